@@ -1,0 +1,64 @@
+#include "app/startup.h"
+
+#include "app/config.h"
+#include "store/database.h"
+#include "store/databaseerror.h"
+#include "ui/errorbox.h"
+#include "ui/prompts.h"
+#include "ui/tfrmlogin.h"
+#include "ui/tfrmmain.h"
+#include "users/currentuser.h"
+
+#include <QApplication>
+#include <QDir>
+
+namespace app {
+
+bool connectDatabase(store::Database &db, Prompts &prompts, const QString &workingDir,
+                     const QString &programDir)
+{
+    const std::optional<Config> config = readConfig(workingDir);
+    if (!config) {
+        db.close();
+        prompts.message(QStringLiteral("提示"), QStringLiteral("未找到Config.ini文件"),
+                        Prompts::Icon::Information);
+        return false;
+    }
+    try {
+        db.close();
+        db.open(databaseName(*config, programDir));
+    } catch (const store::DatabaseError &) {
+        prompts.message(QStringLiteral("提示"), QStringLiteral("数据库连接失败！"), Prompts::Icon::None);
+        return false;
+    }
+    return true;
+}
+
+int run(Prompts &prompts, Shell &shell)
+{
+    store::Database db;
+    users::CurrentUser user;
+    TfrmMain mainWindow(db, prompts, shell, user);
+
+    // A pending restore is applied here, before the configuration is read.
+
+    const QString programDir = QCoreApplication::applicationDirPath() + QLatin1Char('/');
+    if (!connectDatabase(db, prompts, QDir::currentPath(), programDir))
+        return 0;
+
+    {
+        TfrmLogin login(db, prompts, shell, mainWindow, user);
+        if (login.exec() != QDialog::Accepted)
+            return 0;
+    }
+
+    prompts.setParentWidget(&mainWindow);
+    mainWindow.show();
+    const int code = QApplication::exec();
+    prompts.setParentWidget(nullptr);
+    // Closing commits whatever was executed and not yet committed.
+    reportErrors(prompts, [&db] { db.close(); });
+    return code;
+}
+
+}

@@ -1,0 +1,271 @@
+#include "store/database.h"
+
+#include "store/databaseerror.h"
+#include "store/fbapi.h"
+#include "store/gb2312.h"
+#include "store/query.h"
+
+#include <ibase.h>
+
+#include <QDir>
+#include <QFile>
+#include <QStringLiteral>
+
+#include <cstdlib>
+#include <unistd.h>
+
+using namespace Firebird;
+using store::fb::Status;
+
+namespace store {
+
+namespace {
+
+const char *const UserName = "SYSDBA";
+const char *const Password = "vortalune";
+const char *const ClientCharset = "GB_2312";
+const int Dialect = 3;
+
+// The embedded engine keeps its lock files in one shared folder; a folder made by
+// another user or by a server package makes every attach fail. Unless the user set
+// one, each user gets a folder of their own. The database file itself is still
+// opened exclusively, so two programs never share it.
+void prepareEngineEnvironment()
+{
+    if (qEnvironmentVariableIsSet("FIREBIRD_LOCK"))
+        return;
+    const QString folder = QDir::tempPath() + QStringLiteral("/huijian-firebird-%1").arg(getuid());
+    QDir().mkpath(folder);
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("FIREBIRD_LOCK", QFile::encodeName(folder));
+}
+
+// A name with a host part ("server:/path", "server/3050:path", "inet://...") is left
+// to the client library's providers; a plain path is opened by the embedded engine only.
+bool isLocalName(const QString &name)
+{
+    return name.startsWith(QLatin1Char('/')) || !name.contains(QLatin1Char(':'));
+}
+
+IXpbBuilder *connectionParameters(ThrowStatusWrapper *status, const QString &name)
+{
+    IXpbBuilder *dpb = fb::util()->getXpbBuilder(status, IXpbBuilder::DPB, nullptr, 0);
+    dpb->insertString(status, isc_dpb_user_name, UserName);
+    dpb->insertString(status, isc_dpb_password, Password);
+    dpb->insertString(status, isc_dpb_lc_ctype, ClientCharset);
+    dpb->insertInt(status, isc_dpb_sql_dialect, Dialect);
+    if (isLocalName(name))
+        dpb->insertString(status, isc_dpb_config, "Providers=Engine12");
+    return dpb;
+}
+
+}
+
+namespace fb {
+
+IMaster *master()
+{
+    static IMaster *const instance = [] {
+        prepareEngineEnvironment();
+        return fb_get_master_interface();
+    }();
+    return instance;
+}
+
+IUtil *util()
+{
+    return master()->getUtilInterface();
+}
+
+QString statusText(IStatus *status)
+{
+    char buffer[4096];
+    const unsigned length = util()->formatStatus(buffer, sizeof buffer, status);
+    return gb2312::decode(buffer, int(qMin<unsigned>(length, sizeof buffer))).trimmed();
+}
+
+void rethrow(const FbException &error)
+{
+    throw DatabaseError(statusText(error.getStatus()));
+}
+
+}
+
+ITransaction *Database::Handles::ensureTransaction(ThrowStatusWrapper &status)
+{
+    if (!attachment)
+        throw DatabaseError(QStringLiteral("数据库未连接"));
+    if (!transaction) {
+        IXpbBuilder *tpb = fb::util()->getXpbBuilder(&status, IXpbBuilder::TPB, nullptr, 0);
+        tpb->insertTag(&status, isc_tpb_read_committed);
+        tpb->insertTag(&status, isc_tpb_rec_version);
+        tpb->insertTag(&status, isc_tpb_nowait);
+        try {
+            transaction = attachment->startTransaction(&status, tpb->getBufferLength(&status),
+                                                       tpb->getBuffer(&status));
+        } catch (...) {
+            tpb->dispose();
+            throw;
+        }
+        tpb->dispose();
+    }
+    return transaction;
+}
+
+Database::Database()
+    : m_handles(std::make_unique<Handles>())
+{
+}
+
+Database::~Database()
+{
+    try {
+        close();
+    } catch (const DatabaseError &) {
+        // Nobody is left to tell at this point; close() is called explicitly where it matters.
+    }
+    for (Query *query : m_handles->queries)
+        query->forgetDatabase();
+}
+
+void Database::open(const QString &name)
+{
+    close();
+    Status status;
+    IXpbBuilder *dpb = nullptr;
+    IProvider *provider = nullptr;
+    try {
+        dpb = connectionParameters(&status, name);
+        provider = fb::master()->getDispatcher();
+        m_handles->attachment = provider->attachDatabase(&status, QFile::encodeName(name).constData(),
+                                                         dpb->getBufferLength(&status),
+                                                         dpb->getBuffer(&status));
+        m_handles->name = name;
+    } catch (const FbException &error) {
+        if (provider)
+            provider->release();
+        if (dpb)
+            dpb->dispose();
+        fb::rethrow(error);
+    }
+    provider->release();
+    dpb->dispose();
+}
+
+void Database::close()
+{
+    Handles &h = *m_handles;
+    for (Query *query : h.queries)
+        query->release();
+    if (!h.attachment)
+        return;
+
+    Status status;
+    QString failure;
+    if (h.transaction) {
+        try {
+            h.transaction->commit(&status);
+        } catch (const FbException &error) {
+            failure = fb::statusText(error.getStatus());
+            h.transaction->release();
+        }
+        h.transaction = nullptr;
+    }
+    try {
+        h.attachment->detach(&status);
+    } catch (const FbException &error) {
+        if (failure.isEmpty())
+            failure = fb::statusText(error.getStatus());
+        h.attachment->release();
+    }
+    h.attachment = nullptr;
+    h.name.clear();
+    if (!failure.isEmpty())
+        throw DatabaseError(failure);
+}
+
+bool Database::isOpen() const
+{
+    return m_handles->attachment != nullptr;
+}
+
+QString Database::name() const
+{
+    return m_handles->name;
+}
+
+void Database::commitRetaining()
+{
+    if (!m_handles->transaction)
+        return;
+    Status status;
+    try {
+        m_handles->transaction->commitRetaining(&status);
+    } catch (const FbException &error) {
+        fb::rethrow(error);
+    }
+}
+
+void Database::rollbackRetaining()
+{
+    if (!m_handles->transaction)
+        return;
+    Status status;
+    try {
+        m_handles->transaction->rollbackRetaining(&status);
+    } catch (const FbException &error) {
+        fb::rethrow(error);
+    }
+}
+
+qint64 Database::nextValue(const QString &generator)
+{
+    Query query(*this);
+    query.setSql(QStringLiteral("select gen_id(%1, 1) from rdb$database").arg(generator));
+    query.open();
+    query.next();
+    return toInt(query.value(0));
+}
+
+void Database::create(const QString &path)
+{
+    Status status;
+    IXpbBuilder *dpb = nullptr;
+    IProvider *provider = nullptr;
+    IAttachment *attachment = nullptr;
+    try {
+        dpb = connectionParameters(&status, path);
+        dpb->insertInt(&status, isc_dpb_page_size, 16384);
+        provider = fb::master()->getDispatcher();
+        attachment = provider->createDatabase(&status, QFile::encodeName(path).constData(),
+                                              dpb->getBufferLength(&status), dpb->getBuffer(&status));
+        attachment->detach(&status);
+    } catch (const FbException &error) {
+        if (attachment)
+            attachment->release();
+        if (provider)
+            provider->release();
+        if (dpb)
+            dpb->dispose();
+        fb::rethrow(error);
+    }
+    provider->release();
+    dpb->dispose();
+}
+
+Database::Handles &Database::handles()
+{
+    return *m_handles;
+}
+
+void Database::attach(Query *query)
+{
+    m_handles->queries.insert(query);
+}
+
+void Database::detach(Query *query)
+{
+    m_handles->queries.erase(query);
+}
+
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+namespace store {
+
+class Query;
+
+// The program's one attachment and its one transaction (read committed, record
+// versions, no wait). The transaction starts with the first statement and is only
+// ever ended by close(), which commits; in between, work becomes durable through
+// commitRetaining().
+class Database
+{
+public:
+    Database();
+    ~Database();
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    // A name without a host part is a local file, opened by the embedded engine;
+    // anything else ("host:/path", "host/port:path") goes to a server as written.
+    void open(const QString &name);
+    // Commits what was executed and not yet committed, then detaches. Harmless when closed.
+    void close();
+    bool isOpen() const;
+    QString name() const;
+
+    void commitRetaining();
+    void rollbackRetaining();
+
+    // Next value of a generator, increment 1. A value handed out is never given back.
+    qint64 nextValue(const QString &generator);
+
+    // Creates an empty database file (no tables) and leaves it closed.
+    static void create(const QString &path);
+
+    struct Handles;
+    Handles &handles();
+
+private:
+    friend class Query;
+    void attach(Query *query);
+    void detach(Query *query);
+
+    std::unique_ptr<Handles> m_handles;
+};
+
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "store/value.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class QIODevice;
+
+namespace store {
+
+class Database;
+
+// One SQL statement with :Name parameters, run in the database's one transaction.
+// A name used twice binds one value. Texts cross as GB 2312; a text longer than its
+// column is cut to the column's size in bytes on a character boundary, and a text
+// GB 2312 cannot hold is refused with DatabaseError. Parameters not bound are null.
+class Query
+{
+public:
+    explicit Query(Database &db);
+    ~Query();
+    Query(const Query &) = delete;
+    Query &operator=(const Query &) = delete;
+
+    // Closes the query and replaces its text; bound values are forgotten.
+    void setSql(const QString &sql);
+    QString sql() const;
+
+    void bindNull(const QString &name);
+    void bind(const QString &name, qint64 value);
+    void bind(const QString &name, int value) { bind(name, qint64(value)); }
+    void bind(const QString &name, const QString &text);
+    void bind(const QString &name, const Value &value);
+    // A binary blob from memory, or read from a device in segments when the statement runs.
+    void bindBlob(const QString &name, const QByteArray &bytes);
+    void bindBlob(const QString &name, QIODevice *source);
+
+    // Runs a statement that returns no rows (or whose rows are not wanted).
+    void execute();
+
+    // Runs a select; next() moves to the following row and is false after the last.
+    void open();
+    bool next();
+    void close();
+    bool isOpen() const;
+
+    int fieldCount() const;
+    QString fieldName(int index) const;
+    // Index of a field by name, case-insensitive; -1 when there is none.
+    int fieldIndex(const QString &name) const;
+
+    // Values of the current row. Texts come back exactly as stored (untrimmed);
+    // blob fields read as bytes.
+    Value value(int index) const;
+    Value value(const QString &name) const;
+    bool isNull(const QString &name) const;
+    qint64 asInt(const QString &name) const;
+    QString asText(const QString &name) const;
+    QByteArray asBlob(const QString &name) const;
+    // Copies a blob field to a device in segments; returns the bytes written (0 for null).
+    qint64 readBlob(const QString &name, QIODevice &sink) const;
+
+    struct Impl;
+
+private:
+    friend class Database;
+    // The database frees statements before it detaches, and lets go of a query it outlives not.
+    void release();
+    void forgetDatabase();
+
+    std::unique_ptr<Impl> d;
+};
+
+}

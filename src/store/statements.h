@@ -1,0 +1,107 @@
+#pragma once
+
+// Every SQL text the program issues, kept in one place and run as it stands.
+
+namespace store::sql {
+
+// Items
+// Item query: head line, one of the two filter lines, tail line. Line 1 is the one replaced per user.
+inline constexpr const char ItemQueryHead[] =
+    "select  A.* from ";
+inline constexpr const char ItemQueryAllItems[] =
+    "DOCUMENT as A";
+inline constexpr const char ItemQueryGrantedItems[] =
+    "DOCUMENT as A,ROLES as B where A.KindCode=B.KindCode and B.DocRole=1 and B.UserID=:UserID";
+inline constexpr const char ItemQueryTail[] =
+    "ORDER BY Layer,SortID";
+inline constexpr const char InsertItem[] =
+    "insert into DOCUMENT (KINDCODE, TITLE, PARENTCODE, PROPERTY, LAYER, LASTLAYER, FILENAME, MEMO, SORTID, CONTRACTNO, EXT) values (:KINDCODE, :TITLE, :PARENTCODE, :PROPERTY, :LAYER, :LASTLAYER, :FILENAME, :MEMO, :SORTID, :CONTRACTNO, :EXT)";
+inline constexpr const char ModifyItem[] =
+    "update DOCUMENT set KINDCODE = :KINDCODE, TITLE = :TITLE, PARENTCODE = :PARENTCODE, PROPERTY = :PROPERTY, LAYER = :LAYER, LASTLAYER = :LASTLAYER, FILENAME = :FILENAME, MEMO = :MEMO, SORTID = :SORTID, CONTRACTNO = :CONTRACTNO, EXT = :EXT where KINDCODE = :OLD_KINDCODE";
+inline constexpr const char DeleteItem[] =
+    "delete from DOCUMENT where KINDCODE = :OLD_KINDCODE";
+inline constexpr const char ShiftSiblings[] =
+    "update Document set SortID=SortID+1 where ParentCode=:ParentCode and SortID>=:SortID and KindCode<>:KindCode";
+inline constexpr const char ItemByTitle[] =
+    "select Kindcode,Layer from DOCUMENT where Title=:Title";
+// Content search: line 1 is replaced before each new search.
+inline constexpr const char ContentSearchHead[] =
+    "select Title ";
+inline constexpr const char ContentSearchFrom[] =
+    "from Document,BLOBFILE where Document.KindCode=BLOBFILE.KindCode and CONTENT like :Title";
+inline constexpr const char ContentSearchTail[] =
+    "order by ParentCode,SortID";
+
+// Files
+inline constexpr const char SelectFile[] =
+    "select * from BlobFile where KindCode=:KindCode";
+inline constexpr const char DeleteFile[] =
+    "delete from BLOBFILE where KindCode=:KindCode";
+inline constexpr const char FileExists[] =
+    "select KindCode from BlobFile where KindCode=:KindCode";
+inline constexpr const char InsertFileContent[] =
+    " insert into BLOBFILE(KindCode,Filecontent) values(:KindCode,:Filecontent)";
+inline constexpr const char UpdateFileContent[] =
+    " update BLOBFILE set Filecontent=:Filecontent where KindCode=:KindCode";
+inline constexpr const char InsertFileWithObject[] =
+    " insert into BLOBFILE(KindCode,Content,Filecontent) values(:KindCode,:Content,:Filecontent)";
+inline constexpr const char UpdateFileWithObject[] =
+    " update BLOBFILE set Content=:Content,Filecontent=:Filecontent where KindCode=:KindCode";
+inline constexpr const char ImportFileContent[] =
+    " insert into BLOBFILE(KindCode,FileContent) values(:KindCode,:FileContent)";
+inline constexpr const char ImportFileWithObject[] =
+    " insert into BLOBFILE(KindCode,Content,FileContent) values(:KindCode,:Content,:FileContent)";
+
+// Users
+inline constexpr const char LoginUser[] =
+    "select UserID,UserPWD,UserName,PositionID from MSysUsers  where UserID=:UserID";
+inline constexpr const char AllUsers[] =
+    "select * from MSysUsers";
+inline constexpr const char InsertUser[] =
+    "insert into MSysUsers (USERID, POSITIONID, USERNAME, USERPWD) values (:USERID, :POSITIONID, :USERNAME, :USERPWD)";
+inline constexpr const char ModifyUser[] =
+    "update MSysUsers set USERID = :USERID, POSITIONID = :POSITIONID, USERNAME = :USERNAME, USERPWD = :USERPWD where USERID = :OLD_USERID";
+inline constexpr const char DeleteUser[] =
+    "delete from MSysUsers where USERID = :OLD_USERID";
+inline constexpr const char UserPassword[] =
+    "select trim(UserPWD)  as PWD from MSysUsers where UserID = :UserID";
+inline constexpr const char SetUserPassword[] =
+    "update MSysUsers set UserPWD = :PWD where UserID = :UserID";
+
+// Document rights
+inline constexpr const char ItemRights[] =
+    "select Roles.*,MSysUsers.UserName from Roles,MSysUsers where MSysUsers.UserID=Roles.UserID and KindCode=:KindCode and MSysUsers.UserID<>'admin' order by MSysUsers.UserID";
+inline constexpr const char InsertRight[] =
+    "insert into Roles (USERID, KINDCODE, DOCROLE) values (:USERID, :KINDCODE, :DOCROLE)";
+inline constexpr const char ModifyRight[] =
+    "update Roles set USERID = :USERID, KINDCODE = :KINDCODE, DOCROLE = :DOCROLE where USERID = :OLD_USERID and KINDCODE = :OLD_KINDCODE";
+inline constexpr const char DeleteRight[] =
+    "delete from Roles where USERID = :OLD_USERID and KINDCODE = :OLD_KINDCODE";
+inline constexpr const char GrantItemToAll[] =
+    "insert into Roles(Kindcode,UserID,DocRole) select :KindCode,UserID,1 from MSysUsers where UserID not in (select UserID from Roles where KindCode=:KindCode)";
+inline constexpr const char UserItemRight[] =
+    "select KindCode,DocRole from Roles where UserID=:UserID and KindCode=:KindCode";
+inline constexpr const char InsertGrant[] =
+    "insert into Roles(KindCode,UserID,DocRole) values(:KindCode,:UserID,1)";
+inline constexpr const char SetGrant[] =
+    "update Roles set DocRole=1 where UserID=:UserID and KindCode=:KindCode";
+inline constexpr const char InsertWithdrawal[] =
+    "insert into Roles(KindCode,UserID,DocRole) values(:KindCode,:UserID,0)";
+inline constexpr const char SetWithdrawal[] =
+    "update Roles set DocRole=0 where UserID=:UserID and KindCode=:KindCode";
+
+// Function rights
+inline constexpr const char UserRightNames[] =
+    "select GroupID from SaleGroup where UserID=:UserID";
+inline constexpr const char UserRights[] =
+    "select UserID,GroupID from SaleGroup where UserID=:UserID";
+// The user ID is bound as a value, never pasted into the text.
+inline constexpr const char DeleteUserRights[] =
+    "delete from SaleGroup where UserID=:UserID";
+inline constexpr const char InsertUserRight[] =
+    "insert into SaleGroup (GroupID, UserID) values(:GroupID, :UserID)";
+
+// Generator of item keys.
+inline constexpr const char DocumentKeys[] = "GEN_DOCUMENT_ID";
+
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QApplication>
+
+class Prompts;
+
+// The application object. Every event handler of every window runs inside notify(),
+// so this is the one place where an error that no handler caught is shown.
+class Application : public QApplication
+{
+public:
+    Application(int &argc, char **argv);
+
+    void setPrompts(Prompts *prompts);
+    bool notify(QObject *receiver, QEvent *event) override;
+
+private:
+    Prompts *m_prompts = nullptr;
+};

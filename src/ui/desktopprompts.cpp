@@ -1,0 +1,54 @@
+#include "ui/desktopprompts.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace {
+
+QMessageBox::Icon boxIcon(Prompts::Icon icon)
+{
+    switch (icon) {
+    case Prompts::Icon::Information:
+        return QMessageBox::Information;
+    case Prompts::Icon::Warning:
+        return QMessageBox::Warning;
+    case Prompts::Icon::Error:
+        return QMessageBox::Critical;
+    case Prompts::Icon::Question:
+        return QMessageBox::Question;
+    case Prompts::Icon::None:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+}
+
+void DesktopPrompts::message(const QString &caption, const QString &text, Icon icon)
+{
+    QMessageBox box(boxIcon(icon), caption, text, QMessageBox::Ok, parentWidget());
+    box.exec();
+}
+
+bool DesktopPrompts::confirm(const QString &caption, const QString &text, Icon icon)
+{
+    QMessageBox box(boxIcon(icon), caption, text, QMessageBox::Ok | QMessageBox::Cancel, parentWidget());
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.setEscapeButton(QMessageBox::Cancel);
+    return box.exec() == QMessageBox::Ok;
+}
+
+QString DesktopPrompts::openFile(const QString &caption, const QString &filter)
+{
+    return QFileDialog::getOpenFileName(parentWidget(), caption, QString(), filter);
+}
+
+QString DesktopPrompts::saveFile(const QString &caption, const QString &proposedName, const QString &filter)
+{
+    return QFileDialog::getSaveFileName(parentWidget(), caption, proposedName, filter);
+}
+
+QString DesktopPrompts::chooseFolder(const QString &caption)
+{
+    return QFileDialog::getExistingDirectory(parentWidget(), caption);
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class Prompts;
+
+// The program's title: the task bar's text and the caption of the standard error box.
+QString applicationTitle();
+
+// The text the standard error box shows: a "." is added when the last character sorts
+// after "." (every Chinese character does, most letters and digits too).
+QString standardErrorText(const QString &text);
+
+// The standard error box: the error's text, the program's title, the error icon, OK.
+void showStandardError(Prompts &prompts, const QString &text);
+
+// Runs a handler; an error escaping it ends the handler and is shown in the standard
+// error box. Returns false when that happened.
+bool reportErrors(Prompts &prompts, const std::function<void()> &handler);

@@ -1,0 +1,344 @@
+// The database layer against a real embedded database: schema, the one transaction,
+// named parameters, GB 2312 texts and blobs.
+
+#include "store/database.h"
+#include "store/databaseerror.h"
+#include "store/gb2312.h"
+#include "store/query.h"
+#include "store/rightnames.h"
+#include "store/schema.h"
+#include "store/statements.h"
+#include "tempdatabase.h"
+#include "testmain.h"
+
+#include <QBuffer>
+#include <QProcess>
+#include <QRandomGenerator>
+
+using store::Database;
+using store::DatabaseError;
+using store::Query;
+
+namespace {
+
+QString q(const char *text)
+{
+    return QString::fromLatin1(text);
+}
+
+void insertItem(Database &db, qint64 key, const QString &title, const QString &parent = QStringLiteral("0"))
+{
+    Query query(db);
+    query.setSql(q(store::sql::InsertItem));
+    query.bind(QStringLiteral("KINDCODE"), key);
+    query.bind(QStringLiteral("TITLE"), title);
+    query.bind(QStringLiteral("PARENTCODE"), parent);
+    query.bind(QStringLiteral("LAYER"), 1);
+    query.bind(QStringLiteral("SORTID"), 0);
+    query.execute();
+}
+
+// Title of one item as stored, and its length in bytes.
+std::pair<QString, qint64> storedTitle(Database &db, qint64 key)
+{
+    Query query(db);
+    query.setSql(QStringLiteral("select Title, octet_length(Title) as BYTES from Document where KindCode=:K"));
+    query.bind(QStringLiteral("K"), key);
+    query.open();
+    if (!query.next())
+        return {QString(), -1};
+    return {query.asText(QStringLiteral("TITLE")), query.asInt(QStringLiteral("BYTES"))};
+}
+
+int countItems(Database &db)
+{
+    Query query(db);
+    query.setSql(QStringLiteral("select count(*) from Document"));
+    query.open();
+    query.next();
+    return int(store::toInt(query.value(0)));
+}
+
+}
+
+class TestDatabase : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void newDatabaseHasTheAdministrator();
+    void writeWithoutCommitSurvivesClose();
+    void secondConnectionSeesOnlyCommittedWork();
+    void lockedRowFailsAtOnce();
+    void generatorNeverRepeats();
+    void chineseTextRoundTrip();
+    void textIsCutOnCharacterBoundary_data();
+    void textIsCutOnCharacterBoundary();
+    void characterOutsideGb2312IsRefused();
+    void nameUsedTwiceBindsOneValue();
+    void blobsRoundTripInSegments();
+    void badStatementCarriesDatabaseText();
+    void secondProgramCannotOpenTheFile();
+    void createRefusesExistingFile();
+};
+
+void TestDatabase::newDatabaseHasTheAdministrator()
+{
+    TempDatabase temp;
+    Query query(temp.db());
+    query.setSql(q(store::sql::LoginUser));
+    query.bind(QStringLiteral("UserID"), QStringLiteral("admin"));
+    query.open();
+    QVERIFY(query.next());
+    QCOMPARE(query.asText(QStringLiteral("USERID")), QStringLiteral("admin"));
+    QCOMPARE(query.asText(QStringLiteral("USERNAME")), QStringLiteral("管理员"));
+    QCOMPARE(query.asText(QStringLiteral("USERPWD")), QStringLiteral("402715"));
+    QCOMPARE(query.asText(QStringLiteral("POSITIONID")), QStringLiteral("013"));
+
+    query.setSql(q(store::sql::UserRightNames));
+    query.bind(QStringLiteral("UserID"), QStringLiteral("admin"));
+    query.open();
+    QStringList rights;
+    while (query.next())
+        rights << store::trimmed(query.asText(QStringLiteral("GROUPID")));
+    rights.sort();
+    QStringList expected{store::rights::add(), store::rights::remove(), store::rights::exportFiles()};
+    expected.sort();
+    QCOMPARE(rights, expected);
+
+    QCOMPARE(countItems(temp.db()), 0);
+}
+
+void TestDatabase::writeWithoutCommitSurvivesClose()
+{
+    TempDatabase temp;
+    insertItem(temp.db(), 7, QStringLiteral("未提交"));
+    temp.db().close();
+
+    temp.db().open(temp.path());
+    QCOMPARE(storedTitle(temp.db(), 7).first, QStringLiteral("未提交"));
+}
+
+void TestDatabase::secondConnectionSeesOnlyCommittedWork()
+{
+    TempDatabase temp;
+    Database other;
+    other.open(temp.path());
+    QCOMPARE(countItems(other), 0);
+
+    insertItem(temp.db(), 1, QStringLiteral("one"));
+    QCOMPARE(countItems(other), 0);
+
+    temp.db().commitRetaining();
+    QCOMPARE(countItems(other), 1);
+
+    // Commit-retaining keeps open results open and positioned.
+    Query cursor(temp.db());
+    cursor.setSql(QStringLiteral("select KindCode from Document"));
+    cursor.open();
+    insertItem(temp.db(), 2, QStringLiteral("two"));
+    temp.db().commitRetaining();
+    QVERIFY(cursor.next());
+    QCOMPARE(countItems(other), 2);
+}
+
+void TestDatabase::lockedRowFailsAtOnce()
+{
+    TempDatabase temp;
+    insertItem(temp.db(), 1, QStringLiteral("shared"));
+    temp.db().commitRetaining();
+
+    Query mine(temp.db());
+    mine.setSql(QStringLiteral("update Document set Title='mine' where KindCode=1"));
+    mine.execute();
+
+    Database other;
+    other.open(temp.path());
+    Query theirs(other);
+    theirs.setSql(QStringLiteral("update Document set Title='theirs' where KindCode=1"));
+    // A waiting transaction would hang here forever: both connections share this thread.
+    try {
+        theirs.execute();
+        QFAIL("the locked row was written");
+    } catch (const DatabaseError &error) {
+        QVERIFY2(error.text().contains(QLatin1String("conflict"), Qt::CaseInsensitive), qPrintable(error.text()));
+    }
+    temp.db().commitRetaining();
+    QCOMPARE(storedTitle(other, 1).first, QStringLiteral("mine"));
+}
+
+void TestDatabase::generatorNeverRepeats()
+{
+    TempDatabase temp;
+    const qint64 first = temp.db().nextValue(q(store::sql::DocumentKeys));
+    QVERIFY(first >= 1);
+
+    // A failed write does not give its key back.
+    insertItem(temp.db(), first, QStringLiteral("a"));
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, insertItem(temp.db(), first, QStringLiteral("duplicate")));
+    const qint64 second = temp.db().nextValue(q(store::sql::DocumentKeys));
+    QVERIFY(second > first);
+
+    temp.db().close();
+    temp.db().open(temp.path());
+    QVERIFY(temp.db().nextValue(q(store::sql::DocumentKeys)) > second);
+}
+
+void TestDatabase::chineseTextRoundTrip()
+{
+    TempDatabase temp;
+    const QString title = QStringLiteral("年度报告：第１季度（草稿）abc");
+    insertItem(temp.db(), 1, title);
+    const auto [stored, bytes] = storedTitle(temp.db(), 1);
+    QCOMPARE(stored, title);
+    QCOMPARE(bytes, qint64(store::gb2312::encode(title).size()));
+
+    // Looked up by the same text, as the item-by-title statement does.
+    Query query(temp.db());
+    query.setSql(q(store::sql::ItemByTitle));
+    query.bind(QStringLiteral("Title"), title);
+    query.open();
+    QVERIFY(query.next());
+    QCOMPARE(query.asInt(QStringLiteral("KINDCODE")), 1);
+}
+
+void TestDatabase::textIsCutOnCharacterBoundary_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("stored");
+
+    const QString han41 = QString(41, QChar(0x4E2D)); // 中 × 41 = 82 bytes
+    QTest::newRow("41 Chinese characters keep 40") << han41 << han41.left(40);
+    const QString ascii79 = QString(79, QLatin1Char('a'));
+    QTest::newRow("no half character at the end") << ascii79 + QStringLiteral("中") << ascii79;
+    QTest::newRow("exactly 80 bytes") << ascii79 + QStringLiteral("b") << ascii79 + QStringLiteral("b");
+    QTest::newRow("ASCII over the size") << QString(100, QLatin1Char('x')) << QString(80, QLatin1Char('x'));
+}
+
+void TestDatabase::textIsCutOnCharacterBoundary()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, stored);
+    TempDatabase temp;
+    insertItem(temp.db(), 1, title);
+    const auto [text, bytes] = storedTitle(temp.db(), 1);
+    QCOMPARE(text, stored);
+    QVERIFY(bytes <= 80);
+}
+
+void TestDatabase::characterOutsideGb2312IsRefused()
+{
+    TempDatabase temp;
+    insertItem(temp.db(), 1, QStringLiteral("原标题"));
+    temp.db().commitRetaining();
+
+    Query query(temp.db());
+    query.setSql(q(store::sql::ModifyItem));
+    query.bind(QStringLiteral("KINDCODE"), 1);
+    query.bind(QStringLiteral("OLD_KINDCODE"), 1);
+    query.bind(QStringLiteral("TITLE"), QStringLiteral("价格 €5"));
+    query.bind(QStringLiteral("PARENTCODE"), QStringLiteral("0"));
+    try {
+        query.execute();
+        QFAIL("a character outside GB 2312 was written");
+    } catch (const DatabaseError &error) {
+        QVERIFY2(error.text().contains(QStringLiteral("价格 €5")), qPrintable(error.text()));
+    }
+    QCOMPARE(storedTitle(temp.db(), 1).first, QStringLiteral("原标题"));
+}
+
+void TestDatabase::nameUsedTwiceBindsOneValue()
+{
+    TempDatabase temp;
+    insertItem(temp.db(), 5, QStringLiteral("a"));
+    insertItem(temp.db(), 6, QStringLiteral("b"), QStringLiteral("5"));
+    Query query(temp.db());
+    query.setSql(QStringLiteral("select count(*) from Document where KindCode=:Key or ParentCode=:KEY"));
+    query.bind(QStringLiteral("key"), 5);
+    query.open();
+    QVERIFY(query.next());
+    QCOMPARE(store::toInt(query.value(0)), 2);
+}
+
+void TestDatabase::blobsRoundTripInSegments()
+{
+    TempDatabase temp;
+    QByteArray bytes(300000, Qt::Uninitialized);
+    QRandomGenerator generator(42);
+    for (char &b : bytes)
+        b = char(generator.bounded(256));
+
+    QBuffer source(&bytes);
+    source.open(QIODevice::ReadOnly);
+    Query write(temp.db());
+    write.setSql(q(store::sql::InsertFileWithObject));
+    write.bind(QStringLiteral("KindCode"), 1);
+    write.bindBlob(QStringLiteral("Content"), QByteArray("BDOC"));
+    write.bindBlob(QStringLiteral("Filecontent"), &source);
+    write.execute();
+    temp.db().commitRetaining();
+
+    Query read(temp.db());
+    read.setSql(q(store::sql::SelectFile));
+    read.bind(QStringLiteral("KindCode"), 1);
+    read.open();
+    QVERIFY(read.next());
+    QByteArray copy;
+    QBuffer sink(&copy);
+    sink.open(QIODevice::WriteOnly);
+    QCOMPARE(read.readBlob(QStringLiteral("FILECONTENT"), sink), qint64(bytes.size()));
+    QVERIFY(copy == bytes);
+    QCOMPARE(read.asBlob(QStringLiteral("CONTENT")), QByteArray("BDOC"));
+
+    write.setSql(q(store::sql::ImportFileContent));
+    write.bind(QStringLiteral("KindCode"), 2);
+    write.bindBlob(QStringLiteral("FileContent"), QByteArray());
+    write.execute();
+    read.bind(QStringLiteral("KindCode"), 2);
+    read.open();
+    QVERIFY(read.next());
+    QVERIFY(read.isNull(QStringLiteral("CONTENT")));
+    QCOMPARE(read.asBlob(QStringLiteral("FILECONTENT")), QByteArray());
+}
+
+void TestDatabase::badStatementCarriesDatabaseText()
+{
+    TempDatabase temp;
+    Query query(temp.db());
+    query.setSql(QStringLiteral("select NoSuchColumn from Document"));
+    try {
+        query.open();
+        QFAIL("a bad statement ran");
+    } catch (const DatabaseError &error) {
+        QVERIFY2(error.text().contains(QLatin1String("NOSUCHCOLUMN")), qPrintable(error.text()));
+    }
+}
+
+void TestDatabase::secondProgramCannotOpenTheFile()
+{
+    TempDatabase temp;
+    insertItem(temp.db(), 1, QStringLiteral("保留"));
+    temp.db().commitRetaining();
+
+    const QString probe = QCoreApplication::applicationDirPath() + QStringLiteral("/attachprobe");
+    QProcess other;
+    other.start(probe, {temp.path()});
+    QVERIFY(other.waitForFinished(60000));
+    QCOMPARE(other.exitCode(), 1);
+
+    QCOMPARE(storedTitle(temp.db(), 1).first, QStringLiteral("保留"));
+    temp.db().close();
+    other.start(probe, {temp.path()});
+    QVERIFY(other.waitForFinished(60000));
+    QCOMPARE(other.exitCode(), 0);
+}
+
+void TestDatabase::createRefusesExistingFile()
+{
+    TempDatabase temp;
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, store::createDatabase(temp.path()));
+    QCOMPARE(countItems(temp.db()), 0);
+}
+
+HUIJIAN_TEST_MAIN(TestDatabase)
+#include "tst_database.moc"

@@ -1,0 +1,53 @@
+#include "scriptedprompts.h"
+
+void ScriptedPrompts::message(const QString &caption, const QString &text, Icon icon)
+{
+    shown.append({QStringLiteral("message"), caption, text, icon});
+}
+
+bool ScriptedPrompts::confirm(const QString &caption, const QString &text, Icon icon)
+{
+    shown.append({QStringLiteral("confirm"), caption, text, icon});
+    if (m_confirms.empty())
+        return false;
+    const bool ok = m_confirms.front();
+    m_confirms.pop_front();
+    return ok;
+}
+
+QString ScriptedPrompts::nextPath()
+{
+    if (m_paths.empty())
+        return {};
+    const QString path = m_paths.front();
+    m_paths.pop_front();
+    return path;
+}
+
+QString ScriptedPrompts::openFile(const QString &caption, const QString &filter)
+{
+    shown.append({QStringLiteral("open"), caption, filter, Icon::None});
+    return nextPath();
+}
+
+QString ScriptedPrompts::saveFile(const QString &caption, const QString &proposedName, const QString &filter)
+{
+    shown.append({QStringLiteral("save"), caption, proposedName + QLatin1Char('|') + filter, Icon::None});
+    return nextPath();
+}
+
+QString ScriptedPrompts::chooseFolder(const QString &caption)
+{
+    shown.append({QStringLiteral("folder"), caption, {}, Icon::None});
+    return nextPath();
+}
+
+QStringList ScriptedPrompts::messages() const
+{
+    QStringList texts;
+    for (const Shown &s : shown) {
+        if (s.kind == QLatin1String("message"))
+            texts << s.text;
+    }
+    return texts;
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "ui/prompts.h"
+
+#include <QList>
+#include <QStringList>
+
+#include <deque>
+
+// Prompts for tests: records every message and answers confirmations and dialogs
+// from queues filled by the test (a confirmation nobody scripted is answered Cancel,
+// a dialog nobody scripted is cancelled).
+class ScriptedPrompts : public Prompts
+{
+public:
+    struct Shown
+    {
+        QString kind; // "message", "confirm", "open", "save", "folder"
+        QString caption;
+        QString text;
+        Icon icon = Icon::None;
+    };
+
+    void message(const QString &caption, const QString &text, Icon icon) override;
+    bool confirm(const QString &caption, const QString &text, Icon icon) override;
+    QString openFile(const QString &caption, const QString &filter) override;
+    QString saveFile(const QString &caption, const QString &proposedName, const QString &filter) override;
+    QString chooseFolder(const QString &caption) override;
+
+    void answerConfirm(bool ok) { m_confirms.push_back(ok); }
+    void answerFile(const QString &path) { m_paths.push_back(path); }
+
+    QList<Shown> shown;
+    // Texts of the message boxes, in order.
+    QStringList messages() const;
+    void clear() { shown.clear(); }
+
+private:
+    QString nextPath();
+
+    std::deque<bool> m_confirms;
+    std::deque<QString> m_paths;
+};
+
+// Shell for tests: records what the program asked the desktop to do.
+#include "ui/shell.h"
+
+class ScriptedShell : public Shell
+{
+public:
+    void openUrl(const QString &url) override { urls << url; }
+    void openFile(const QString &path) override { files << path; }
+    bool startProgram(const QString &program, const QStringList &arguments) override
+    {
+        programs << (QStringList{program} + arguments).join(QLatin1Char(' '));
+        return true;
+    }
+
+    QStringList urls;
+    QStringList files;
+    QStringList programs;
+};
