@@ -12,8 +12,11 @@
 #include "testmain.h"
 
 #include <QBuffer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+
+#include <unistd.h>
 
 using store::Database;
 using store::DatabaseError;
@@ -80,6 +83,7 @@ private Q_SLOTS:
     void badStatementCarriesDatabaseText();
     void secondProgramCannotOpenTheFile();
     void createRefusesExistingFile();
+    void engineLockFolderIsTheUsersOwn();
 };
 
 void TestDatabase::newDatabaseHasTheAdministrator()
@@ -338,6 +342,17 @@ void TestDatabase::createRefusesExistingFile()
     TempDatabase temp;
     QVERIFY_THROWS_EXCEPTION(DatabaseError, store::createDatabase(temp.path()));
     QCOMPARE(countItems(temp.db()), 0);
+}
+
+// Another user's (or a server's) shared lock folder would make every attach fail.
+void TestDatabase::engineLockFolderIsTheUsersOwn()
+{
+    TempDatabase temp;
+    const QFileInfo folder(QString::fromLocal8Bit(qgetenv("FIREBIRD_LOCK")));
+    QVERIFY2(folder.isDir(), qPrintable(folder.filePath()));
+    QCOMPARE(folder.ownerId(), uint(getuid()));
+    QCOMPARE(folder.permissions() & (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup | QFile::WriteGroup),
+             QFile::Permissions());
 }
 
 HUIJIAN_TEST_MAIN(TestDatabase)

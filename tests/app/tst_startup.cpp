@@ -1,0 +1,90 @@
+// Opening the database that Config.ini names, and the two ways start-up fails.
+
+#include "app/startup.h"
+#include "scriptedprompts.h"
+#include "store/database.h"
+#include "store/schema.h"
+#include "tempdatabase.h"
+#include "testmain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+void writeConfig(const QString &folder, const QByteArray &text)
+{
+    QFile file(folder + QStringLiteral("/Config.ini"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(text);
+}
+
+}
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void connects_data();
+    void connects();
+};
+
+void TestStartup::connects_data()
+{
+    QTest::addColumn<QByteArray>("config"); // "-" for no file; %DB% stands for the database path
+    QTest::addColumn<bool>("opened");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("icon");
+
+    const int none = int(Prompts::Icon::None);
+    const int information = int(Prompts::Icon::Information);
+    QTest::newRow("no Config.ini") << QByteArray("-") << false << "未找到Config.ini文件" << information;
+    QTest::newRow("NET 0: the file in the program folder") << QByteArray("[NET]\nNET=0\n") << true << "" << none;
+    QTest::newRow("no NET: the file in the program folder") << QByteArray("[SERVERNAME]\nSERVERNAME=x\n") << true << "" << none;
+    QTest::newRow("NET abc counts as 0") << QByteArray("[NET]\nNET=abc\n") << true << "" << none;
+    QTest::newRow("NET 1 with DATAPATH") << QByteArray("[NET]\nNET=1\n[DATAPATH]\nDATAPATH=%DB%\n") << true << "" << none;
+    QTest::newRow("NET 1 without DATAPATH") << QByteArray("[NET]\nNET=1\n") << false << "数据库连接失败！" << none;
+    QTest::newRow("DATAPATH naming no database")
+        << QByteArray("[NET]\nNET=1\n[DATAPATH]\nDATAPATH=/nonexistent/NOTEPAD.FDB\n") << false << "数据库连接失败！" << none;
+}
+
+void TestStartup::connects()
+{
+    QFETCH(QByteArray, config);
+    QFETCH(bool, opened);
+    QFETCH(QString, message);
+    QFETCH(int, icon);
+
+    // The program folder holds data/NOTEPAD.FDB; the working directory holds Config.ini.
+    QTemporaryDir programDir;
+    QTemporaryDir workingDir;
+    QVERIFY(QDir(programDir.path()).mkdir(QStringLiteral("data")));
+    const QString localDb = programDir.filePath(QStringLiteral("data/NOTEPAD.FDB"));
+    store::createDatabase(localDb);
+    TempDatabase server;
+    server.db().close();
+    if (config != "-")
+        writeConfig(workingDir.path(), QByteArray(config).replace("%DB%", server.path().toUtf8()));
+
+    ScriptedPrompts prompts;
+    store::Database db;
+    const bool result = app::connectDatabase(db, prompts, workingDir.path(), programDir.path() + QLatin1Char('/'));
+    QCOMPARE(result, opened);
+    QCOMPARE(db.isOpen(), opened);
+    if (opened) {
+        QVERIFY(prompts.shown.isEmpty());
+        const QString expected = config.contains("NET=1") ? server.path() : localDb;
+        QCOMPARE(db.name(), expected);
+    } else {
+        QCOMPARE(prompts.shown.size(), 1);
+        QCOMPARE(prompts.shown[0].caption, QStringLiteral("提示"));
+        QCOMPARE(prompts.shown[0].text, message);
+        QCOMPARE(int(prompts.shown[0].icon), icon);
+    }
+    db.close();
+}
+
+HUIJIAN_TEST_MAIN(TestStartup)
+#include "tst_startup.moc"
