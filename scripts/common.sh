@@ -12,6 +12,7 @@ packages=(
     libgsf-1-dev
     fonts-wqy-microhei
     xauth
+    tango-icon-theme
 )
 
 as_root() {

@@ -1,23 +1,78 @@
 #include "ui/tfrmmain.h"
 
+#include "ui_tfrmmain.h"
+
+#include "ui/documenttreemodel.h"
+#include "ui/mainactions.h"
+#include "ui/recordbinder.h"
+#include "tree/treeloader.h"
+#include "users/currentuser.h"
+#include "users/functionrights.h"
+
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QScrollBar>
 #include <QStatusBar>
+#include <QWheelEvent>
 
 TfrmMain::TfrmMain(store::Database &db, Prompts &prompts, Shell &shell, users::CurrentUser &user,
                    QWidget *parent)
     : QMainWindow(parent)
+    , m_ui(std::make_unique<Ui::TfrmMain>())
     , m_db(db)
     , m_prompts(prompts)
     , m_shell(shell)
     , m_user(user)
+    , ClientDataSet(db)
+    , QyTemp(db)
+    , QyUpdate(db)
 {
-    setObjectName(QStringLiteral("frmMain"));
-    setWindowTitle(QStringLiteral("汇笺电子文档管理2.5"));
-    setGeometry(155, 27, 1027, 737);
+    m_ui->setupUi(this);
+    setCentralWidget(m_ui->Panel1);
+    m_actions = std::make_unique<MainActions>(this);
     createStatusBar();
+
+    QFont searchFont(QStringLiteral("宋体"));
+    searchFont.setPixelSize(16);
+    m_ui->Edit1->setFont(searchFont);
+    QFont titleFont(QStringLiteral("宋体"));
+    titleFont.setPixelSize(14);
+    m_ui->DBEdit1->setFont(titleFont);
+    m_ui->Panel2->setMinimumWidth(120);
+    m_ui->Splitter1->setSizes({263, width() - 263});
+    m_ui->Splitter1->setStretchFactor(1, 1);
+
+    m_treeModel = new DocumentTreeModel(m_tree, this);
+    m_ui->TreeView->setModel(m_treeModel);
+    m_ui->TreeView->setSelectionMode(QAbstractItemView::SingleSelection);
+    connect(m_ui->TreeView->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &current) { TreeViewChange(m_treeModel->node(current)); });
+    connect(m_ui->TreeView, &QTreeView::expanded, this,
+            [this](const QModelIndex &index) { m_treeModel->setExpanded(index, true); });
+    connect(m_ui->TreeView, &QTreeView::collapsed, this,
+            [this](const QModelIndex &index) { m_treeModel->setExpanded(index, false); });
+    connect(m_ui->TreeView, &QWidget::customContextMenuRequested, this, &TfrmMain::TreeViewContextPopup);
+
+    m_binder = new RecordBinder(ClientDataSet, ClientDataSet.title, ClientDataSet.memo, m_ui->DBEdit1,
+                                m_ui->DBMemo1, this);
+    ClientDataSet.dataChanged = [this] { m_binder->refresh(); };
+    ClientDataSet.stateChanged = [this] { DataSource1StateChange(); };
+
+    connect(m_actions->ActClose, &QAction::triggered, this, &QWidget::close);
+
+    // Key preview and the window-wide wheel: see every event meant for this window.
+    qApp->installEventFilter(this);
 }
 
-TfrmMain::~TfrmMain() = default;
+TfrmMain::~TfrmMain()
+{
+    qApp->removeEventFilter(this);
+    ClientDataSet.dataChanged = nullptr;
+    ClientDataSet.stateChanged = nullptr;
+    m_tree.setObserver(nullptr);
+}
 
 void TfrmMain::createStatusBar()
 {
@@ -46,4 +101,123 @@ void TfrmMain::setStatusPanelText(int panel, const QString &text)
 QString TfrmMain::statusPanelText(int panel) const
 {
     return m_statusPanels.at(size_t(panel))->text();
+}
+
+void TfrmMain::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    FormShow();
+}
+
+void TfrmMain::FormShow()
+{
+    m_searchText.clear();
+    m_pendingFile = false;
+    applyRights();
+    loadTree();
+}
+
+void TfrmMain::applyRights()
+{
+    const users::FunctionRights rights = users::readFunctionRights(QyTemp, m_user.userId);
+    m_actions->applyRights(rights, m_user.isAdministrator(), m_ui->SpeedButton1);
+}
+
+void TfrmMain::loadTree()
+{
+    // One repaint for the whole tree, and the editors left alone during the scan.
+    m_ui->TreeView->setUpdatesEnabled(false);
+    ClientDataSet.disableControls();
+    struct Restore
+    {
+        TfrmMain *window;
+        ~Restore()
+        {
+            window->ClientDataSet.enableControls();
+            window->m_ui->TreeView->setUpdatesEnabled(true);
+        }
+    } restore{this};
+
+    tree::loadTree(ClientDataSet, m_user.userId, m_tree, NodeIndex);
+    if (tree::Node *first = m_tree.firstTopLevel()) {
+        selectNode(first);
+        m_ui->TreeView->setFocus();
+    }
+    // Set after an empty load too: otherwise the first items of a new database would
+    // never show their files.
+    m_viewerRefresh = true;
+}
+
+tree::Node *TfrmMain::selectedNode() const
+{
+    return m_treeModel->node(m_ui->TreeView->currentIndex());
+}
+
+void TfrmMain::selectNode(tree::Node *node)
+{
+    m_ui->TreeView->setCurrentIndex(m_treeModel->indexOf(node));
+}
+
+void TfrmMain::TreeViewChange(tree::Node *node)
+{
+    m_treeModel->setSelectedNode(node);
+    if (!node)
+        return;
+    ClientDataSet.gotoBookmark(node->bookmark);
+}
+
+void TfrmMain::TreeViewContextPopup(const QPoint &position)
+{
+    const QModelIndex under = m_ui->TreeView->indexAt(position);
+    if (under.isValid())
+        m_ui->TreeView->setCurrentIndex(under);
+    m_actions->popupMenu()->popup(m_ui->TreeView->viewport()->mapToGlobal(position));
+}
+
+void TfrmMain::DataSource1StateChange()
+{
+    m_actions->applyStateRule(ClientDataSet.state());
+}
+
+void TfrmMain::FormMouseWheel(int delta)
+{
+    QScrollBar *bar = m_ui->ScrollBox1->verticalScrollBar();
+    bar->triggerAction(delta < 0 ? QAbstractSlider::SliderSingleStepAdd : QAbstractSlider::SliderSingleStepSub);
+}
+
+void TfrmMain::FormKeyUp()
+{
+    m_ui->SpeedButton3->click();
+}
+
+bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::Wheel && type != QEvent::KeyRelease)
+        return false;
+    auto *widget = qobject_cast<QWidget *>(watched);
+    if (!widget || widget->window() != this)
+        return false;
+
+    if (type == QEvent::Wheel) {
+        // A wheel turn passed on to the parents arrives again as a copy with the same time.
+        const auto *wheel = static_cast<QWheelEvent *>(event);
+        const qint64 stamp = qint64(wheel->timestamp());
+        if (stamp == m_lastWheel && stamp != 0)
+            return false;
+        m_lastWheel = stamp;
+        FormMouseWheel(wheel->angleDelta().y());
+        return false;
+    }
+
+    // A key goes to the focused control first, then up through its parents: act on
+    // the first delivery only.
+    const auto *key = static_cast<QKeyEvent *>(event);
+    QWidget *first = QApplication::focusWidget() ? QApplication::focusWidget() : this;
+    if (key->key() == Qt::Key_F3 && !key->isAutoRepeat() && widget == first)
+        FormKeyUp();
+    return false;
 }

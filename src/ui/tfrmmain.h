@@ -1,21 +1,30 @@
 #pragma once
 
+#include "store/clientdataset.h"
+#include "store/query.h"
+#include "tree/documenttree.h"
+#include "tree/nodeindex.h"
+
 #include <QMainWindow>
 
 #include <array>
+#include <memory>
 
 class QLabel;
+class DocumentTreeModel;
+class MainActions;
 class Prompts;
+class RecordBinder;
 class Shell;
-namespace store {
-class Database;
+namespace Ui {
+class TfrmMain;
 }
 namespace users {
 struct CurrentUser;
 }
 
-// The program's one long-lived window. It owns the shared database objects and
-// state; the login hands on to it.
+// The program's one long-lived window. It owns the item data set, the scratch
+// queries, the tree with its index and the shared flags; the login hands on to it.
 class TfrmMain : public QMainWindow
 {
 public:
@@ -26,12 +35,57 @@ public:
     void setStatusPanelText(int panel, const QString &text);
     QString statusPanelText(int panel) const;
 
+    MainActions &actions() const { return *m_actions; }
+    Ui::TfrmMain &form() const { return *m_ui; }
+    store::ClientDataSet &clientDataSet() { return ClientDataSet; }
+    tree::DocumentTree &documentTree() { return m_tree; }
+    tree::NodeIndex &nodeIndex() { return NodeIndex; }
+    DocumentTreeModel &treeModel() const { return *m_treeModel; }
+
+    bool viewerRefresh() const { return m_viewerRefresh; }
+    bool pendingFile() const { return m_pendingFile; }
+
+    // The node that is selected, if any.
+    tree::Node *selectedNode() const;
+    void selectNode(tree::Node *node);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void createStatusBar();
+    void FormShow();
+    void applyRights();
+    void loadTree();
+    void TreeViewChange(tree::Node *node);
+    void TreeViewContextPopup(const QPoint &position);
+    void DataSource1StateChange();
+    void FormMouseWheel(int delta);
+    void FormKeyUp();
 
+    std::unique_ptr<Ui::TfrmMain> m_ui;
     store::Database &m_db;
     Prompts &m_prompts;
     Shell &m_shell;
     users::CurrentUser &m_user;
+
+    store::ClientDataSet ClientDataSet;
+    store::Query QyTemp;
+    store::Query QyUpdate;
+    tree::DocumentTree m_tree;
+    tree::NodeIndex NodeIndex;
+
+    std::unique_ptr<MainActions> m_actions;
+    DocumentTreeModel *m_treeModel = nullptr;
+    RecordBinder *m_binder = nullptr;
     std::array<QLabel *, 3> m_statusPanels{};
+
+    bool m_shown = false;
+    bool m_viewerRefresh = false;
+    bool m_pendingFile = false;
+    QString m_searchText;
+    int m_searchPosition = 0;
+    // A wheel turn travels up through the parents as copies with its time; handled once.
+    qint64 m_lastWheel = -1;
 };

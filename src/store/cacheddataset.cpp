@@ -1,0 +1,430 @@
+#include "store/cacheddataset.h"
+
+#include "store/database.h"
+#include "store/databaseerror.h"
+
+#include <algorithm>
+
+namespace store {
+
+namespace {
+
+const Value NullValue;
+
+}
+
+CachedDataSet::CachedDataSet(Database &db, std::vector<FieldDef> fields)
+    : m_db(db)
+    , m_fields(std::move(fields))
+    , m_select(db)
+{
+}
+
+CachedDataSet::~CachedDataSet() = default;
+
+void CachedDataSet::setSelectSql(const QString &sql)
+{
+    m_select.setSql(sql);
+}
+
+void CachedDataSet::bindSelect(const QString &name, const Value &value)
+{
+    m_select.bind(name, value);
+}
+
+void CachedDataSet::setUpdateSql(const QString &insertSql, const QString &modifySql, const QString &deleteSql)
+{
+    m_insertSql = insertSql;
+    m_modifySql = modifySql;
+    m_deleteSql = deleteSql;
+}
+
+void CachedDataSet::setGenerator(const QString &field, const QString &generator)
+{
+    m_generatorField = field;
+    m_generator = generator;
+}
+
+void CachedDataSet::setState(State state)
+{
+    if (m_state == state)
+        return;
+    m_state = state;
+    if (stateChanged)
+        stateChanged();
+}
+
+void CachedDataSet::notifyData()
+{
+    if (m_controlsDisabled == 0 && dataChanged)
+        dataChanged();
+}
+
+void CachedDataSet::enableControls()
+{
+    if (m_controlsDisabled > 0 && --m_controlsDisabled == 0)
+        notifyData();
+}
+
+void CachedDataSet::scrolled()
+{
+    notifyData();
+    if (afterScroll)
+        afterScroll();
+}
+
+void CachedDataSet::open()
+{
+    close();
+    m_select.open();
+    std::vector<int> columns(m_fields.size());
+    for (size_t i = 0; i < m_fields.size(); ++i)
+        columns[i] = m_select.fieldIndex(m_fields[i].name);
+
+    while (m_select.next()) {
+        Row &row = m_rows.emplace_back();
+        row.values.resize(m_fields.size());
+        for (size_t i = 0; i < m_fields.size(); ++i) {
+            if (columns[i] >= 0)
+                row.values[i] = m_select.value(columns[i]);
+        }
+        m_order.push_back(std::int64_t(m_rows.size() - 1));
+    }
+    m_select.close();
+    m_current = m_order.empty() ? -1 : 0;
+    m_eof = m_order.empty();
+    setState(State::Browse);
+    scrolled();
+}
+
+void CachedDataSet::close()
+{
+    m_select.close();
+    m_rows.clear();
+    m_order.clear();
+    m_deleted.clear();
+    m_buffer.clear();
+    m_current = -1;
+    m_eof = true;
+    m_modified = false;
+    setState(State::Inactive);
+}
+
+void CachedDataSet::checkBrowseMode()
+{
+    if (m_state == State::Edit || m_state == State::Insert) {
+        if (m_modified)
+            post();
+        else
+            cancel();
+    }
+}
+
+void CachedDataSet::moveToRow(int index)
+{
+    checkBrowseMode();
+    if (m_order.empty()) {
+        m_current = -1;
+        m_eof = true;
+        return;
+    }
+    m_current = std::clamp(index, 0, int(m_order.size()) - 1);
+    m_eof = false;
+    scrolled();
+}
+
+void CachedDataSet::first()
+{
+    moveToRow(0);
+}
+
+void CachedDataSet::last()
+{
+    moveToRow(int(m_order.size()) - 1);
+}
+
+void CachedDataSet::moveTo(int index)
+{
+    moveToRow(index);
+}
+
+void CachedDataSet::next()
+{
+    checkBrowseMode();
+    if (m_current + 1 >= int(m_order.size())) {
+        m_eof = true;
+        return;
+    }
+    ++m_current;
+    scrolled();
+}
+
+void CachedDataSet::prior()
+{
+    checkBrowseMode();
+    m_eof = false;
+    if (m_current <= 0)
+        return;
+    --m_current;
+    scrolled();
+}
+
+CachedDataSet::Bookmark CachedDataSet::bookmark() const
+{
+    return m_current < 0 ? NoBookmark : m_order[size_t(m_current)];
+}
+
+bool CachedDataSet::bookmarkValid(Bookmark bookmark) const
+{
+    return bookmark >= 0 && bookmark < Bookmark(m_rows.size()) && m_rows[size_t(bookmark)].alive
+           && m_rows[size_t(bookmark)].pending != Pending::Deleted;
+}
+
+int CachedDataSet::indexOf(Bookmark bookmark) const
+{
+    if (!bookmarkValid(bookmark))
+        return -1;
+    // The row being looked for is most often the current one or close to it.
+    if (m_current >= 0 && m_order[size_t(m_current)] == bookmark)
+        return m_current;
+    const auto at = std::find(m_order.begin(), m_order.end(), bookmark);
+    return at == m_order.end() ? -1 : int(at - m_order.begin());
+}
+
+void CachedDataSet::gotoBookmark(Bookmark bookmark)
+{
+    checkBrowseMode();
+    const int index = indexOf(bookmark);
+    if (index < 0)
+        throw DatabaseError(QStringLiteral("记录已不存在"));
+    moveToRow(index);
+}
+
+CachedDataSet::Bookmark CachedDataSet::bookmarkAt(int index) const
+{
+    return m_order.at(size_t(index));
+}
+
+const Value &CachedDataSet::valueAt(int index, int field) const
+{
+    return m_rows[size_t(m_order.at(size_t(index)))].values.at(size_t(field));
+}
+
+int CachedDataSet::fieldIndex(const QString &name) const
+{
+    for (size_t i = 0; i < m_fields.size(); ++i) {
+        if (m_fields[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return int(i);
+    }
+    throw DatabaseError(QStringLiteral("没有字段“%1”").arg(name));
+}
+
+const std::vector<Value> &CachedDataSet::currentValues() const
+{
+    if (m_state == State::Edit || m_state == State::Insert)
+        return m_buffer;
+    return m_rows[size_t(m_order[size_t(m_current)])].values;
+}
+
+CachedDataSet::Row &CachedDataSet::currentRow()
+{
+    return m_rows[size_t(m_order.at(size_t(m_current)))];
+}
+
+Value CachedDataSet::value(int field) const
+{
+    if (m_current < 0)
+        return NullValue;
+    return currentValues().at(size_t(field));
+}
+
+void CachedDataSet::setValue(int field, const Value &value)
+{
+    if (m_state != State::Edit && m_state != State::Insert)
+        throw DatabaseError(QStringLiteral("数据集不在编辑状态"));
+    Value &slot = m_buffer.at(size_t(field));
+    if (slot == value)
+        return;
+    slot = value;
+    m_modified = true;
+    notifyData();
+}
+
+bool CachedDataSet::edit()
+{
+    if (m_state == State::Edit || m_state == State::Insert)
+        return true;
+    if (m_state != State::Browse || m_current < 0)
+        return false;
+    m_buffer = currentRow().values;
+    m_modified = false;
+    setState(State::Edit);
+    return true;
+}
+
+void CachedDataSet::append()
+{
+    checkBrowseMode();
+    startNew(int(m_order.size()));
+}
+
+void CachedDataSet::insert()
+{
+    checkBrowseMode();
+    startNew(m_current < 0 ? 0 : m_current);
+}
+
+void CachedDataSet::startNew(int position)
+{
+    if (m_state != State::Browse)
+        throw DatabaseError(QStringLiteral("数据集未打开"));
+    m_rows.emplace_back().values.resize(m_fields.size());
+    m_order.insert(m_order.begin() + position, std::int64_t(m_rows.size() - 1));
+    m_current = position;
+    m_eof = false;
+    m_buffer.assign(m_fields.size(), Value());
+    setState(State::Insert);
+    if (!m_generator.isEmpty()) {
+        const int field = fieldIndex(m_generatorField);
+        if (store::isNull(m_buffer[size_t(field)]))
+            m_buffer[size_t(field)] = m_db.nextValue(m_generator);
+    }
+    if (onNewRecord)
+        onNewRecord();
+    m_modified = false;
+    scrolled();
+}
+
+void CachedDataSet::post()
+{
+    if (m_state != State::Edit && m_state != State::Insert)
+        return;
+    if (beforePost)
+        beforePost();
+    for (size_t i = 0; i < m_fields.size(); ++i) {
+        if (m_fields[i].required && store::isNull(m_buffer[i]))
+            throw DatabaseError(QStringLiteral("字段“%1”必须有值").arg(m_fields[i].name));
+    }
+    Row &row = currentRow();
+    if (m_state == State::Insert) {
+        row.pending = Pending::Inserted;
+    } else if (row.pending == Pending::None) {
+        row.original = std::make_unique<std::vector<Value>>(row.values);
+        row.pending = Pending::Modified;
+    }
+    row.values = std::move(m_buffer);
+    m_buffer.clear();
+    m_modified = false;
+    setState(State::Browse);
+    notifyData();
+}
+
+void CachedDataSet::cancel()
+{
+    if (m_state == State::Edit) {
+        m_buffer.clear();
+        m_modified = false;
+        setState(State::Browse);
+        notifyData();
+    } else if (m_state == State::Insert) {
+        currentRow().alive = false;
+        m_order.erase(m_order.begin() + m_current);
+        if (m_current >= int(m_order.size()))
+            m_current = int(m_order.size()) - 1;
+        m_eof = m_order.empty();
+        m_buffer.clear();
+        m_modified = false;
+        setState(State::Browse);
+        scrolled();
+    }
+}
+
+void CachedDataSet::remove()
+{
+    if (m_state == State::Insert) {
+        cancel();
+        return;
+    }
+    checkBrowseMode();
+    if (m_current < 0)
+        throw DatabaseError(QStringLiteral("没有可删除的记录"));
+    Row &row = currentRow();
+    if (row.pending == Pending::Inserted) {
+        row.alive = false;
+    } else {
+        row.pending = Pending::Deleted;
+        m_deleted.push_back(m_order[size_t(m_current)]);
+    }
+    m_order.erase(m_order.begin() + m_current);
+    if (m_current >= int(m_order.size()))
+        m_current = int(m_order.size()) - 1;
+    m_eof = m_order.empty();
+    scrolled();
+}
+
+bool CachedDataSet::hasPendingUpdates() const
+{
+    if (!m_deleted.empty())
+        return true;
+    return std::any_of(m_order.begin(), m_order.end(),
+                       [this](std::int64_t b) { return m_rows[size_t(b)].pending != Pending::None; });
+}
+
+void CachedDataSet::bindRow(Query &query, const Row &row) const
+{
+    const std::vector<Value> &old = row.original ? *row.original : row.values;
+    for (size_t i = 0; i < m_fields.size(); ++i) {
+        query.bind(m_fields[i].name, row.values[i]);
+        query.bind(QStringLiteral("OLD_") + m_fields[i].name, old[i]);
+    }
+}
+
+void CachedDataSet::applyUpdates()
+{
+    if (m_state == State::Inactive)
+        return;
+    checkBrowseMode();
+    const Bookmark before = bookmark();
+
+    Query insert(m_db);
+    Query modify(m_db);
+    insert.setSql(m_insertSql);
+    modify.setSql(m_modifySql);
+    for (const std::int64_t b : m_order) {
+        Row &row = m_rows[size_t(b)];
+        if (row.pending == Pending::None)
+            continue;
+        Query &statement = row.pending == Pending::Inserted ? insert : modify;
+        bindRow(statement, row);
+        statement.execute();
+        row.pending = Pending::None;
+        row.original.reset();
+    }
+    if (!m_deleted.empty()) {
+        Query remove(m_db);
+        remove.setSql(m_deleteSql);
+        while (!m_deleted.empty()) {
+            Row &row = m_rows[size_t(m_deleted.front())];
+            bindRow(remove, row);
+            remove.execute();
+            row.alive = false;
+            row.pending = Pending::None;
+            m_deleted.erase(m_deleted.begin());
+        }
+    }
+
+    const int index = indexOf(before);
+    moveToRow(index < 0 ? 0 : index);
+}
+
+void CachedDataSet::setStoredValue(Bookmark bookmark, int field, const Value &value)
+{
+    Row &row = m_rows.at(size_t(bookmark));
+    row.values.at(size_t(field)) = value;
+    if (row.original)
+        (*row.original)[size_t(field)] = value;
+    if ((m_state == State::Edit || m_state == State::Insert) && this->bookmark() == bookmark)
+        m_buffer[size_t(field)] = value;
+}
+
+}

@@ -1,0 +1,168 @@
+#pragma once
+
+#include "store/query.h"
+#include "store/value.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace store {
+
+class Database;
+
+struct FieldDef
+{
+    enum class Kind { Integer, Text };
+
+    QString name;
+    Kind kind = Kind::Text;
+    int size = 0; // bytes, for texts
+    bool required = false;
+};
+
+// Rows of a select held in memory, changed there, and written back on apply through
+// an insert, a modify and a delete statement (":NAME" for the new value of a field,
+// ":OLD_NAME" for the value as read). A current row, the states browse, edit and
+// insert, and bookmarks that stay valid while the data set is open.
+class CachedDataSet
+{
+public:
+    enum class State { Inactive, Browse, Edit, Insert };
+    using Bookmark = std::int64_t;
+    static constexpr Bookmark NoBookmark = -1;
+
+    CachedDataSet(Database &db, std::vector<FieldDef> fields);
+    ~CachedDataSet();
+    CachedDataSet(const CachedDataSet &) = delete;
+    CachedDataSet &operator=(const CachedDataSet &) = delete;
+
+    void setSelectSql(const QString &sql);
+    void bindSelect(const QString &name, const Value &value);
+    void setUpdateSql(const QString &insertSql, const QString &modifySql, const QString &deleteSql);
+    // A new row whose field is still empty takes the generator's next value.
+    void setGenerator(const QString &field, const QString &generator);
+
+    // Reads every row; the first becomes current.
+    void open();
+    // Forgets the rows, applied or not; every bookmark becomes invalid.
+    void close();
+    bool isOpen() const { return m_state != State::Inactive; }
+    State state() const { return m_state; }
+
+    int rowCount() const { return int(m_order.size()); }
+    bool isEmpty() const { return m_order.empty(); }
+    // Position of the current row, -1 when there is none.
+    int currentIndex() const { return m_current; }
+    bool eof() const { return m_eof; }
+
+    // Moves. Leaving a row being edited or inserted posts it when a field changed
+    // (a refused post throws and nothing moves) and cancels it otherwise.
+    void first();
+    void next();
+    void prior();
+    void last();
+    void moveTo(int index);
+    Bookmark bookmark() const;
+    void gotoBookmark(Bookmark bookmark);
+    bool bookmarkValid(Bookmark bookmark) const;
+
+    // Reading rows without moving, for scans.
+    Bookmark bookmarkAt(int index) const;
+    const Value &valueAt(int index, int field) const;
+    int indexOf(Bookmark bookmark) const;
+
+    int fieldCount() const { return int(m_fields.size()); }
+    const FieldDef &field(int index) const { return m_fields[size_t(index)]; }
+    // Throws when there is no such field.
+    int fieldIndex(const QString &name) const;
+
+    // Fields of the current row, as being edited.
+    Value value(int field) const;
+    Value value(const QString &name) const { return value(fieldIndex(name)); }
+    qint64 asInt(const QString &name) const { return toInt(value(name)); }
+    QString asText(const QString &name) const { return toText(value(name)); }
+    void setValue(int field, const Value &value);
+    void setValue(const QString &name, const Value &v) { setValue(fieldIndex(name), v); }
+    // Whether a field of the row being edited or inserted has changed.
+    bool isModified() const { return m_modified; }
+
+    // Puts the current row into edit state; false when there is no row to edit.
+    bool edit();
+    // Starts a new row at the end, or before the current row.
+    void append();
+    void insert();
+    // Posts the row being edited into the cache (after the before-post check).
+    void post();
+    void cancel();
+    // Marks the current row deleted; the next row becomes current.
+    void remove();
+
+    // Writes every changed row, in row order, then the deletions; the row that was
+    // current before stays current (the first row if it is gone), which counts as a move.
+    void applyUpdates();
+    bool hasPendingUpdates() const;
+
+    // Sets a field of any row as if it had been read so, without making the row pending:
+    // for keeping rows in step with a statement that changed them in the database.
+    void setStoredValue(Bookmark bookmark, int field, const Value &value);
+
+    // Events.
+    std::function<void()> afterScroll;
+    std::function<void()> beforePost;
+    std::function<void()> onNewRecord;
+    std::function<void()> stateChanged;
+    // The current row, or its values, changed: bound editors show it again.
+    std::function<void()> dataChanged;
+
+    // While disabled, dataChanged is not raised.
+    void disableControls() { ++m_controlsDisabled; }
+    void enableControls();
+
+private:
+    enum class Pending : std::uint8_t { None, Inserted, Modified, Deleted };
+
+    struct Row
+    {
+        std::vector<Value> values;
+        std::unique_ptr<std::vector<Value>> original; // values as read, once changed
+        Pending pending = Pending::None;
+        bool alive = true;
+    };
+
+    void setState(State state);
+    void notifyData();
+    void scrolled();
+    // Settles an unfinished edit before a move; false when nothing may move.
+    void checkBrowseMode();
+    void startNew(int position);
+    void bindRow(Query &query, const Row &row) const;
+    const std::vector<Value> &currentValues() const;
+    Row &currentRow();
+    void moveToRow(int index);
+
+    Database &m_db;
+    std::vector<FieldDef> m_fields;
+    Query m_select;
+    QString m_insertSql;
+    QString m_modifySql;
+    QString m_deleteSql;
+    QString m_generatorField;
+    QString m_generator;
+
+    std::deque<Row> m_rows;            // indexed by bookmark, never shrinks while open
+    std::vector<std::int64_t> m_order; // bookmarks of the visible rows, in row order
+    std::vector<std::int64_t> m_deleted;
+    int m_current = -1;
+    bool m_eof = true;
+    State m_state = State::Inactive;
+    std::vector<Value> m_buffer;
+    bool m_modified = false;
+    int m_controlsDisabled = 0;
+};
+
+}

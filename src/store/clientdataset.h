@@ -1,0 +1,48 @@
+#pragma once
+
+#include "store/cacheddataset.h"
+
+namespace store {
+
+// Field names of the item data set.
+namespace item {
+inline const QString KindCode = QStringLiteral("KINDCODE");
+inline const QString Title = QStringLiteral("TITLE");
+inline const QString ParentCode = QStringLiteral("PARENTCODE");
+inline const QString Property = QStringLiteral("PROPERTY");
+inline const QString Layer = QStringLiteral("LAYER");
+inline const QString LastLayer = QStringLiteral("LASTLAYER");
+inline const QString FileName = QStringLiteral("FILENAME");
+inline const QString Memo = QStringLiteral("MEMO");
+inline const QString SortId = QStringLiteral("SORTID");
+inline const QString ContractNo = QStringLiteral("CONTRACTNO");
+inline const QString Ext = QStringLiteral("EXT");
+}
+
+// The item data set: every DOCUMENT row the user may see, written back through the
+// item statements; new rows take their key from the item generator.
+class ClientDataSet : public CachedDataSet
+{
+public:
+    explicit ClientDataSet(Database &db);
+
+    // The item query for this user: every item for "admin" (exactly), only the
+    // granted ones for anybody else.
+    void setUser(const QString &userId);
+    QString itemQuery() const { return m_itemQuery; }
+
+    // Field positions, looked up once.
+    const int kindCode;
+    const int title;
+    const int parentCode;
+    const int layer;
+    const int sortId;
+    const int memo;
+    const int fileName;
+    const int ext;
+
+private:
+    QString m_itemQuery;
+};
+
+}

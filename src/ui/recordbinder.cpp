@@ -1,0 +1,102 @@
+#include "ui/recordbinder.h"
+
+#include "store/cacheddataset.h"
+#include "store/gb2312.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QValidator>
+
+namespace {
+
+// Accepts only what the database can hold: GB 2312 characters, at most so many bytes.
+class Gb2312Validator : public QValidator
+{
+public:
+    Gb2312Validator(int maxBytes, QObject *parent)
+        : QValidator(parent)
+        , m_maxBytes(maxBytes)
+    {
+    }
+
+    State validate(QString &input, int &) const override
+    {
+        if (store::gb2312::firstUnencodable(input) >= 0 || store::gb2312::byteLength(input) > m_maxBytes)
+            return Invalid;
+        return Acceptable;
+    }
+
+private:
+    int m_maxBytes;
+};
+
+// An empty text is stored as null, as a data-aware editor does.
+store::Value fieldValue(const QString &text)
+{
+    return text.isEmpty() ? store::Value() : store::Value(text);
+}
+
+}
+
+RecordBinder::RecordBinder(store::CachedDataSet &data, int titleField, int memoField, QLineEdit *title,
+                           QPlainTextEdit *memo, QObject *parent)
+    : QObject(parent)
+    , m_data(data)
+    , m_titleField(titleField)
+    , m_memoField(memoField)
+    , m_title(title)
+    , m_memo(memo)
+{
+    m_title->setValidator(new Gb2312Validator(TitleBytes, m_title));
+    connect(m_title, &QLineEdit::textEdited, this, &RecordBinder::titleEdited);
+    connect(m_memo, &QPlainTextEdit::textChanged, this, &RecordBinder::memoChanged);
+}
+
+void RecordBinder::refresh()
+{
+    m_showing = true;
+    const QString title = store::toText(m_data.value(m_titleField));
+    if (m_title->text() != title)
+        m_title->setText(title);
+    const QString memo = store::toText(m_data.value(m_memoField));
+    if (m_memo->toPlainText() != memo)
+        m_memo->setPlainText(memo);
+    m_memoShown = memo;
+    m_showing = false;
+}
+
+bool RecordBinder::startEditing()
+{
+    if (m_data.edit())
+        return true;
+    refresh();
+    return false;
+}
+
+void RecordBinder::titleEdited(const QString &text)
+{
+    if (startEditing())
+        m_data.setValue(m_titleField, fieldValue(text));
+}
+
+void RecordBinder::memoChanged()
+{
+    if (m_showing)
+        return;
+    const QString text = m_memo->toPlainText();
+    if (store::gb2312::firstUnencodable(text) >= 0 || store::gb2312::byteLength(text) > MemoBytes) {
+        // Refuse what the field cannot hold, keeping the caret where it was.
+        const int caret = qMax(0, m_memo->textCursor().position() - int(text.size() - m_memoShown.size()));
+        m_showing = true;
+        m_memo->setPlainText(m_memoShown);
+        QTextCursor cursor = m_memo->textCursor();
+        cursor.setPosition(qMin(caret, int(m_memoShown.size())));
+        m_memo->setTextCursor(cursor);
+        m_showing = false;
+        return;
+    }
+    if (!startEditing())
+        return;
+    m_memoShown = text;
+    m_data.setValue(m_memoField, fieldValue(text));
+}

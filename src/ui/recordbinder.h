@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QLineEdit;
+class QPlainTextEdit;
+
+namespace store {
+class CachedDataSet;
+}
+
+// Binds the title and remark editors to the current item: they show its fields, and
+// typing into them puts the row into edit state and changes the field. With no row
+// at all there is nothing to change, and typing is undone.
+class RecordBinder : public QObject
+{
+public:
+    RecordBinder(store::CachedDataSet &data, int titleField, int memoField, QLineEdit *title,
+                 QPlainTextEdit *memo, QObject *parent = nullptr);
+
+    // Shows the current row's values again.
+    void refresh();
+
+    static constexpr int TitleBytes = 80;
+    static constexpr int MemoBytes = 1000;
+
+private:
+    void titleEdited(const QString &text);
+    void memoChanged();
+    bool startEditing();
+
+    store::CachedDataSet &m_data;
+    int m_titleField;
+    int m_memoField;
+    QLineEdit *m_title;
+    QPlainTextEdit *m_memo;
+    QString m_memoShown;
+    bool m_showing = false;
+};
