@@ -1,0 +1,154 @@
+// Building the tree from the item rows, and the node pictures.
+
+#include "store/clientdataset.h"
+#include "tempdatabase.h"
+#include "testmain.h"
+#include "tree/documenttree.h"
+#include "tree/nodeicons.h"
+#include "tree/nodeindex.h"
+#include "tree/treeloader.h"
+
+namespace {
+
+// "A(B,C),D": titles in sibling order, children in brackets.
+QString shape(const tree::Node *parent)
+{
+    QStringList parts;
+    for (const auto &child : parent->children) {
+        QString part = child->text;
+        if (child->hasChildren())
+            part += QLatin1Char('(') + shape(child.get()) + QLatin1Char(')');
+        parts << part;
+    }
+    return parts.join(QLatin1Char(','));
+}
+
+// Rows as "key|parent|layer|sort|title", inserted as written.
+void insertRows(TempDatabase &temp, const QStringList &rows)
+{
+    for (const QString &row : rows) {
+        const QStringList f = row.split(QLatin1Char('|'));
+        temp.exec(QStringLiteral("insert into Document (KindCode, ParentCode, Layer, SortID, Title) "
+                                 "values (%1, '%2', %3, %4, '%5')")
+                      .arg(f[0], f[1], f[2], f[3], f[4]));
+    }
+}
+
+void collect(tree::Node *parent, QList<tree::Node *> &nodes)
+{
+    for (auto &child : parent->children) {
+        nodes << child.get();
+        collect(child.get(), nodes);
+    }
+}
+
+}
+
+class TestTreeLoader : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void load_data();
+    void load();
+    void grantsDecideWhatOthersSee();
+    void nodeImages();
+};
+
+void TestTreeLoader::load_data()
+{
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("empty table") << QStringList{} << QString();
+    QTest::newRow("siblings in SORTID order")
+        << QStringList{"1|0|1|0|A", "2|0|1|1|B", "3|1|2|1|C", "4|1|2|0|D"} << "A(D,C),B";
+    QTest::newRow("titles are trimmed") << QStringList{"1|0|1|0|  Padded  "} << "Padded";
+    QTest::newRow("top level PARENTCODE padded with blanks") << QStringList{"1|0   |1|0|A", "2|1|2|0|B"} << "A(B)";
+    QTest::newRow("parent loaded after its child")
+        << QStringList{"1|0|3|0|A", "2|1|2|0|B", "3|2|1|0|C"} << "A(B(C))";
+    QTest::newRow("parent missing: top level") << QStringList{"1|0|1|0|A", "2|99|2|0|B"} << "A,B";
+    QTest::newRow("parent names itself: top level") << QStringList{"5|5|1|0|Self"} << "Self";
+    QTest::newRow("parents in a loop: top level")
+        << QStringList{"1|0|1|0|A", "2|3|2|0|B", "3|2|3|0|C"} << "A,B(C)";
+    QTest::newRow("deep chain") << QStringList{"1|0|1|0|A", "2|1|2|0|B", "3|2|3|0|C", "4|3|4|0|D"}
+                                << "A(B(C(D)))";
+}
+
+void TestTreeLoader::load()
+{
+    QFETCH(QStringList, rows);
+    QFETCH(QString, expected);
+
+    TempDatabase temp;
+    insertRows(temp, rows);
+    store::ClientDataSet items(temp.db());
+    tree::DocumentTree documents;
+    tree::NodeIndex index;
+    tree::loadTree(items, QStringLiteral("admin"), documents, index);
+
+    QCOMPARE(shape(documents.root()), expected);
+
+    // Every node holds a valid bookmark of its own row and is in the index.
+    QList<tree::Node *> nodes;
+    collect(documents.root(), nodes);
+    QCOMPARE(nodes.size(), rows.size());
+    QCOMPARE(index.size(), rows.size());
+    for (tree::Node *node : nodes) {
+        QVERIFY(items.bookmarkValid(node->bookmark));
+        const int at = items.indexOf(node->bookmark);
+        const qint64 key = store::toInt(items.valueAt(at, items.kindCode));
+        QCOMPARE(index.find(tree::NodeIndex::keyOf(key)), node);
+        QCOMPARE(node->parent->child(node->row), node);
+    }
+}
+
+void TestTreeLoader::grantsDecideWhatOthersSee()
+{
+    TempDatabase temp;
+    insertRows(temp, {"1|0|1|0|A", "2|0|1|1|B", "3|2|2|0|C", "4|1|2|0|D"});
+    temp.exec(QStringLiteral("insert into MSysUsers values ('bob', '013', 'Bob', null)"));
+    // Bob sees A, D and C; B, the parent of C, is hidden from him; one grant is withdrawn.
+    temp.exec(QStringLiteral("insert into Roles values ('bob', 1, 1)"));
+    temp.exec(QStringLiteral("insert into Roles values ('bob', 3, 1)"));
+    temp.exec(QStringLiteral("insert into Roles values ('bob', 4, 1)"));
+    temp.exec(QStringLiteral("insert into Roles values ('bob', 2, 0)"));
+    temp.exec(QStringLiteral("insert into Roles values ('admin', 2, 0)"));
+
+    store::ClientDataSet items(temp.db());
+    tree::DocumentTree documents;
+    tree::NodeIndex index;
+    tree::loadTree(items, QStringLiteral("bob"), documents, index);
+    QCOMPARE(shape(documents.root()), QStringLiteral("A(D),C"));
+
+    // The administrator sees everything whatever the grants say; "Admin" is somebody else.
+    tree::loadTree(items, QStringLiteral("admin"), documents, index);
+    QCOMPARE(shape(documents.root()), QStringLiteral("A(D),B(C)"));
+    tree::loadTree(items, QStringLiteral("Admin"), documents, index);
+    QCOMPARE(shape(documents.root()), QString());
+}
+
+void TestTreeLoader::nodeImages()
+{
+    using namespace tree;
+    DocumentTree documents;
+    Node *folder = documents.insert(nullptr, -1, QStringLiteral("folder"), 0);
+    documents.insert(folder, -1, QStringLiteral("child"), 1);
+    Node *leaf = documents.insert(nullptr, -1, QStringLiteral("leaf"), 2);
+
+    QCOMPARE(nodeImage(*folder), int(ClosedBook));
+    QCOMPARE(selectedNodeImage(*folder), int(ClosedBook));
+    folder->expanded = true;
+    QCOMPARE(nodeImage(*folder), int(OpenBook));
+    QCOMPARE(selectedNodeImage(*folder), int(ClosedBook));
+
+    QCOMPARE(nodeImage(*leaf), int(Page));
+    QCOMPARE(selectedNodeImage(*leaf), int(Page));
+    // Once selected as a page, a node keeps that picture when it gains a child.
+    documents.insert(leaf, -1, QStringLiteral("new child"), 3);
+    QCOMPARE(nodeImage(*leaf), int(ClosedBook));
+    QCOMPARE(selectedNodeImage(*leaf), int(Page));
+}
+
+HUIJIAN_TEST_MAIN(TestTreeLoader)
+#include "tst_treeloader.moc"

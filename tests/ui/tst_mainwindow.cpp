@@ -1,0 +1,491 @@
+// The main window on a real database: tree loading on first show, the editors, the
+// state rule, menus and toolbar, rights, F3 and the wheel.
+
+#include "scriptedprompts.h"
+#include "store/clientdataset.h"
+#include "tempdatabase.h"
+#include "testmain.h"
+#include "tree/nodeicons.h"
+#include "ui/documenttreemodel.h"
+#include "ui/mainactions.h"
+#include "ui/tfrmmain.h"
+#include "users/currentuser.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+#include <QInputMethodEvent>
+#include <QWheelEvent>
+
+using State = store::CachedDataSet::State;
+
+namespace {
+
+// A database with a few items (A with children A1, A2; B) or none, and the main
+// window over it, shown as after a login.
+struct MainFixture
+{
+    TempDatabase temp;
+    ScriptedPrompts prompts;
+    ScriptedShell shell;
+    users::CurrentUser user;
+    std::unique_ptr<TfrmMain> window;
+
+    explicit MainFixture(bool withItems = true, const QString &userId = QStringLiteral("admin"))
+    {
+        if (withItems) {
+            temp.exec(QStringLiteral("insert into Document (KindCode, ParentCode, Layer, SortID, Title, Memo) "
+                                     "values (1, '0', 1, 0, 'A', '甲的备注')"));
+            temp.exec(QStringLiteral("insert into Document (KindCode, ParentCode, Layer, SortID, Title) "
+                                     "values (2, '0', 1, 1, 'B')"));
+            temp.exec(QStringLiteral("insert into Document (KindCode, ParentCode, Layer, SortID, Title) "
+                                     "values (3, '1', 2, 0, 'A1')"));
+            temp.exec(QStringLiteral("insert into Document (KindCode, ParentCode, Layer, SortID, Title) "
+                                     "values (4, '1', 2, 1, 'A2')"));
+        }
+        user.userId = userId;
+        user.userName = QStringLiteral("Tester");
+        user.loggedIn = true;
+        static_cast<Application *>(qApp)->setPrompts(&prompts);
+    }
+    ~MainFixture()
+    {
+        window.reset();
+        static_cast<Application *>(qApp)->setPrompts(nullptr);
+    }
+
+    void show()
+    {
+        window = std::make_unique<TfrmMain>(temp.db(), prompts, shell, user);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+    template<typename T>
+    T *child(const char *name) const
+    {
+        return window->findChild<T *>(QLatin1String(name));
+    }
+    QTreeView *treeView() const { return child<QTreeView>("TreeView"); }
+    QLineEdit *title() const { return child<QLineEdit>("DBEdit1"); }
+    QPlainTextEdit *memo() const { return child<QPlainTextEdit>("DBMemo1"); }
+    MainActions &actions() const { return window->actions(); }
+    store::ClientDataSet &items() const { return window->clientDataSet(); }
+
+    tree::Node *nodeTitled(const QString &text, tree::Node *parent = nullptr) const
+    {
+        if (!parent)
+            parent = window->documentTree().root();
+        for (auto &child : parent->children) {
+            if (child->text == text)
+                return child.get();
+            if (tree::Node *found = nodeTitled(text, child.get()))
+                return found;
+        }
+        return nullptr;
+    }
+
+    QString storedTitle(int key)
+    {
+        store::Query query(temp.db());
+        query.setSql(QStringLiteral("select Title from Document where KindCode=%1").arg(key));
+        query.open();
+        return query.next() ? query.asText(QStringLiteral("TITLE")) : QString();
+    }
+};
+
+// Chinese arrives through the input method, committed text at a time.
+void typeCommitted(QWidget *editor, const QString &text)
+{
+    for (const QChar c : text) {
+        QInputMethodEvent event;
+        event.setCommitString(QString(c));
+        QApplication::sendEvent(editor, &event);
+    }
+}
+
+QStringList entryTexts(const QList<QAction *> &entries)
+{
+    QStringList texts;
+    for (QAction *entry : entries)
+        texts << (entry->isSeparator() ? QStringLiteral("—") : entry->text());
+    return texts;
+}
+
+}
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void firstShowLoadsTheTree();
+    void emptyTreeStillSetsViewerRefresh();
+    void stateRule_data();
+    void stateRule();
+    void typingIntoRemarkStartsEditing();
+    void typingWithoutAnyItemDoesNothing();
+    void titleHoldsAtMost80Bytes();
+    void changedTitleStaysInCacheUntilApply();
+    void nodePictures();
+    void menusToolbarAndPopup();
+    void hiddenActionHiddenEverywhere();
+    void rights_data();
+    void rights();
+    void f3PressesSearch_data();
+    void f3PressesSearch();
+    void wheelScrollsTheViewer();
+};
+
+void TestMainWindow::firstShowLoadsTheTree()
+{
+    MainFixture f;
+    f.show();
+    tree::Node *a = f.nodeTitled(QStringLiteral("A"));
+    QVERIFY(a);
+    QCOMPARE(a->childCount(), 2);
+    QCOMPARE(a->child(0)->text, QStringLiteral("A1"));
+    QCOMPARE(f.window->selectedNode(), a);
+    QCOMPARE(f.items().asInt(store::item::KindCode), 1);
+    QCOMPARE(f.title()->text(), QStringLiteral("A"));
+    QCOMPARE(f.memo()->toPlainText(), QStringLiteral("甲的备注"));
+    QCOMPARE(QApplication::focusWidget(), f.treeView());
+    QVERIFY(f.window->viewerRefresh());
+    QVERIFY(!f.window->pendingFile());
+    QCOMPARE(f.window->nodeIndex().size(), 4);
+    QCOMPARE(f.items().state(), State::Browse);
+    QVERIFY(f.actions().ActAdd->isEnabled());
+    QVERIFY(!f.actions().ActPost->isEnabled());
+
+    // Selecting a node moves the item data set and the editors with it.
+    f.window->selectNode(f.nodeTitled(QStringLiteral("A2")));
+    QCOMPARE(f.items().asInt(store::item::KindCode), 4);
+    QCOMPARE(f.title()->text(), QStringLiteral("A2"));
+    QCOMPARE(f.memo()->toPlainText(), QString());
+}
+
+void TestMainWindow::emptyTreeStillSetsViewerRefresh()
+{
+    MainFixture f(false);
+    f.show();
+    QVERIFY(f.window->documentTree().isEmpty());
+    QVERIFY(!f.window->selectedNode());
+    QVERIFY(f.window->viewerRefresh());
+    QCOMPARE(f.title()->text(), QString());
+}
+
+void TestMainWindow::stateRule_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<bool>("browsing");
+    QTest::newRow("browse") << int(State::Browse) << true;
+    QTest::newRow("edit") << int(State::Edit) << false;
+    QTest::newRow("insert") << int(State::Insert) << false;
+}
+
+void TestMainWindow::stateRule()
+{
+    QFETCH(int, state);
+    QFETCH(bool, browsing);
+    MainFixture f;
+    f.show();
+    if (State(state) == State::Edit)
+        QVERIFY(f.items().edit());
+    else if (State(state) == State::Insert)
+        f.items().append();
+    QCOMPARE(int(f.items().state()), state);
+
+    MainActions &a = f.actions();
+    for (QAction *action : {a.ActAdd, a.ActAdd2, a.ActDel, a.ActEdit})
+        QVERIFY2(action->isEnabled() == browsing, qPrintable(action->objectName()));
+    for (QAction *action : {a.ActPost, a.ActCancel})
+        QVERIFY2(action->isEnabled() == !browsing, qPrintable(action->objectName()));
+    // Nothing else follows the state.
+    for (QAction *action : {a.ActUpInsert, a.ActDownInsert, a.ActUp, a.ActDown, a.ActExportFile,
+                            a.ActImportDirectory, a.ActClose, a.ActRole})
+        QVERIFY2(action->isEnabled(), qPrintable(action->objectName()));
+
+    f.items().cancel();
+    QVERIFY(a.ActAdd->isEnabled());
+    QVERIFY(!a.ActPost->isEnabled());
+}
+
+void TestMainWindow::typingIntoRemarkStartsEditing()
+{
+    MainFixture f;
+    f.show();
+    f.memo()->setFocus();
+    QTest::keyClicks(f.memo(), QStringLiteral("x"));
+    QCOMPARE(f.items().state(), State::Edit);
+    QVERIFY(f.actions().ActPost->isEnabled());
+    QVERIFY(f.actions().ActCancel->isEnabled());
+    QVERIFY(!f.actions().ActEdit->isEnabled());
+    QVERIFY(f.items().asText(store::item::Memo).contains(QLatin1Char('x')));
+    QVERIFY(f.actions().ActUpInsert->isEnabled());
+    QVERIFY(f.actions().ActDown->isEnabled());
+}
+
+void TestMainWindow::typingWithoutAnyItemDoesNothing()
+{
+    MainFixture f(false);
+    f.show();
+    QTest::keyClicks(f.title(), QStringLiteral("abc"));
+    QTest::keyClicks(f.memo(), QStringLiteral("def"));
+    QCOMPARE(f.items().state(), State::Browse);
+    QVERIFY(f.items().isEmpty());
+    QCOMPARE(f.title()->text(), QString());
+    QCOMPARE(f.memo()->toPlainText(), QString());
+    QVERIFY(!f.actions().ActPost->isEnabled());
+}
+
+void TestMainWindow::titleHoldsAtMost80Bytes()
+{
+    MainFixture f;
+    f.show();
+    f.title()->clear();
+    QTest::keyClicks(f.title(), QString(100, QLatin1Char('a')));
+    QCOMPARE(f.title()->text().size(), 80);
+
+    f.title()->selectAll();
+    typeCommitted(f.title(), QString(41, QChar(0x4E2D)));
+    QCOMPARE(f.title()->text(), QString(40, QChar(0x4E2D)));
+    QCOMPARE(f.items().asText(store::item::Title), QString(40, QChar(0x4E2D)));
+
+    // A character the database cannot hold is not taken.
+    typeCommitted(f.title(), QStringLiteral("€"));
+    QCOMPARE(f.title()->text(), QString(40, QChar(0x4E2D)));
+}
+
+void TestMainWindow::changedTitleStaysInCacheUntilApply()
+{
+    MainFixture f;
+    f.show();
+    f.title()->selectAll();
+    typeCommitted(f.title(), QStringLiteral("改过"));
+    QCOMPARE(f.items().state(), State::Edit);
+
+    f.window->selectNode(f.nodeTitled(QStringLiteral("B")));
+    QCOMPARE(f.items().state(), State::Browse);
+    QCOMPARE(f.title()->text(), QStringLiteral("B"));
+    QCOMPARE(f.storedTitle(1), QStringLiteral("A"));
+
+    f.window->selectNode(f.nodeTitled(QStringLiteral("A")));
+    QCOMPARE(f.title()->text(), QStringLiteral("改过"));
+
+    // Any later apply writes it.
+    f.window->selectNode(f.nodeTitled(QStringLiteral("B")));
+    f.items().applyUpdates();
+    QCOMPARE(f.storedTitle(1), QStringLiteral("改过"));
+}
+
+void TestMainWindow::nodePictures()
+{
+    MainFixture f;
+    f.show();
+    const auto &icons = DocumentTreeModel::nodeIcons();
+    auto pictureOf = [&f](const char *title) {
+        const QModelIndex at = f.window->treeModel().indexOf(f.nodeTitled(QLatin1String(title)));
+        return qvariant_cast<QIcon>(at.data(Qt::DecorationRole)).cacheKey();
+    };
+    // A is selected: a folder keeps the closed book while selected, expanded or not.
+    QCOMPARE(pictureOf("A"), icons[tree::ClosedBook].cacheKey());
+    f.treeView()->expand(f.window->treeModel().indexOf(f.nodeTitled(QStringLiteral("A"))));
+    QCOMPARE(pictureOf("A"), icons[tree::ClosedBook].cacheKey());
+    QCOMPARE(pictureOf("A1"), icons[tree::Page].cacheKey());
+
+    f.window->selectNode(f.nodeTitled(QStringLiteral("A1")));
+    QCOMPARE(pictureOf("A"), icons[tree::OpenBook].cacheKey());
+    QCOMPARE(pictureOf("A1"), icons[tree::Page].cacheKey());
+    f.treeView()->collapse(f.window->treeModel().indexOf(f.nodeTitled(QStringLiteral("A"))));
+    QCOMPARE(pictureOf("A"), icons[tree::ClosedBook].cacheKey());
+    for (const QIcon &icon : icons)
+        QVERIFY(!icon.pixmap(16, 16).isNull());
+}
+
+void TestMainWindow::menusToolbarAndPopup()
+{
+    MainFixture f;
+    f.show();
+    QCOMPARE(f.window->windowTitle(), QStringLiteral("汇笺电子文档管理2.5"));
+
+    const QList<QAction *> menus = f.window->menuBar()->actions();
+    QCOMPARE(entryTexts(menus), (QStringList{"&文件", "系统维护(&Z)", "帮助(&Y)"}));
+    QCOMPARE(entryTexts(menus[0]->menu()->actions()),
+             (QStringList{"增加项目(&Z)", "增加子项目(&Y)", "—", "在上方插入项目 (&X)", "在下方插入项目 (&W)", "—",
+                          "删除(&V)", "修改(&U)", "—", "保存(&T)", "取消(&S)", "—", "上移(&R)", "下移(&Q)", "—",
+                          "退出(&P)"}));
+    QCOMPARE(entryTexts(menus[1]->menu()->actions()),
+             (QStringList{"用户管理(&Z)", "密码更改(&Y)", "数据备份(&X)", "数据恢复(&W)"}));
+    QCOMPARE(entryTexts(menus[2]->menu()->actions()), (QStringList{"关于(&Z)", "演示(&Y)"}));
+
+    QToolBar *toolBar = f.actions().toolBar();
+    QCOMPARE(toolBar->toolButtonStyle(), Qt::ToolButtonIconOnly);
+    QCOMPARE(toolBar->iconSize(), QSize(24, 24));
+    QStringList tips;
+    for (QAction *entry : toolBar->actions())
+        tips << (entry->isSeparator() ? QStringLiteral("|") : entry->toolTip());
+    QCOMPARE(tips, (QStringList{"增加项目", "增加子项目", "|", "在上方插入项目 ", "在下方插入项目 ", "|", "上移", "下移",
+                                "|", "删除", "修改", "|", "保存", "取消", "|", "导出当前文档", "导出当前目录",
+                                "导入目录", "|", "退出"}));
+
+    QCOMPARE(entryTexts(f.actions().popupMenu()->actions()),
+             (QStringList{"增加项目", "增加子项目", "在上方插入项目 ", "在下方插入项目 ", "删除", "上移", "下移",
+                          "导入目录", "导出当前文档", "导出当前目录", "权限"}));
+
+    for (QAction *action : f.actions().all()) {
+        QCOMPARE(action->toolTip(), action->text());
+        QVERIFY2(!action->icon().pixmap(24, 24).isNull(), qPrintable(action->objectName()));
+        QVERIFY2(action->icon().availableSizes().contains(QSize(24, 24)), qPrintable(action->objectName()));
+    }
+
+    // A toolbar or menu entry runs its action.
+    QSignalSpy closed(f.actions().ActClose, &QAction::triggered);
+    menus[0]->menu()->actions().last()->trigger();
+    QCOMPARE(closed.count(), 1);
+    QVERIFY(!f.window->isVisible());
+}
+
+void TestMainWindow::hiddenActionHiddenEverywhere()
+{
+    MainFixture f;
+    f.show();
+    QAction *fileDelete = f.window->menuBar()->actions()[0]->menu()->actions()[6];
+    QAction *toolDelete = f.actions().toolBar()->actions()[9];
+    QCOMPARE(fileDelete->text(), QStringLiteral("删除(&V)"));
+    QCOMPARE(toolDelete->toolTip(), QStringLiteral("删除"));
+    f.actions().ActDel->setVisible(false);
+    QVERIFY(!fileDelete->isVisible());
+    QVERIFY(!toolDelete->isVisible());
+    f.actions().ActDel->setVisible(true);
+    f.actions().ActDel->setEnabled(false);
+    QVERIFY(fileDelete->isVisible());
+    QVERIFY(!fileDelete->isEnabled());
+    QVERIFY(!toolDelete->isEnabled());
+}
+
+void TestMainWindow::rights_data()
+{
+    QTest::addColumn<QString>("userId");
+    QTest::addColumn<QStringList>("rights");
+    QTest::addColumn<bool>("add");
+    QTest::addColumn<bool>("remove");
+    QTest::addColumn<bool>("exportFiles");
+
+    const QString add = QStringLiteral("增加文档");
+    const QString del = QStringLiteral("删除文档");
+    const QString exp = QStringLiteral("导出文档");
+    QTest::newRow("admin with every right") << "admin" << QStringList{add, del, exp} << true << true << true;
+    QTest::newRow("admin without the add right") << "admin" << QStringList{del, exp} << false << true << true;
+    QTest::newRow("user without rights") << "bob" << QStringList{} << false << false << false;
+    QTest::newRow("user with the add right, padded") << "bob" << QStringList{QStringLiteral(" 增加文档 ")} << true
+                                                     << false << false;
+    QTest::newRow("user with delete and export") << "bob" << QStringList{del, exp} << false << true << true;
+    QTest::newRow("unknown right names count for nothing") << "bob" << QStringList{"增加", "admin"} << false << false
+                                                           << false;
+}
+
+void TestMainWindow::rights()
+{
+    QFETCH(QString, userId);
+    QFETCH(QStringList, rights);
+    QFETCH(bool, add);
+    QFETCH(bool, remove);
+    QFETCH(bool, exportFiles);
+
+    MainFixture f(true, userId);
+    f.temp.exec(QStringLiteral("delete from SaleGroup"));
+    f.temp.exec(QStringLiteral("insert into MSysUsers values ('bob', '013', 'Bob', null)"));
+    for (const QString &right : rights) {
+        store::Query insert(f.temp.db());
+        insert.setSql(QStringLiteral("insert into SaleGroup (GroupID, UserID) values(:GroupID, :UserID)"));
+        insert.bind(QStringLiteral("GroupID"), right);
+        insert.bind(QStringLiteral("UserID"), userId);
+        insert.execute();
+    }
+    f.temp.db().commitRetaining();
+    f.show();
+
+    MainActions &a = f.actions();
+    const bool admin = userId == QLatin1String("admin");
+    for (QAction *action : {a.ActAdd, a.ActAdd2, a.ActUpInsert, a.ActDownInsert, a.ActImportDirectory, a.ActEdit,
+                            a.ActUp, a.ActDown, a.ActPost, a.ActCancel})
+        QVERIFY2(action->isVisible() == add, qPrintable(action->objectName()));
+    QCOMPARE(f.child<QToolButton>("SpeedButton1")->isVisible(), add);
+    QCOMPARE(a.ActDel->isVisible(), remove);
+    QCOMPARE(a.ActExportFile->isVisible(), exportFiles);
+    QCOMPARE(a.ActExportDirectory->isVisible(), exportFiles);
+    QCOMPARE(a.ActUser->isEnabled(), admin);
+    QCOMPARE(a.ActBackUp->isEnabled(), admin);
+    QCOMPARE(a.ActRecovery->isEnabled(), admin);
+    QVERIFY(a.ActUser->isVisible());
+    QCOMPARE(a.ActRole->isVisible(), admin);
+    QVERIFY(a.ActUpdatePWD->isEnabled());
+}
+
+void TestMainWindow::f3PressesSearch_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<int>("presses");
+    QTest::newRow("F3 in the tree") << int(Qt::Key_F3) << int(Qt::NoModifier) << "TreeView" << 1;
+    QTest::newRow("Shift+F3") << int(Qt::Key_F3) << int(Qt::ShiftModifier) << "TreeView" << 1;
+    QTest::newRow("Ctrl+F3 in the remark box") << int(Qt::Key_F3) << int(Qt::ControlModifier) << "DBMemo1" << 1;
+    QTest::newRow("F3 in the search box") << int(Qt::Key_F3) << int(Qt::NoModifier) << "Edit1" << 1;
+    QTest::newRow("F4 does nothing") << int(Qt::Key_F4) << int(Qt::NoModifier) << "TreeView" << 0;
+}
+
+void TestMainWindow::f3PressesSearch()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, focus);
+    QFETCH(int, presses);
+    MainFixture f;
+    f.show();
+    QSignalSpy searched(f.child<QToolButton>("SpeedButton3"), &QToolButton::clicked);
+    auto *target = f.window->findChild<QWidget *>(focus);
+    target->setFocus();
+    QCOMPARE(QApplication::focusWidget(), target);
+    QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(searched.count(), presses);
+}
+
+void TestMainWindow::wheelScrollsTheViewer()
+{
+    MainFixture f;
+    f.show();
+    auto *box = f.child<QScrollArea>("ScrollBox1");
+    box->widget()->setMinimumHeight(5000);
+    QApplication::processEvents();
+    QScrollBar *bar = box->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    QCOMPARE(bar->value(), 0);
+
+    QWidget *viewport = f.treeView()->viewport();
+    f.treeView()->setFocus();
+    auto turn = [viewport](int delta, ulong time) {
+        const QPointF at(10, 10);
+        QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        wheel.setTimestamp(time);
+        QApplication::sendEvent(viewport, &wheel);
+    };
+    turn(-120, 1000);
+    QCOMPARE(bar->value(), bar->singleStep());
+    turn(-120, 1001);
+    QCOMPARE(bar->value(), 2 * bar->singleStep());
+    turn(120, 1002);
+    QCOMPARE(bar->value(), bar->singleStep());
+}
+
+HUIJIAN_TEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
