@@ -1,0 +1,175 @@
+// Loads a tree of 100,000 items into the real main window (offscreen) and compares the
+// load with a bare fetch of the same item query through the client library.
+
+#include "benchsupport.h"
+#include "store/database.h"
+#include "store/query.h"
+#include "store/schema.h"
+#include "store/statements.h"
+#include "ui/application.h"
+#include "ui/desktopshell.h"
+#include "ui/tfrmmain.h"
+#include "users/currentuser.h"
+
+#include "ui/prompts.h"
+
+#include <firebird/Interface.h>
+#include <ibase.h>
+
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <deque>
+#include <vector>
+
+namespace {
+
+constexpr int Items = 100000;
+constexpr int MaxDepth = 8;
+
+class SilentPrompts : public Prompts
+{
+public:
+    void message(const QString &, const QString &text, Icon) override { qWarning("%s", qPrintable(text)); }
+    bool confirm(const QString &, const QString &, Icon) override { return false; }
+    QString openFile(const QString &, const QString &) override { return {}; }
+    QString saveFile(const QString &, const QString &, const QString &) override { return {}; }
+    QString chooseFolder(const QString &) override { return {}; }
+};
+
+// Items breadth first: most have a few children, one in forty has a few hundred.
+void fill(store::Database &db)
+{
+    struct Pending { qint64 key; int layer; };
+    QRandomGenerator random(7);
+    store::Query insert(db);
+    insert.setSql(QString::fromLatin1(store::sql::InsertItem));
+    qint64 next = 1;
+    std::deque<Pending> queue;
+    auto add = [&](qint64 parent, int layer, int sort) {
+        const qint64 key = next++;
+        insert.bind(QStringLiteral("KINDCODE"), key);
+        insert.bind(QStringLiteral("TITLE"), QStringLiteral("文档 %1 第%2层").arg(key).arg(layer));
+        insert.bind(QStringLiteral("PARENTCODE"), QString::number(parent));
+        insert.bind(QStringLiteral("PROPERTY"), 0);
+        insert.bind(QStringLiteral("LAYER"), layer);
+        insert.bind(QStringLiteral("SORTID"), sort);
+        insert.bind(QStringLiteral("MEMO"), key % 5 == 0 ? QStringLiteral("备注") : QString());
+        insert.bind(QStringLiteral("EXT"), key % 3 == 0 ? QStringLiteral("pdf") : QString());
+        insert.execute();
+        queue.push_back({key, layer});
+    };
+    for (int i = 0; i < 40; ++i)
+        add(0, 1, i);
+    while (next <= Items && !queue.empty()) {
+        const Pending parent = queue.front();
+        queue.pop_front();
+        if (parent.layer >= MaxDepth)
+            continue;
+        const int children = random.bounded(40) == 0 ? 200 + random.bounded(200) : 1 + random.bounded(4);
+        for (int i = 0; i < children && next <= Items; ++i)
+            add(parent.key, parent.layer + 1, i);
+    }
+    db.nextValue(QString::fromLatin1(store::sql::DocumentKeys));
+    db.commitRetaining();
+}
+
+// The item query fetched through the client library and nothing else.
+double bareFetch(const QString &path)
+{
+    using namespace Firebird;
+    IMaster *master = fb_get_master_interface();
+    IStatus *raw = master->getStatus();
+    ThrowStatusWrapper status(raw);
+    IUtil *util = master->getUtilInterface();
+    IXpbBuilder *dpb = util->getXpbBuilder(&status, IXpbBuilder::DPB, nullptr, 0);
+    dpb->insertString(&status, isc_dpb_user_name, "SYSDBA");
+    dpb->insertString(&status, isc_dpb_password, "vortalune");
+    dpb->insertString(&status, isc_dpb_lc_ctype, "GB_2312");
+    dpb->insertString(&status, isc_dpb_config, "Providers=Engine12");
+    IProvider *provider = master->getDispatcher();
+    IAttachment *attachment = provider->attachDatabase(&status, path.toLocal8Bit().constData(),
+                                                       dpb->getBufferLength(&status), dpb->getBuffer(&status));
+    const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_nowait};
+    ITransaction *transaction = attachment->startTransaction(&status, sizeof tpb, tpb);
+
+    QElapsedTimer timer;
+    timer.start();
+    const QByteArray sql = QByteArray(store::sql::ItemQueryHead) + '\n' + store::sql::ItemQueryAllItems + '\n'
+                           + store::sql::ItemQueryTail;
+    IStatement *statement = attachment->prepare(&status, transaction, 0, sql.constData(), 3,
+                                                IStatement::PREPARE_PREFETCH_METADATA);
+    IMessageMetadata *output = statement->getOutputMetadata(&status);
+    std::vector<unsigned char> row(output->getMessageLength(&status));
+    IResultSet *cursor = statement->openCursor(&status, transaction, nullptr, nullptr, output, 0);
+    int rows = 0;
+    while (cursor->fetchNext(&status, row.data()) == IStatus::RESULT_OK)
+        ++rows;
+    cursor->close(&status);
+    const double elapsed = bench::seconds(timer);
+
+    output->release();
+    statement->free(&status);
+    transaction->commit(&status);
+    attachment->detach(&status);
+    provider->release();
+    dpb->dispose();
+    raw->dispose();
+    if (rows != Items)
+        qFatal("bare fetch read %d rows", rows);
+    return elapsed;
+}
+
+}
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    Application app(argc, argv);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("NOTEPAD.FDB"));
+    store::createDatabase(path);
+    {
+        store::Database db;
+        db.open(path);
+        fill(db);
+        db.close();
+    }
+
+    // The best of three runs of each, so that neither pays for a cold cache alone.
+    double fetch = 1e9;
+    for (int i = 0; i < 3; ++i)
+        fetch = std::min(fetch, bareFetch(path));
+
+    SilentPrompts prompts;
+    DesktopShell shell;
+    app.setPrompts(&prompts);
+    users::CurrentUser user{QStringLiteral("admin"), QStringLiteral("管理员"), true};
+    double load = 1e9;
+    double perItem = 0;
+    for (int i = 0; i < 3; ++i) {
+        store::Database db;
+        db.open(path);
+        const qint64 heapBefore = bench::heapInUse();
+        {
+            TfrmMain window(db, prompts, shell, user);
+            const qint64 heapWindow = bench::heapInUse();
+            QElapsedTimer timer;
+            timer.start();
+            window.show();
+            QApplication::processEvents();
+            load = std::min(load, bench::seconds(timer));
+            if (window.nodeIndex().size() != Items)
+                qFatal("the window loaded %d items", window.nodeIndex().size());
+            perItem = double(bench::heapInUse() - heapWindow) / Items;
+        }
+        Q_UNUSED(heapBefore);
+        db.close();
+    }
+
+    bench::figure(QStringLiteral("bare fetch"), fetch, QStringLiteral("s"));
+    bench::figure(QStringLiteral("window load"), load, QStringLiteral("s"));
+    bench::figure(QStringLiteral("load / bare fetch"), load / fetch, QStringLiteral("x"));
+    bench::figure(QStringLiteral("memory per item"), perItem, QStringLiteral("bytes"));
+    return 0;
+}
