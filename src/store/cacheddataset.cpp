@@ -110,6 +110,12 @@ void CachedDataSet::close()
     setState(State::Inactive);
 }
 
+void CachedDataSet::leaving()
+{
+    if (beforeLeave && m_current >= 0)
+        beforeLeave();
+}
+
 void CachedDataSet::checkBrowseMode()
 {
     if (m_state == State::Edit || m_state == State::Insert) {
@@ -122,6 +128,8 @@ void CachedDataSet::checkBrowseMode()
 
 void CachedDataSet::moveToRow(int index)
 {
+    if (index != m_current)
+        leaving();
     checkBrowseMode();
     if (m_order.empty()) {
         m_current = -1;
@@ -150,6 +158,8 @@ void CachedDataSet::moveTo(int index)
 
 void CachedDataSet::next()
 {
+    if (m_current + 1 < int(m_order.size()))
+        leaving();
     checkBrowseMode();
     if (m_current + 1 >= int(m_order.size())) {
         m_eof = true;
@@ -161,6 +171,8 @@ void CachedDataSet::next()
 
 void CachedDataSet::prior()
 {
+    if (m_current > 0)
+        leaving();
     checkBrowseMode();
     m_eof = false;
     if (m_current <= 0)
@@ -193,6 +205,8 @@ int CachedDataSet::indexOf(Bookmark bookmark) const
 
 void CachedDataSet::gotoBookmark(Bookmark bookmark)
 {
+    if (bookmark != this->bookmark())
+        leaving();
     checkBrowseMode();
     const int index = indexOf(bookmark);
     if (index < 0)
@@ -264,12 +278,14 @@ bool CachedDataSet::edit()
 
 void CachedDataSet::append()
 {
+    leaving();
     checkBrowseMode();
     startNew(int(m_order.size()));
 }
 
 void CachedDataSet::insert()
 {
+    leaving();
     checkBrowseMode();
     startNew(m_current < 0 ? 0 : m_current);
 }
@@ -345,6 +361,7 @@ void CachedDataSet::remove()
         cancel();
         return;
     }
+    leaving();
     checkBrowseMode();
     if (m_current < 0)
         throw DatabaseError(QStringLiteral("没有可删除的记录"));

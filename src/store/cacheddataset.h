@@ -112,6 +112,9 @@ public:
     void setStoredValue(Bookmark bookmark, int field, const Value &value);
 
     // Events.
+    // The current row is about to be left for another (or for a new one), before an
+    // unfinished edit of it is settled.
+    std::function<void()> beforeLeave;
     std::function<void()> afterScroll;
     std::function<void()> beforePost;
     std::function<void()> onNewRecord;
@@ -135,6 +138,7 @@ private:
     };
 
     void setState(State state);
+    void leaving();
     void notifyData();
     void scrolled();
     // Settles an unfinished edit before a move; false when nothing may move.

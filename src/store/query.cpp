@@ -5,6 +5,8 @@
 #include "store/fbapi.h"
 #include "store/gb2312.h"
 
+#include <ibase.h>
+
 #include <QHash>
 #include <QIODevice>
 
@@ -599,6 +601,41 @@ QByteArray Query::asBlob(const QString &name) const
     if (const auto *bytes = std::get_if<QByteArray>(&v))
         return *bytes;
     return gb2312::encode(toText(v));
+}
+
+qint64 Query::blobSize(const QString &name) const
+{
+    const int index = fieldIndex(name);
+    if (index < 0)
+        throw DatabaseError(QStringLiteral("查询中没有字段“%1”：%2").arg(name, d->sql));
+    const Impl::Column &c = d->column(index);
+    if (d->fieldIsNull(c))
+        return -1;
+    Database::Handles &h = d->handles();
+    Status status;
+    ISC_QUAD id;
+    std::memcpy(&id, d->row.data() + c.offset, sizeof id);
+    IBlob *blob = nullptr;
+    try {
+        blob = h.attachment->openBlob(&status, h.transaction, &id, 0, nullptr);
+        const unsigned char items[] = {isc_info_blob_total_length};
+        unsigned char answer[32] = {};
+        blob->getInfo(&status, sizeof items, items, sizeof answer, answer);
+        blob->close(&status);
+        blob = nullptr;
+        // Answer: item, 2-byte length, value (little-endian, of that length).
+        if (answer[0] != isc_info_blob_total_length)
+            throw DatabaseError(QStringLiteral("无法读取大字段长度"));
+        const int length = answer[1] | (answer[2] << 8);
+        qint64 size = 0;
+        for (int i = length - 1; i >= 0; --i)
+            size = (size << 8) | answer[3 + i];
+        return size;
+    } catch (const FbException &error) {
+        if (blob)
+            blob->release();
+        fb::rethrow(error);
+    }
 }
 
 qint64 Query::readBlob(const QString &name, QIODevice &sink) const

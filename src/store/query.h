@@ -60,6 +60,8 @@ public:
     qint64 asInt(const QString &name) const;
     QString asText(const QString &name) const;
     QByteArray asBlob(const QString &name) const;
+    // Length of a blob field in bytes without reading it; -1 when it is null.
+    qint64 blobSize(const QString &name) const;
     // Copies a blob field to a device in segments; returns the bytes written (0 for null).
     qint64 readBlob(const QString &name, QIODevice &sink) const;
 

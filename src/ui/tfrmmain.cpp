@@ -5,6 +5,7 @@
 #include "ui/documenttreemodel.h"
 #include "ui/mainactions.h"
 #include "ui/recordbinder.h"
+#include "ui/viewerpanel.h"
 #include "tree/treeloader.h"
 #include "users/currentuser.h"
 #include "users/functionrights.h"
@@ -60,7 +61,21 @@ TfrmMain::TfrmMain(store::Database &db, Prompts &prompts, Shell &shell, users::C
     ClientDataSet.dataChanged = [this] { m_binder->refresh(); };
     ClientDataSet.stateChanged = [this] { DataSource1StateChange(); };
 
+    m_viewer = std::make_unique<ViewerPanel>(db, m_viewFolder, shell, m_ui->ScrollBoxContents, m_ui->SpeedButton4,
+                                             m_ui->SpeedButton5, m_ui->Label4);
+    ClientDataSet.afterScroll = [this] { ClientDataSetAfterScroll(); };
+    ClientDataSet.beforeLeave = [this] { ClientDataSetBeforeLeave(); };
+    ClientDataSet.beforePost = [this] { ClientDataSetBeforePost(); };
+    ClientDataSet.onNewRecord = [this] { IBQuery1NewRecord(); };
+
     connect(m_actions->ActClose, &QAction::triggered, this, &QWidget::close);
+    connect(m_actions->ActEdit, &QAction::triggered, this, &TfrmMain::ActEditExecute);
+    connect(m_actions->ActPost, &QAction::triggered, this, &TfrmMain::ActPostExecute);
+    connect(m_actions->ActCancel, &QAction::triggered, this, &TfrmMain::ActCancelExecute);
+    connect(m_ui->SpeedButton1, &QToolButton::clicked, this, &TfrmMain::SpeedButton1Click);
+    connect(m_ui->SpeedButton2, &QToolButton::clicked, this, &TfrmMain::SpeedButton2Click);
+    connect(m_ui->SpeedButton4, &QToolButton::clicked, this, &TfrmMain::SpeedButton4Click);
+    connect(m_ui->SpeedButton5, &QToolButton::clicked, this, &TfrmMain::SpeedButton5Click);
 
     // Key preview and the window-wide wheel: see every event meant for this window.
     qApp->installEventFilter(this);
@@ -71,6 +86,10 @@ TfrmMain::~TfrmMain()
     qApp->removeEventFilter(this);
     ClientDataSet.dataChanged = nullptr;
     ClientDataSet.stateChanged = nullptr;
+    ClientDataSet.afterScroll = nullptr;
+    ClientDataSet.beforeLeave = nullptr;
+    ClientDataSet.beforePost = nullptr;
+    ClientDataSet.onNewRecord = nullptr;
     m_tree.setObserver(nullptr);
 }
 
@@ -116,6 +135,7 @@ void TfrmMain::FormShow()
 {
     m_searchText.clear();
     m_pendingFile = false;
+    m_attached = {};
     applyRights();
     loadTree();
 }

@@ -5,6 +5,8 @@
 #include "tree/documenttree.h"
 #include "tree/nodeindex.h"
 
+#include "content/viewfolder.h"
+
 #include <QMainWindow>
 
 #include <array>
@@ -15,6 +17,7 @@ class DocumentTreeModel;
 class MainActions;
 class Prompts;
 class RecordBinder;
+class ViewerPanel;
 class Shell;
 namespace Ui {
 class TfrmMain;
@@ -43,7 +46,12 @@ public:
     DocumentTreeModel &treeModel() const { return *m_treeModel; }
 
     bool viewerRefresh() const { return m_viewerRefresh; }
+    void setViewerRefresh(bool on) { m_viewerRefresh = on; }
     bool pendingFile() const { return m_pendingFile; }
+    // The item the pending file belongs to, and the file.
+    qint64 attachedOwner() const { return m_attached.owner; }
+    QString attachedPath() const { return m_attached.path; }
+    ViewerPanel &viewer() const { return *m_viewer; }
 
     // The node that is selected, if any.
     tree::Node *selectedNode() const;
@@ -64,6 +72,23 @@ private:
     void FormMouseWheel(int delta);
     void FormKeyUp();
 
+    // Items: editing and saving.
+    void ClientDataSetBeforePost();
+    void IBQuery1NewRecord();
+    void ActEditExecute();
+    void ActPostExecute();
+    void ActCancelExecute();
+
+    // Content: the viewer, attaching and storing files.
+    void ClientDataSetAfterScroll();
+    void ClientDataSetBeforeLeave();
+    void SpeedButton1Click();
+    void SpeedButton2Click();
+    void SpeedButton4Click();
+    void SpeedButton5Click();
+    void storeAttachedFile();
+    void dropAttachedFile();
+
     std::unique_ptr<Ui::TfrmMain> m_ui;
     store::Database &m_db;
     Prompts &m_prompts;
@@ -80,6 +105,20 @@ private:
     DocumentTreeModel *m_treeModel = nullptr;
     RecordBinder *m_binder = nullptr;
     std::array<QLabel *, 3> m_statusPanels{};
+
+    content::ViewFolder m_viewFolder;
+    std::unique_ptr<ViewerPanel> m_viewer;
+
+    // A file attached and not yet stored: it belongs to the item it was attached to,
+    // whose EXT and FILENAME it changed from the values kept here.
+    struct AttachedFile
+    {
+        qint64 owner = 0;
+        QString path;
+        store::Value extBefore;
+        store::Value fileNameBefore;
+    };
+    AttachedFile m_attached;
 
     bool m_shown = false;
     bool m_viewerRefresh = false;

@@ -1,0 +1,23 @@
+#include "content/viewfolder.h"
+
+#include "store/apperror.h"
+#include "store/value.h"
+
+namespace content {
+
+ViewFolder::ViewFolder()
+    : m_dir(QDir::tempPath() + QStringLiteral("/huijian-view-XXXXXX"))
+{
+    if (!m_dir.isValid())
+        throw AppError(QStringLiteral("无法创建临时文件夹：%1").arg(m_dir.errorString()));
+}
+
+QString ViewFolder::viewFile(const QString &ext) const
+{
+    // Only the name part counts: an extension holding a separator stays inside the folder.
+    QString clean = store::trimmed(ext);
+    clean.replace(QLatin1Char('/'), QLatin1Char('_'));
+    return m_dir.filePath(QStringLiteral("Temp.") + clean);
+}
+
+}
