@@ -93,9 +93,9 @@ void ViewerPanel::showItem(qint64 kindCode, const QString &ext)
         loadPdf(file);
         break;
     }
-    case content::FileKind::Other:
-        m_imageView->hide();
+    case content::FileKind::Other: {
         if (m_blobFile.contentEmpty()) {
+            m_imageView->hide();
             m_containerView->hide();
             break;
         }
@@ -103,10 +103,10 @@ void ViewerPanel::showItem(qint64 kindCode, const QString &ext)
         const QString stream = m_folder.file(QStringLiteral("content.bin"));
         m_blobFile.saveContent(stream);
         m_container.loadFromStreamFile(stream, kindCode);
-        m_pdfView->hide();
-        m_containerView->show();
+        setVisibleViewers(ContainerViewer);
         m_containerView->showObject(m_container);
         break;
+    }
     }
 }
 

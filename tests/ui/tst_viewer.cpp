@@ -1,0 +1,499 @@
+// The document area of the main window on a real database: attaching each kind of
+// file, saving it, showing it again, turning TIFF pages, and the stored file always
+// staying with its own item.
+
+#include "content/containerstream.h"
+#include "fixturefiles.h"
+#include "scriptedprompts.h"
+#include "store/clientdataset.h"
+#include "store/statements.h"
+#include "tempdatabase.h"
+#include "testmain.h"
+#include "ui/containerview.h"
+#include "ui/errorbox.h"
+#include "ui/imageview.h"
+#include "ui/mainactions.h"
+#include "ui/tfrmmain.h"
+#include "ui/viewerpanel.h"
+#include "users/currentuser.h"
+
+#include <QAction>
+#include <QFile>
+#include <QPdfDocument>
+#include <QPdfView>
+#include <QToolButton>
+#include <QtEndian>
+
+using fixtures::readBytes;
+
+namespace {
+
+struct StoredFile
+{
+    bool exists = false;
+    bool contentNull = true;
+    QByteArray content;
+    QByteArray fileContent;
+};
+
+// Four top-level items 1-4 with no files, and a folder of files to attach.
+struct ViewerFixture
+{
+    TempDatabase temp;
+    ScriptedPrompts prompts;
+    ScriptedShell shell;
+    users::CurrentUser user{QStringLiteral("admin"), QStringLiteral("管理员"), true};
+    std::unique_ptr<TfrmMain> window;
+
+    ViewerFixture()
+    {
+        for (int key = 1; key <= 4; ++key)
+            temp.exec(QStringLiteral("insert into Document (KindCode, ParentCode, Layer, SortID, Title, Property) "
+                                     "values (%1, '0', 1, %1, 'item %1', 0)")
+                          .arg(key));
+        temp.exec(QStringLiteral("set generator GEN_DOCUMENT_ID to 10"));
+        static_cast<Application *>(qApp)->setPrompts(&prompts);
+    }
+    ~ViewerFixture()
+    {
+        window.reset();
+        static_cast<Application *>(qApp)->setPrompts(nullptr);
+    }
+
+    void show()
+    {
+        window = std::make_unique<TfrmMain>(temp.db(), prompts, shell, user);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    }
+    void restart()
+    {
+        window.reset();
+        show();
+    }
+
+    QString file(const QString &name) const { return temp.folder() + QLatin1Char('/') + name; }
+    store::ClientDataSet &items() const { return window->clientDataSet(); }
+    ViewerPanel &viewer() const { return window->viewer(); }
+    MainActions &actions() const { return window->actions(); }
+    QToolButton *button(const char *name) const { return window->findChild<QToolButton *>(QLatin1String(name)); }
+
+    void select(int key)
+    {
+        window->selectNode(window->nodeIndex().find(QString::number(key)));
+        QCOMPARE(items().asInt(store::item::KindCode), key);
+    }
+    // Clicks go through the application object, which shows what escapes a handler.
+    void click(const char *name) { QTest::mouseClick(button(name), Qt::LeftButton); }
+    void attach(const QString &path)
+    {
+        prompts.answerFile(path);
+        click("SpeedButton1");
+    }
+    void run(QAction *action)
+    {
+        reportErrors(prompts, [action] { action->trigger(); });
+    }
+
+    StoredFile stored(int key)
+    {
+        store::Query query(temp.db());
+        query.setSql(QString::fromLatin1(store::sql::SelectFile));
+        query.bind(QStringLiteral("KindCode"), key);
+        query.open();
+        StoredFile row;
+        if (!query.next())
+            return row;
+        row.exists = true;
+        row.contentNull = query.isNull(QStringLiteral("CONTENT"));
+        row.content = query.asBlob(QStringLiteral("CONTENT"));
+        row.fileContent = query.asBlob(QStringLiteral("FILECONTENT"));
+        return row;
+    }
+    QString storedField(int key, const char *column)
+    {
+        store::Query query(temp.db());
+        query.setSql(QStringLiteral("select %1 from Document where KindCode=%2").arg(QLatin1String(column)).arg(key));
+        query.open();
+        return query.next() ? store::toText(query.value(0)) : QStringLiteral("<no row>");
+    }
+    bool visible(QWidget *viewer) const { return viewer->isVisibleTo(window.get()); }
+};
+
+// Makes a file of the named kind in the fixture's folder and returns its path.
+QString makeFile(ViewerFixture &f, const QString &name)
+{
+    const QString path = f.file(name);
+    if (name.endsWith(QLatin1String(".jpg")) || name.endsWith(QLatin1String(".JPG")))
+        fixtures::writeImage(path, Qt::darkGreen);
+    else if (name.endsWith(QLatin1String(".tif")))
+        fixtures::writeMultiPageTiff(path, {10, 120, 240});
+    else if (name.endsWith(QLatin1String(".pdf")))
+        fixtures::writePdf(path, QStringLiteral("hello"));
+    else if (name.endsWith(QLatin1String(".txt")))
+        fixtures::writeBytes(path, QStringLiteral("你好，世界\n").toUtf8());
+    else
+        fixtures::writeBytes(path, QByteArray("PK\x03\x04\x14\x00\x06\x00", 8) + QByteArray(3000, '\0'));
+    return path;
+}
+
+}
+
+class TestViewer : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void storesAndShowsEachKind_data();
+    void storesAndShowsEachKind();
+    void imageAfterDocumentKeepsItsObject();
+    void attachThenCancel();
+    void secondAttachWins();
+    void tiffPagesTurn();
+    void objectWithoutSignatureIsRefused();
+    void damagedObjectIsNotShownButHarmless();
+    void undecodableImageShowsNothing();
+    void pendingFileIsDroppedWhenItsItemIsLeft();
+    void pendingFileIsDroppedByANewRow();
+    void objectOfAnotherItemIsNeverStored();
+    void unreadableFileIsTriedAgain();
+    void viewDocumentOpensTheStoredFile();
+    void viewerRestsWhileRefreshIsOff();
+};
+
+void TestViewer::storesAndShowsEachKind_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("ext");
+    QTest::addColumn<int>("viewer");
+    QTest::addColumn<int>("containerPage");
+
+    const int image = ViewerPanel::ImageViewer;
+    const int pdf = ViewerPanel::PdfViewer;
+    const int container = ViewerPanel::ContainerViewer;
+    QTest::newRow("JPEG") << "photo.JPG" << "JPG" << image << -1;
+    QTest::newRow("three-page TIFF") << "scan.tif" << "tif" << image << -1;
+    QTest::newRow("PDF") << "report.pdf" << "pdf" << pdf << -1;
+    QTest::newRow("Word document") << "计划.final.docx" << "fina" << container << int(ContainerView::Summary);
+    QTest::newRow("text") << "note.txt" << "txt" << container << int(ContainerView::Text);
+}
+
+void TestViewer::storesAndShowsEachKind()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, ext);
+    QFETCH(int, viewer);
+    QFETCH(int, containerPage);
+
+    ViewerFixture f;
+    const QString path = makeFile(f, name);
+    f.show();
+    f.select(2);
+    f.attach(path);
+    QVERIFY(f.prompts.messages().isEmpty());
+    QVERIFY(f.window->pendingFile());
+    QCOMPARE(f.items().state(), store::CachedDataSet::State::Edit);
+    QCOMPARE(f.items().asText(store::item::Title), name);
+    QCOMPARE(f.items().asText(store::item::Ext), ext);
+    QCOMPARE(f.items().asText(store::item::FileName), path);
+    QVERIFY(f.actions().ActPost->isEnabled());
+
+    f.run(f.actions().ActPost);
+    QVERIFY2(f.prompts.messages().isEmpty(), qPrintable(f.prompts.messages().join(QLatin1Char('\n'))));
+    QVERIFY(!f.window->pendingFile());
+    QCOMPARE(f.window->selectedNode()->text, name);
+    QCOMPARE(f.storedField(2, "EXT"), ext);
+    const StoredFile stored = f.stored(2);
+    QVERIFY(stored.exists);
+    QVERIFY(stored.fileContent == readBytes(path));
+    if (viewer == ViewerPanel::ContainerViewer) {
+        QCOMPARE(stored.content.left(8), QByteArray("BDOC\x01\x00\x00\x00", 8));
+        QCOMPARE(qFromLittleEndian<quint32>(stored.content.constData() + 8), quint32(stored.content.size() - 12));
+    } else {
+        QVERIFY(stored.contentNull);
+    }
+
+    // Shown from what is stored: after selecting it again, and after a restart.
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1)
+            f.restart();
+        f.select(1);
+        f.select(2);
+        QCOMPARE(f.visible(f.viewer().imageView()), viewer == ViewerPanel::ImageViewer);
+        QCOMPARE(f.visible(f.viewer().pdfView()), viewer == ViewerPanel::PdfViewer);
+        QCOMPARE(f.visible(f.viewer().containerView()), viewer == ViewerPanel::ContainerViewer);
+        QCOMPARE(f.visible(f.button("SpeedButton4")), ext == QLatin1String("tif"));
+        if (viewer == ViewerPanel::ImageViewer)
+            QVERIFY(!f.viewer().imageView()->image().isNull());
+        if (viewer == ViewerPanel::PdfViewer)
+            QCOMPARE(f.viewer().pdfDocument()->pageCount(), 1);
+        if (containerPage >= 0)
+            QCOMPARE(int(f.viewer().containerView()->page()), containerPage);
+    }
+}
+
+void TestViewer::imageAfterDocumentKeepsItsObject()
+{
+    ViewerFixture f;
+    f.show();
+    f.select(3);
+    f.attach(makeFile(f, "plan.docx"));
+    f.run(f.actions().ActPost);
+    const QByteArray object = f.stored(3).content;
+    QVERIFY(object.startsWith("BDOC"));
+
+    f.run(f.actions().ActEdit);
+    const QString photo = makeFile(f, "photo.jpg");
+    f.attach(photo);
+    f.run(f.actions().ActPost);
+    const StoredFile stored = f.stored(3);
+    QVERIFY(stored.fileContent == readBytes(photo));
+    QVERIFY(stored.content == object);
+    QVERIFY(f.visible(f.viewer().imageView()));
+}
+
+void TestViewer::attachThenCancel()
+{
+    ViewerFixture f;
+    f.show();
+    f.select(1);
+    const QString photo = makeFile(f, "photo.jpg");
+    f.attach(photo);
+    f.run(f.actions().ActPost);
+
+    f.attach(makeFile(f, "report.pdf"));
+    QVERIFY(f.window->pendingFile());
+    f.run(f.actions().ActCancel);
+    QVERIFY(!f.window->pendingFile());
+    QCOMPARE(f.items().state(), store::CachedDataSet::State::Browse);
+    QCOMPARE(f.items().asText(store::item::Ext), QStringLiteral("jpg"));
+    QCOMPARE(f.items().asText(store::item::Title), QStringLiteral("photo.jpg"));
+    QVERIFY(f.stored(1).fileContent == readBytes(photo));
+}
+
+void TestViewer::secondAttachWins()
+{
+    ViewerFixture f;
+    f.show();
+    f.select(1);
+    f.attach(makeFile(f, "first.pdf"));
+    const QString second = f.file(QStringLiteral("second.jpg"));
+    fixtures::writeImage(second, Qt::blue);
+    f.attach(second);
+    f.run(f.actions().ActPost);
+    QCOMPARE(f.storedField(1, "TITLE"), QStringLiteral("second.jpg"));
+    QVERIFY(f.stored(1).fileContent == readBytes(second));
+}
+
+void TestViewer::tiffPagesTurn()
+{
+    ViewerFixture f;
+    f.show();
+    f.select(1);
+    f.attach(makeFile(f, "scan.tif"));
+    f.run(f.actions().ActPost);
+    f.select(2);
+    f.select(1);
+    auto grey = [&f] { return qGray(f.viewer().imageView()->image().pixel(0, 0)); };
+    QCOMPARE(grey(), 10);
+    f.click("SpeedButton4");
+    QCOMPARE(f.viewer().pager().pageIndex(), 0);
+    f.click("SpeedButton5");
+    QCOMPARE(grey(), 120);
+    f.click("SpeedButton5");
+    QCOMPARE(grey(), 240);
+    f.click("SpeedButton5");
+    QCOMPARE(f.viewer().pager().pageIndex(), 2);
+    QCOMPARE(grey(), 240);
+    f.click("SpeedButton4");
+    QCOMPARE(grey(), 120);
+}
+
+void TestViewer::objectWithoutSignatureIsRefused()
+{
+    ViewerFixture f;
+    f.temp.exec(QStringLiteral("update Document set Ext='doc' where KindCode=3"));
+    f.temp.exec(QStringLiteral("insert into BlobFile (KindCode, Content) values (3, 'XDOC and something else')"));
+    f.show();
+    f.select(1);
+    f.attach(makeFile(f, "photo.jpg"));
+    f.run(f.actions().ActPost);
+    QVERIFY(f.visible(f.viewer().imageView()));
+
+    f.prompts.clear();
+    reportErrors(f.prompts, [&f] { f.window->selectNode(f.window->nodeIndex().find(QStringLiteral("3"))); });
+    QCOMPARE(f.prompts.shown.size(), 1);
+    QCOMPARE(f.prompts.shown[0].caption, applicationTitle());
+    QVERIFY(f.prompts.shown[0].text.contains(QLatin1String("BDOC")));
+    QCOMPARE(f.prompts.shown[0].icon, Prompts::Icon::Error);
+    // The viewer stays as it was.
+    QVERIFY(f.visible(f.viewer().imageView()));
+    QVERIFY(!f.visible(f.viewer().containerView()));
+}
+
+void TestViewer::damagedObjectIsNotShownButHarmless()
+{
+    ViewerFixture f;
+    f.temp.exec(QStringLiteral("update Document set Ext='doc' where KindCode=3"));
+    const QByteArray damaged = content::containerHeader(600) + QByteArray(600, '\xd0');
+    store::Query insert(f.temp.db());
+    insert.setSql(QString::fromLatin1(store::sql::InsertFileWithObject));
+    insert.bind(QStringLiteral("KindCode"), 3);
+    insert.bindBlob(QStringLiteral("Content"), damaged);
+    insert.bindBlob(QStringLiteral("Filecontent"), QByteArray("x"));
+    insert.execute();
+    f.temp.db().commitRetaining();
+    f.show();
+    f.select(3);
+    QVERIFY(f.prompts.shown.isEmpty());
+    QVERIFY(f.visible(f.viewer().containerView()));
+    QCOMPARE(f.viewer().containerView()->page(), ContainerView::Unshowable);
+    f.click("SpeedButton2");
+    QVERIFY(f.shell.files.isEmpty());
+}
+
+void TestViewer::undecodableImageShowsNothing()
+{
+    ViewerFixture f;
+    f.temp.exec(QStringLiteral("update Document set Ext='jpg' where KindCode=2"));
+    f.temp.exec(QStringLiteral("insert into BlobFile (KindCode, FileContent) values (2, 'not a picture')"));
+    f.temp.exec(QStringLiteral("update Document set Ext='TIF' where KindCode=4"));
+    f.show();
+    f.select(2);
+    QVERIFY(f.prompts.shown.isEmpty());
+    QVERIFY(f.visible(f.viewer().imageView()));
+    QVERIFY(f.viewer().imageView()->image().isNull());
+    // A TIF item without a stored file still offers the page buttons.
+    f.select(4);
+    QVERIFY(f.visible(f.button("SpeedButton5")));
+    QVERIFY(f.viewer().imageView()->image().isNull());
+}
+
+void TestViewer::pendingFileIsDroppedWhenItsItemIsLeft()
+{
+    ViewerFixture f;
+    f.show();
+    f.select(1);
+    f.attach(makeFile(f, "photo.jpg"));
+    f.select(2);
+    QVERIFY(!f.window->pendingFile());
+
+    // Saving another item writes the first one's row, without a file and without the
+    // extension that would promise one.
+    f.run(f.actions().ActEdit);
+    f.items().setValue(store::item::Memo, QStringLiteral("备注"));
+    f.run(f.actions().ActPost);
+    QVERIFY(f.prompts.messages().isEmpty());
+    QCOMPARE(f.storedField(1, "TITLE"), QStringLiteral("photo.jpg"));
+    QCOMPARE(f.storedField(1, "EXT"), QString());
+    QCOMPARE(f.storedField(1, "FILENAME"), QString());
+    QVERIFY(!f.stored(1).exists);
+    QVERIFY(!f.stored(2).exists);
+}
+
+void TestViewer::pendingFileIsDroppedByANewRow()
+{
+    ViewerFixture f;
+    f.show();
+    f.select(1);
+    f.attach(makeFile(f, "plan.docx"));
+    QVERIFY(f.viewer().container().holdsObjectOf(1));
+
+    // A new row follows the attach before any save.
+    f.items().append();
+    f.items().setValue(store::item::Title, QStringLiteral("New Item"));
+    f.items().setValue(store::item::ParentCode, QStringLiteral("0"));
+    const int key = int(f.items().asInt(store::item::KindCode));
+    QVERIFY(!f.window->pendingFile());
+    f.run(f.actions().ActPost);
+    QVERIFY(f.prompts.messages().isEmpty());
+    QVERIFY(!f.stored(key).exists);
+    QVERIFY(!f.stored(1).exists);
+    QCOMPARE(f.storedField(1, "EXT"), QString());
+}
+
+void TestViewer::objectOfAnotherItemIsNeverStored()
+{
+    ViewerFixture f;
+    f.temp.exec(QStringLiteral("update Document set Ext='doc' where KindCode=2"));
+    f.show();
+    f.select(1);
+    f.attach(makeFile(f, "plan.docx"));
+    f.run(f.actions().ActPost);
+    f.select(4);
+    f.select(1);
+    QVERIFY(f.viewer().container().holdsObjectOf(1));
+
+    // Item 2 has no stored object; the container still holds item 1's.
+    f.select(2);
+    QVERIFY(!f.visible(f.viewer().containerView()));
+    f.run(f.actions().ActEdit);
+    f.items().setValue(store::item::Memo, QStringLiteral("只改备注"));
+    f.run(f.actions().ActPost);
+    QVERIFY(f.prompts.messages().isEmpty());
+    QVERIFY(!f.stored(2).exists);
+}
+
+void TestViewer::unreadableFileIsTriedAgain()
+{
+    ViewerFixture f;
+    f.show();
+    f.select(1);
+    const QString photo = makeFile(f, "photo.jpg");
+    const QByteArray bytes = readBytes(photo);
+    f.attach(photo);
+    QFile::remove(photo);
+    f.run(f.actions().ActPost);
+    QCOMPARE(f.prompts.messages(), QStringList{QStringLiteral("No such file or directory.")});
+    QCOMPARE(f.storedField(1, "EXT"), QStringLiteral("jpg"));
+    QVERIFY(!f.stored(1).exists);
+    QVERIFY(f.window->pendingFile());
+
+    fixtures::writeBytes(photo, bytes);
+    f.run(f.actions().ActEdit);
+    f.run(f.actions().ActPost);
+    QCOMPARE(f.prompts.messages().size(), 1);
+    QVERIFY(f.stored(1).fileContent == bytes);
+    QVERIFY(!f.window->pendingFile());
+}
+
+void TestViewer::viewDocumentOpensTheStoredFile()
+{
+    ViewerFixture f;
+    f.show();
+    f.select(1);
+    const QString document = makeFile(f, "计划.docx");
+    f.attach(document);
+    f.run(f.actions().ActPost);
+    f.select(2);
+    f.click("SpeedButton2");
+    QVERIFY(f.shell.files.isEmpty());
+
+    f.select(1);
+    f.click("SpeedButton2");
+    QCOMPARE(f.shell.files.size(), 1);
+    QVERIFY(f.shell.files[0].endsWith(QStringLiteral("/计划.docx")));
+    QVERIFY(readBytes(f.shell.files[0]) == readBytes(document));
+}
+
+void TestViewer::viewerRestsWhileRefreshIsOff()
+{
+    ViewerFixture f;
+    f.show();
+    f.select(1);
+    f.attach(makeFile(f, "photo.jpg"));
+    f.run(f.actions().ActPost);
+    f.select(2);
+    QVERIFY(!f.visible(f.viewer().imageView()));
+
+    f.window->setViewerRefresh(false);
+    f.select(1);
+    QVERIFY(!f.visible(f.viewer().imageView()));
+    f.window->setViewerRefresh(true);
+    f.select(2);
+    f.select(1);
+    QVERIFY(f.visible(f.viewer().imageView()));
+}
+
+HUIJIAN_TEST_MAIN(TestViewer)
+#include "tst_viewer.moc"
