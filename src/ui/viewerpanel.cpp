@@ -44,9 +44,25 @@ ViewerPanel::~ViewerPanel() = default;
 
 void ViewerPanel::setVisibleViewers(int viewers)
 {
-    m_imageView->setVisible(viewers & ImageViewer);
-    m_pdfView->setVisible(viewers & PdfViewer);
+    if (!(viewers & ImageViewer))
+        hideImage();
+    else
+        m_imageView->show();
+    if (!(viewers & PdfViewer)) {
+        // A hidden document need not hold its file open nor its pages in memory.
+        m_pdfView->hide();
+        m_pdfDocument->close();
+    } else {
+        m_pdfView->show();
+    }
     m_containerView->setVisible(viewers & ContainerViewer);
+}
+
+void ViewerPanel::hideImage()
+{
+    // A large scan takes as much memory as its pixels: no hidden viewer keeps one.
+    m_imageView->hide();
+    m_imageView->clear();
 }
 
 void ViewerPanel::setPageButtonsVisible(bool visible)
@@ -95,7 +111,7 @@ void ViewerPanel::showItem(qint64 kindCode, const QString &ext)
     }
     case content::FileKind::Other: {
         if (m_blobFile.contentEmpty()) {
-            m_imageView->hide();
+            hideImage();
             m_containerView->hide();
             break;
         }

@@ -53,6 +53,7 @@ public:
 
 private:
     void loadImage(const QString &path);
+    void hideImage();
     void loadPdf(const QString &path);
 
     content::ViewFolder &m_folder;

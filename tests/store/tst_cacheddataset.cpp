@@ -115,6 +115,25 @@ void move(ClientDataSet &items, Move how, Bookmark target)
     }
 }
 
+// Each move starts on B (row 1) of A, B, C; the bookmark move goes to A. "landing" is the
+// current row afterwards, "startsNew" whether the move leaves a new row being inserted.
+void moveCases()
+{
+    QTest::addColumn<Move>("how");
+    QTest::addColumn<int>("landing");
+    QTest::addColumn<bool>("startsNew");
+
+    QTest::newRow("first") << Move::First << 0 << false;
+    QTest::newRow("next") << Move::Next << 2 << false;
+    QTest::newRow("prior") << Move::Prior << 0 << false;
+    QTest::newRow("last") << Move::Last << 2 << false;
+    QTest::newRow("moveTo") << Move::MoveTo << 0 << false;
+    QTest::newRow("gotoBookmark") << Move::GotoBookmark << 0 << false;
+    QTest::newRow("append") << Move::Append << 3 << true;
+    QTest::newRow("insert") << Move::Insert << 1 << true;
+    QTest::newRow("applyUpdates") << Move::Apply << 1 << false;
+}
+
 QString stateName(State state)
 {
     switch (state) {
@@ -382,25 +401,6 @@ void TestCachedDataSet::stateChangedOnEachChange()
     QCOMPARE(log.states(), (QStringList{QStringLiteral("browse"), QStringLiteral("edit"), QStringLiteral("browse"),
                                         QStringLiteral("insert"), QStringLiteral("browse"), QStringLiteral("insert"),
                                         QStringLiteral("browse"), QStringLiteral("inactive")}));
-}
-
-// Each move starts on B (row 1) of A, B, C; the bookmark move goes to A. "landing" is the
-// current row afterwards, "startsNew" whether the move leaves a new row being inserted.
-static void moveCases()
-{
-    QTest::addColumn<Move>("how");
-    QTest::addColumn<int>("landing");
-    QTest::addColumn<bool>("startsNew");
-
-    QTest::newRow("first") << Move::First << 0 << false;
-    QTest::newRow("next") << Move::Next << 2 << false;
-    QTest::newRow("prior") << Move::Prior << 0 << false;
-    QTest::newRow("last") << Move::Last << 2 << false;
-    QTest::newRow("moveTo") << Move::MoveTo << 0 << false;
-    QTest::newRow("gotoBookmark") << Move::GotoBookmark << 0 << false;
-    QTest::newRow("append") << Move::Append << 3 << true;
-    QTest::newRow("insert") << Move::Insert << 1 << true;
-    QTest::newRow("applyUpdates") << Move::Apply << 1 << false;
 }
 
 void TestCachedDataSet::leavingAChangedRowPostsIt_data()
