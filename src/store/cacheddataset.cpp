@@ -434,6 +434,49 @@ void CachedDataSet::applyUpdates()
     moveToRow(index < 0 ? 0 : index);
 }
 
+void CachedDataSet::modifyRow(Bookmark bookmark, int field, const Value &value)
+{
+    if (!bookmarkValid(bookmark))
+        throw DatabaseError(QStringLiteral("记录已不存在"));
+    if ((m_state == State::Edit || m_state == State::Insert) && this->bookmark() == bookmark)
+        throw DatabaseError(QStringLiteral("记录正在编辑"));
+    Row &row = m_rows[size_t(bookmark)];
+    if (row.values.at(size_t(field)) == value)
+        return;
+    if (row.pending == Pending::None) {
+        row.original = std::make_unique<std::vector<Value>>(row.values);
+        row.pending = Pending::Modified;
+    }
+    row.values[size_t(field)] = value;
+    if (this->bookmark() == bookmark)
+        notifyData();
+}
+
+const Value &CachedDataSet::valueOf(Bookmark bookmark, int field) const
+{
+    if (!bookmarkValid(bookmark))
+        throw DatabaseError(QStringLiteral("记录已不存在"));
+    return m_rows[size_t(bookmark)].values.at(size_t(field));
+}
+
+void CachedDataSet::forgetRow(Bookmark bookmark)
+{
+    const int index = indexOf(bookmark);
+    if (index < 0)
+        return;
+    if (index == m_current)
+        checkBrowseMode();
+    m_rows[size_t(bookmark)].alive = false;
+    m_rows[size_t(bookmark)].pending = Pending::None;
+    m_order.erase(m_order.begin() + index);
+    const bool wasCurrent = index == m_current;
+    if (index < m_current || m_current >= int(m_order.size()))
+        --m_current;
+    m_eof = m_order.empty();
+    if (wasCurrent)
+        scrolled();
+}
+
 void CachedDataSet::setStoredValue(Bookmark bookmark, int field, const Value &value)
 {
     Row &row = m_rows.at(size_t(bookmark));

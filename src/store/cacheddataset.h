@@ -107,6 +107,13 @@ public:
     void applyUpdates();
     bool hasPendingUpdates() const;
 
+    // Changes a field of a row that is not being edited, without moving to it: the row
+    // becomes pending and is written by the next apply.
+    void modifyRow(Bookmark bookmark, int field, const Value &value);
+    const Value &valueOf(Bookmark bookmark, int field) const;
+    // Drops a row whose deletion was written directly; nothing is pending for it.
+    void forgetRow(Bookmark bookmark);
+
     // Sets a field of any row as if it had been read so, without making the row pending:
     // for keeping rows in step with a statement that changed them in the database.
     void setStoredValue(Bookmark bookmark, int field, const Value &value);

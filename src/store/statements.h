@@ -22,6 +22,12 @@ inline constexpr const char DeleteItem[] =
     "delete from DOCUMENT where KINDCODE = :OLD_KINDCODE";
 inline constexpr const char ShiftSiblings[] =
     "update Document set SortID=SortID+1 where ParentCode=:ParentCode and SortID>=:SortID and KindCode<>:KindCode";
+// Whether an item has children, those hidden from the user included.
+inline constexpr const char ChildCount[] =
+    "select count(*) from Document where trim(ParentCode)=:ParentCode";
+// Deleting an item's two rows is one step: both go, or neither.
+inline constexpr const char DeleteItemBegin[] = "savepoint DELETE_ITEM";
+inline constexpr const char DeleteItemUndo[] = "rollback to savepoint DELETE_ITEM";
 inline constexpr const char ItemByTitle[] =
     "select Kindcode,Layer from DOCUMENT where Title=:Title";
 // Content search: line 1 is replaced before each new search.

@@ -70,6 +70,14 @@ TfrmMain::TfrmMain(store::Database &db, Prompts &prompts, Shell &shell, users::C
 
     connect(m_actions->ActClose, &QAction::triggered, this, &QWidget::close);
     connect(m_actions->ActEdit, &QAction::triggered, this, &TfrmMain::ActEditExecute);
+    connect(m_actions->ActAdd, &QAction::triggered, this, &TfrmMain::ActAddExecute);
+    connect(m_actions->ActAdd2, &QAction::triggered, this, &TfrmMain::ActAdd2Execute);
+    connect(m_actions->ActUpInsert, &QAction::triggered, this, &TfrmMain::ActUpInsertExecute);
+    connect(m_actions->ActDownInsert, &QAction::triggered, this, &TfrmMain::ActDownInsertExecute);
+    connect(m_actions->ActDel, &QAction::triggered, this, &TfrmMain::ActDelExecute);
+    connect(m_actions->ActUp, &QAction::triggered, this, &TfrmMain::ActUpExecute);
+    connect(m_actions->ActDown, &QAction::triggered, this, &TfrmMain::ActDownExecute);
+    m_ui->TreeView->dropped = [this](const QModelIndex &target) { TreeViewDragDrop(m_treeModel->node(target)); };
     connect(m_actions->ActPost, &QAction::triggered, this, &TfrmMain::ActPostExecute);
     connect(m_actions->ActCancel, &QAction::triggered, this, &TfrmMain::ActCancelExecute);
     connect(m_ui->SpeedButton1, &QToolButton::clicked, this, &TfrmMain::SpeedButton1Click);

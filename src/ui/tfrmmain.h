@@ -10,6 +10,8 @@
 #include <QMainWindow>
 
 #include <array>
+#include <functional>
+#include <vector>
 #include <memory>
 
 class QLabel;
@@ -53,6 +55,9 @@ public:
     QString attachedPath() const { return m_attached.path; }
     ViewerPanel &viewer() const { return *m_viewer; }
 
+    // A drop of the selected node on a target node, or on empty space (null).
+    void TreeViewDragDrop(tree::Node *target);
+
     // The node that is selected, if any.
     tree::Node *selectedNode() const;
     void selectNode(tree::Node *node);
@@ -78,6 +83,32 @@ private:
     void ActEditExecute();
     void ActPostExecute();
     void ActCancelExecute();
+    void ActAddExecute();
+    void ActAdd2Execute();
+    void ActUpInsertExecute();
+    void ActDownInsertExecute();
+    void ActDelExecute();
+    void ActUpExecute();
+    void ActDownExecute();
+
+    enum class Insertion { Add, AddChild, Above, Below };
+    void insertItem(Insertion insertion);
+    // Swaps the selected node with its neighbour (-1 before, +1 after).
+    void moveAmongSiblings(int step);
+    struct RowChange
+    {
+        store::CachedDataSet::Bookmark row;
+        int field;
+        store::Value before;
+    };
+    // Changes a field of a row in the cache and notes what it was.
+    void changeRow(std::vector<RowChange> &changes, store::CachedDataSet::Bookmark row, int field,
+                   const store::Value &value);
+    // Writes the changed rows; when that fails the rows and the tree go back to how they were.
+    void applyMove(const std::vector<RowChange> &changes, const std::function<void()> &undoTree);
+    QString keyOf(const tree::Node *node) const;
+    int layerOf(const tree::Node *node) const;
+    bool hasStoredChildren(const QString &key);
 
     // Content: the viewer, attaching and storing files.
     void ClientDataSetAfterScroll();
