@@ -172,12 +172,13 @@ void MainActions::createPopupMenu(QMainWindow *window)
 void MainActions::applyStateRule(store::CachedDataSet::State state)
 {
     using State = store::CachedDataSet::State;
-    ActAdd->setEnabled(state == State::Browse);
-    ActAdd2->setEnabled(ActAdd->isEnabled());
-    ActDel->setEnabled(ActAdd->isEnabled());
-    ActEdit->setEnabled(ActAdd->isEnabled());
-    ActPost->setEnabled(state == State::Edit || state == State::Insert);
-    ActCancel->setEnabled(ActPost->isEnabled());
+    // The values are set, not read back: a hidden action reads as disabled.
+    const bool browsing = state == State::Browse;
+    for (QAction *action : {ActAdd, ActAdd2, ActDel, ActEdit})
+        action->setEnabled(browsing);
+    const bool editing = state == State::Edit || state == State::Insert;
+    ActPost->setEnabled(editing);
+    ActCancel->setEnabled(editing);
 }
 
 void MainActions::applyRights(const users::FunctionRights &rights, bool administrator, QWidget *attachButton)

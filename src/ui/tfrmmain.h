@@ -106,6 +106,9 @@ private:
                    const store::Value &value);
     // Writes the changed rows; when that fails the rows and the tree go back to how they were.
     void applyMove(const std::vector<RowChange> &changes, const std::function<void()> &undoTree);
+    // Numbers a node's children anew by position when their stored order no longer
+    // follows the tree, so that the next load shows them as they are now.
+    void keepInOrder(std::vector<RowChange> &changes, const tree::Node *parent);
     QString keyOf(const tree::Node *node) const;
     int layerOf(const tree::Node *node) const;
     bool hasStoredChildren(const QString &key);

@@ -177,6 +177,8 @@ void TfrmMain::insertItem(Insertion insertion)
             ClientDataSet.setStoredValue(ClientDataSet.bookmarkAt(i), ClientDataSet.sortId, store::toInt(sort) + 1);
         }
     }
+    std::vector<RowChange> renumbered;
+    keepInOrder(renumbered, parent);
     ClientDataSet.applyUpdates();
     m_db.commitRetaining();
 
@@ -243,6 +245,24 @@ void TfrmMain::changeRow(std::vector<RowChange> &changes, store::CachedDataSet::
     ClientDataSet.modifyRow(row, field, value);
 }
 
+void TfrmMain::keepInOrder(std::vector<RowChange> &changes, const tree::Node *parent)
+{
+    qint64 previous = -1;
+    bool ordered = true;
+    for (const auto &child : parent->children) {
+        const store::Value &sort = ClientDataSet.valueOf(child->bookmark, ClientDataSet.sortId);
+        if (store::isNull(sort) || store::toInt(sort) <= previous) {
+            ordered = false;
+            break;
+        }
+        previous = store::toInt(sort);
+    }
+    if (ordered)
+        return;
+    for (const auto &child : parent->children)
+        changeRow(changes, child->bookmark, ClientDataSet.sortId, qint64(child->row));
+}
+
 void TfrmMain::applyMove(const std::vector<RowChange> &changes, const std::function<void()> &undoTree)
 {
     try {
@@ -289,6 +309,7 @@ void TfrmMain::moveAmongSiblings(int step)
     tree::Node *parent = node->parent;
     // Rows count the node in its old place, as the tree's moves do.
     m_tree.move(node, parent, step < 0 ? to : to + 1);
+    keepInOrder(changes, parent);
     applyMove(changes, [this, node, parent, from, step] { m_tree.move(node, parent, step < 0 ? from + 1 : from); });
 }
 
@@ -321,6 +342,7 @@ void TfrmMain::TreeViewDragDrop(tree::Node *target)
     changeRow(changes, node->bookmark, ClientDataSet.parentCode, keyOf(parent));
     changeRow(changes, node->bookmark, ClientDataSet.layer, qint64(layer));
     changeRow(changes, node->bookmark, ClientDataSet.sortId, qint64(node->row));
+    keepInOrder(changes, parent);
     std::vector<std::pair<tree::Node *, int>> branch{{node, layer}};
     while (!branch.empty()) {
         const auto [top, topLayer] = branch.back();

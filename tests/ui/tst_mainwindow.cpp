@@ -420,6 +420,8 @@ void TestMainWindow::rights()
         QVERIFY2(action->isVisible() == add, qPrintable(action->objectName()));
     QCOMPARE(f.child<QToolButton>("SpeedButton1")->isVisible(), add);
     QCOMPARE(a.ActDel->isVisible(), remove);
+    // Deleting does not hang on the add right.
+    QCOMPARE(a.ActDel->isEnabled(), remove);
     QCOMPARE(a.ActExportFile->isVisible(), exportFiles);
     QCOMPARE(a.ActExportDirectory->isVisible(), exportFiles);
     QCOMPARE(a.ActUser->isEnabled(), admin);

@@ -1,0 +1,655 @@
+// Creating, editing, deleting and moving items through the main window, checked in the
+// tree, in the stored rows, and in the tree the next start would load.
+
+#include "scriptedprompts.h"
+#include "store/clientdataset.h"
+#include "store/databaseerror.h"
+#include "store/statements.h"
+#include "tempdatabase.h"
+#include "testmain.h"
+#include "tree/documenttree.h"
+#include "tree/nodeindex.h"
+#include "tree/treeloader.h"
+#include "ui/documenttreemodel.h"
+#include "ui/documenttreeview.h"
+#include "ui/errorbox.h"
+#include "ui/mainactions.h"
+#include "ui/tfrmmain.h"
+#include "users/currentuser.h"
+
+#include <QAction>
+#include <QLineEdit>
+
+using State = store::CachedDataSet::State;
+
+namespace {
+
+// "A(B,C),D": titles in sibling order, children in brackets.
+QString shape(const tree::Node *parent)
+{
+    QStringList parts;
+    for (const auto &child : parent->children) {
+        QString part = child->text;
+        if (child->hasChildren())
+            part += QLatin1Char('(') + shape(child.get()) + QLatin1Char(')');
+        parts << part;
+    }
+    return parts.join(QLatin1Char(','));
+}
+
+struct ItemsFixture
+{
+    TempDatabase temp;
+    ScriptedPrompts prompts;
+    ScriptedShell shell;
+    users::CurrentUser user{QStringLiteral("admin"), QStringLiteral("管理员"), true};
+    std::unique_ptr<TfrmMain> window;
+
+    // Rows as "key|parent|layer|sort|title".
+    explicit ItemsFixture(const QStringList &rows = {})
+    {
+        for (const QString &row : rows) {
+            const QStringList f = row.split(QLatin1Char('|'));
+            temp.exec(QStringLiteral("insert into Document (KindCode, ParentCode, Layer, SortID, Title, Property) "
+                                     "values (%1, '%2', %3, %4, '%5', 0)")
+                          .arg(f[0], f[1], f[2], f[3], f[4]));
+        }
+        temp.exec(QStringLiteral("set generator GEN_DOCUMENT_ID to 100"));
+        static_cast<Application *>(qApp)->setPrompts(&prompts);
+    }
+    ~ItemsFixture()
+    {
+        window.reset();
+        static_cast<Application *>(qApp)->setPrompts(nullptr);
+    }
+
+    void show()
+    {
+        window = std::make_unique<TfrmMain>(temp.db(), prompts, shell, user);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+    store::ClientDataSet &items() const { return window->clientDataSet(); }
+    MainActions &actions() const { return window->actions(); }
+    tree::Node *node(int key) const { return window->nodeIndex().find(QString::number(key)); }
+    void select(int key) { window->selectNode(node(key)); }
+    void run(QAction *action) { reportErrors(prompts, [action] { action->trigger(); }); }
+    void drop(tree::Node *target) { reportErrors(prompts, [this, target] { window->TreeViewDragDrop(target); }); }
+    QString treeShape() const { return shape(window->documentTree().root()); }
+
+    // The tree as the next start would load it.
+    QString storedShape(const QString &userId = QStringLiteral("admin"))
+    {
+        store::ClientDataSet rows(temp.db());
+        tree::DocumentTree documents;
+        tree::NodeIndex index;
+        tree::loadTree(rows, userId, documents, index);
+        return shape(documents.root());
+    }
+    // "parent/layer/sort" of a stored row.
+    QString stored(qint64 key)
+    {
+        store::Query query(temp.db());
+        query.setSql(QStringLiteral("select ParentCode, Layer, SortID, Title from Document where KindCode=:K"));
+        query.bind(QStringLiteral("K"), key);
+        query.open();
+        if (!query.next())
+            return QStringLiteral("<none>");
+        return QStringLiteral("%1/%2/%3").arg(store::trimmed(query.asText(QStringLiteral("PARENTCODE"))),
+                                              query.asText(QStringLiteral("LAYER")), query.asText(QStringLiteral("SORTID")));
+    }
+    QString storedTitle(qint64 key)
+    {
+        store::Query query(temp.db());
+        query.setSql(QStringLiteral("select Title from Document where KindCode=:K"));
+        query.bind(QStringLiteral("K"), key);
+        query.open();
+        return query.next() ? query.asText(QStringLiteral("TITLE")) : QStringLiteral("<none>");
+    }
+    bool fileStored(qint64 key)
+    {
+        store::Query query(temp.db());
+        query.setSql(QString::fromLatin1(store::sql::FileExists));
+        query.bind(QStringLiteral("KindCode"), key);
+        query.open();
+        return query.next();
+    }
+    int confirmations() const
+    {
+        int count = 0;
+        for (const auto &s : prompts.shown)
+            count += s.kind == QLatin1String("confirm");
+        return count;
+    }
+};
+
+const QStringList Siblings = {"1|0|1|0|P", "2|1|2|0|X0", "3|1|2|1|X1", "4|1|2|2|X2"};
+// A top-level item, its child B at level 2 with four children at level 3; C2 has two children.
+const QStringList Deep = {"1|0|1|0|A", "2|1|2|0|B", "3|2|3|0|C1", "4|2|3|1|C2", "5|2|3|2|C3", "6|2|3|3|C4",
+                          "7|4|4|0|D1", "8|4|4|1|D2"};
+
+}
+
+class TestItems : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void insertion_data();
+    void insertion();
+    void shiftedRowsNeverFallBack();
+    void cancelRightAfterInsertion();
+    void titleCheck();
+    void keysRiseAndAreNeverReused();
+    void insertionNextToAnItemWithHiddenParent();
+    void nothingToEditWithoutItems();
+
+    void deleteRefusedForChildren();
+    void deleteRefusedForHiddenChildren();
+    void deleteAsksAndRemovesBothRows();
+    void failedDeleteKeepsTheNode();
+
+    void moveUpAndDown_data();
+    void moveUpAndDown();
+    void failedMoveKeepsTreeAndRowsAgreeing();
+
+    void drop_data();
+    void drop();
+    void dropTakesTheTargetsOwnKey();
+    void dropWhileEditingDoesNothing();
+    void dropCancelledDoesNothing();
+    void dragStartsOnlyOnAnItem();
+    void rightButtonSelectsTheNodeUnderThePointer();
+    void restartFindsTheTreeAsLeft();
+};
+
+void TestItems::insertion_data()
+{
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<int>("select"); // 0: nothing to select
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("shape");
+    QTest::addColumn<QStringList>("expected"); // "key=parent/layer/sort"; 101 is the new item
+
+    QTest::newRow("empty tree, add") << QStringList{} << 0 << "ActAdd" << "New Item" << QStringList{"101=0/1/0"};
+    QTest::newRow("empty tree, insert above") << QStringList{} << 0 << "ActUpInsert" << "New Item"
+                                              << QStringList{"101=0/1/0"};
+    QTest::newRow("add at level 3") << Deep << 4 << "ActAdd" << "A(B(C1,C2(D1,D2),C3,C4,New Item))"
+                                    << QStringList{"101=2/3/4", "6=2/3/3"};
+    QTest::newRow("add child at level 3") << Deep << 4 << "ActAdd2" << "A(B(C1,C2(D1,D2,New Item),C3,C4))"
+                                          << QStringList{"101=4/4/2"};
+    QTest::newRow("insert above the first of three") << Siblings << 2 << "ActUpInsert" << "P(New Item,X0,X1,X2)"
+                                                     << QStringList{"101=1/2/0", "2=1/2/1", "3=1/2/2", "4=1/2/3"};
+    QTest::newRow("insert below the last") << Siblings << 4 << "ActDownInsert" << "P(X0,X1,X2,New Item)"
+                                           << QStringList{"101=1/2/3", "2=1/2/0", "3=1/2/1", "4=1/2/2"};
+    QTest::newRow("insert below the first") << Siblings << 2 << "ActDownInsert" << "P(X0,New Item,X1,X2)"
+                                            << QStringList{"101=1/2/1", "2=1/2/0", "3=1/2/2", "4=1/2/3"};
+    const QStringList sparse = {"1|0|1|0|P", "2|1|2|5|X0", "3|1|2|9|X1", "4|1|2|12|X2"};
+    QTest::newRow("insert below the first of sparse siblings")
+        << sparse << 2 << "ActDownInsert" << "P(X0,New Item,X1,X2)"
+        << QStringList{"2=1/2/0", "101=1/2/1", "3=1/2/2", "4=1/2/3"};
+    QTest::newRow("add after sparse siblings") << sparse << 3 << "ActAdd" << "P(X0,X1,X2,New Item)"
+                                               << QStringList{"2=1/2/0", "3=1/2/1", "4=1/2/2", "101=1/2/3"};
+    QTest::newRow("insert above a top-level item")
+        << QStringList{"1|0|1|0|T1", "2|0|1|1|T2", "3|0|1|2|T3"} << 2 << "ActUpInsert" << "T1,New Item,T2,T3"
+        << QStringList{"101=0/1/1", "1=0/1/0", "2=0/1/2", "3=0/1/3"};
+}
+
+void TestItems::insertion()
+{
+    QFETCH(QStringList, rows);
+    QFETCH(int, select);
+    QFETCH(QString, action);
+    QFETCH(QString, shape);
+    QFETCH(QStringList, expected);
+
+    ItemsFixture f(rows);
+    f.show();
+    if (select)
+        f.select(select);
+    f.run(f.window->findChild<QAction *>(action));
+    QVERIFY2(f.prompts.messages().isEmpty(), qPrintable(f.prompts.messages().join(QLatin1Char('\n'))));
+
+    QCOMPARE(f.treeShape(), shape);
+    QCOMPARE(f.storedShape(), shape);
+    for (const QString &e : expected) {
+        const QStringList parts = e.split(QLatin1Char('='));
+        QCOMPARE(f.stored(parts[0].toLongLong()), parts[1]);
+    }
+    // The new item is selected, current, in the index, and waits for its title.
+    QCOMPARE(f.window->selectedNode(), f.node(101));
+    QCOMPARE(f.items().asInt(store::item::KindCode), 101);
+    QCOMPARE(f.items().state(), State::Edit);
+    QCOMPARE(f.storedTitle(101), QStringLiteral("New Item"));
+    QCOMPARE(QApplication::focusWidget(), f.window->findChild<QLineEdit *>(QStringLiteral("DBEdit1")));
+}
+
+void TestItems::shiftedRowsNeverFallBack()
+{
+    ItemsFixture f(Siblings);
+    f.show();
+    f.select(2);
+    f.run(f.actions().ActUpInsert);
+    f.run(f.actions().ActCancel);
+
+    // X1 was loaded with SORTID 1; after the shift it is stored as 2, and saving it
+    // must keep 2.
+    f.select(3);
+    f.run(f.actions().ActEdit);
+    f.items().setValue(store::item::Title, QStringLiteral("X1 renamed"));
+    f.run(f.actions().ActPost);
+    QVERIFY(f.prompts.messages().isEmpty());
+    QCOMPARE(f.stored(3), QStringLiteral("1/2/2"));
+    QCOMPARE(f.storedShape(), QStringLiteral("P(New Item,X0,X1 renamed,X2)"));
+    QCOMPARE(f.treeShape(), f.storedShape());
+}
+
+void TestItems::cancelRightAfterInsertion()
+{
+    ItemsFixture f(Siblings);
+    f.show();
+    f.select(3);
+    f.run(f.actions().ActAdd);
+    f.window->findChild<QLineEdit *>(QStringLiteral("DBEdit1"))->setText(QStringLiteral("unsaved"));
+    f.items().setValue(store::item::Title, QStringLiteral("unsaved"));
+    f.run(f.actions().ActCancel);
+    QCOMPARE(f.items().state(), State::Browse);
+    QCOMPARE(f.node(101)->text, QStringLiteral("New Item"));
+    QCOMPARE(f.storedTitle(101), QStringLiteral("New Item"));
+    QCOMPARE(f.items().asText(store::item::Title), QStringLiteral("New Item"));
+}
+
+void TestItems::titleCheck()
+{
+    ItemsFixture f(Siblings);
+    f.show();
+    f.select(3);
+    f.run(f.actions().ActEdit);
+    f.items().setValue(store::item::Title, store::Value());
+    f.run(f.actions().ActPost);
+    QCOMPARE(f.prompts.messages(), QStringList{QStringLiteral("标题不能为空！.")});
+    QCOMPARE(f.prompts.shown[0].caption, applicationTitle());
+    QCOMPARE(f.items().state(), State::Edit);
+    QCOMPARE(f.storedTitle(3), QStringLiteral("X1"));
+
+    f.items().setValue(store::item::Title, QStringLiteral("   "));
+    f.run(f.actions().ActPost);
+    QCOMPARE(f.prompts.messages().size(), 1);
+    QCOMPARE(f.storedTitle(3), QStringLiteral("   "));
+    QCOMPARE(f.node(3)->text, QString());
+    QCOMPARE(f.items().state(), State::Browse);
+}
+
+void TestItems::keysRiseAndAreNeverReused()
+{
+    ItemsFixture f(Siblings);
+    f.show();
+    f.select(2);
+    qint64 last = 100;
+    for (int i = 0; i < 3; ++i) {
+        f.run(f.actions().ActAdd);
+        f.run(f.actions().ActCancel);
+        const qint64 key = f.items().asInt(store::item::KindCode);
+        QVERIFY(key > last);
+        last = key;
+    }
+    f.prompts.answerConfirm(true);
+    f.run(f.actions().ActDel);
+    QCOMPARE(f.stored(last), QStringLiteral("<none>"));
+    f.run(f.actions().ActAdd);
+    QVERIFY(f.items().asInt(store::item::KindCode) > last);
+}
+
+void TestItems::insertionNextToAnItemWithHiddenParent()
+{
+    ItemsFixture f({"1|0|1|0|A", "2|1|2|0|B", "3|2|3|0|C"});
+    f.temp.exec(QStringLiteral("insert into MSysUsers values ('bob', '013', 'Bob', null)"));
+    f.temp.exec(QStringLiteral("insert into SaleGroup values ('增加文档', 'bob')"));
+    f.temp.exec(QStringLiteral("insert into Roles values ('bob', 1, 1)"));
+    f.temp.exec(QStringLiteral("insert into Roles values ('bob', 3, 1)"));
+    f.user.userId = QStringLiteral("bob");
+    f.show();
+    QCOMPARE(f.treeShape(), QStringLiteral("A,C"));
+    f.select(3);
+    f.run(f.actions().ActAdd);
+    QVERIFY(f.prompts.messages().isEmpty());
+    QCOMPARE(f.treeShape(), QStringLiteral("A,C,New Item"));
+    QCOMPARE(f.stored(101), QStringLiteral("0/1/2"));
+    QCOMPARE(f.storedShape(), QStringLiteral("A(B(C)),New Item"));
+
+    f.select(3);
+    f.run(f.actions().ActUpInsert);
+    QCOMPARE(f.treeShape(), QStringLiteral("A,New Item,C,New Item"));
+    QCOMPARE(f.stored(102), QStringLiteral("0/1/1"));
+    QCOMPARE(f.stored(101), QStringLiteral("0/1/3"));
+}
+
+void TestItems::nothingToEditWithoutItems()
+{
+    ItemsFixture f;
+    f.show();
+    f.run(f.actions().ActEdit);
+    QCOMPARE(f.items().state(), State::Browse);
+    QVERIFY(f.prompts.messages().isEmpty());
+    QVERIFY(!f.actions().ActPost->isEnabled());
+}
+
+void TestItems::deleteRefusedForChildren()
+{
+    ItemsFixture f(Siblings);
+    f.show();
+    f.select(1);
+    f.prompts.answerConfirm(true);
+    f.run(f.actions().ActDel);
+    QCOMPARE(f.prompts.messages(), QStringList{QStringLiteral("含有子项，请先删除子项！.")});
+    QCOMPARE(f.confirmations(), 0);
+    QCOMPARE(f.treeShape(), QStringLiteral("P(X0,X1,X2)"));
+
+    // The children first, then the item.
+    for (int key : {2, 3, 4, 1}) {
+        f.select(key);
+        f.prompts.answerConfirm(true);
+        f.run(f.actions().ActDel);
+    }
+    QCOMPARE(f.prompts.messages().size(), 1);
+    QCOMPARE(f.treeShape(), QString());
+    QCOMPARE(f.storedShape(), QString());
+    QCOMPARE(f.window->nodeIndex().size(), 0);
+}
+
+void TestItems::deleteRefusedForHiddenChildren()
+{
+    ItemsFixture f(Siblings);
+    f.temp.exec(QStringLiteral("insert into MSysUsers values ('bob', '013', 'Bob', null)"));
+    f.temp.exec(QStringLiteral("insert into SaleGroup values ('删除文档', 'bob')"));
+    f.temp.exec(QStringLiteral("insert into Roles values ('bob', 1, 1)"));
+    f.user.userId = QStringLiteral("bob");
+    f.show();
+    QCOMPARE(f.treeShape(), QStringLiteral("P"));
+    f.prompts.answerConfirm(true);
+    f.run(f.actions().ActDel);
+    QCOMPARE(f.prompts.messages(), QStringList{QStringLiteral("含有子项，请先删除子项！.")});
+    QCOMPARE(f.stored(1), QStringLiteral("0/1/0"));
+}
+
+void TestItems::deleteAsksAndRemovesBothRows()
+{
+    ItemsFixture f(Siblings);
+    f.temp.exec(QStringLiteral("insert into BlobFile (KindCode, FileContent) values (3, 'bytes')"));
+    f.temp.exec(QStringLiteral("insert into Roles values ('admin', 3, 1)"));
+    f.show();
+    f.select(3);
+
+    // Cancel, the default, deletes nothing.
+    f.run(f.actions().ActDel);
+    QCOMPARE(f.confirmations(), 1);
+    QCOMPARE(f.prompts.shown[0].caption, QStringLiteral("提示"));
+    QCOMPARE(f.prompts.shown[0].text, QStringLiteral("确认删除此文档吗？"));
+    QCOMPARE(f.prompts.shown[0].icon, Prompts::Icon::None);
+    QVERIFY(f.fileStored(3));
+
+    f.prompts.answerConfirm(true);
+    f.run(f.actions().ActDel);
+    QVERIFY(f.prompts.messages().isEmpty());
+    QCOMPARE(f.stored(3), QStringLiteral("<none>"));
+    QVERIFY(!f.fileStored(3));
+    QVERIFY(!f.node(3));
+    QCOMPARE(f.treeShape(), QStringLiteral("P(X0,X2)"));
+    QVERIFY(f.window->selectedNode());
+    QCOMPARE(f.items().asInt(store::item::KindCode), store::toInt(f.items().valueOf(f.window->selectedNode()->bookmark, f.items().kindCode)));
+
+    // A leaf without a stored file loses only its row.
+    f.select(4);
+    f.prompts.answerConfirm(true);
+    f.run(f.actions().ActDel);
+    QCOMPARE(f.storedShape(), QStringLiteral("P(X0)"));
+}
+
+void TestItems::failedDeleteKeepsTheNode()
+{
+    ItemsFixture f(Siblings);
+    f.temp.exec(QStringLiteral("insert into BlobFile (KindCode, FileContent) values (3, 'bytes')"));
+    f.show();
+    // Another workstation holds the row.
+    store::Database other;
+    other.open(f.temp.path());
+    store::Query lock(other);
+    lock.setSql(QStringLiteral("update Document set Memo='busy' where KindCode=3"));
+    lock.execute();
+
+    f.select(3);
+    f.prompts.answerConfirm(true);
+    f.run(f.actions().ActDel);
+    QCOMPARE(f.prompts.messages().size(), 1);
+    QVERIFY(f.node(3));
+    QCOMPARE(f.treeShape(), QStringLiteral("P(X0,X1,X2)"));
+    f.select(2);
+    f.select(3);
+    QCOMPARE(f.items().asInt(store::item::KindCode), 3);
+
+    // Once the row is free the delete goes through, both rows together.
+    other.rollbackRetaining();
+    other.close();
+    QVERIFY(f.fileStored(3));
+    f.prompts.answerConfirm(true);
+    f.run(f.actions().ActDel);
+    QCOMPARE(f.prompts.messages().size(), 1);
+    QVERIFY(!f.node(3));
+    QVERIFY(!f.fileStored(3));
+}
+
+void TestItems::moveUpAndDown_data()
+{
+    QTest::addColumn<int>("select");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("shape");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("second up") << 3 << "ActUp" << "P(X1,X0,X2)" << QStringList{"3=1/2/0", "2=1/2/1", "4=1/2/12"};
+    // Storing only the two positions would put X0 (5) after both: the siblings are numbered anew.
+    QTest::newRow("second down") << 3 << "ActDown" << "P(X0,X2,X1)" << QStringList{"3=1/2/2", "4=1/2/1", "2=1/2/0"};
+    QTest::newRow("first up does nothing") << 2 << "ActUp" << "P(X0,X1,X2)" << QStringList{"2=1/2/5", "3=1/2/9"};
+    QTest::newRow("last down does nothing") << 4 << "ActDown" << "P(X0,X1,X2)" << QStringList{"4=1/2/12"};
+}
+
+void TestItems::moveUpAndDown()
+{
+    QFETCH(int, select);
+    QFETCH(QString, action);
+    QFETCH(QString, shape);
+    QFETCH(QStringList, expected);
+
+    // Stored positions 5, 9, 12: moves write positions, not these values.
+    ItemsFixture f({"1|0|1|0|P", "2|1|2|5|X0", "3|1|2|9|X1", "4|1|2|12|X2"});
+    f.show();
+    f.select(select);
+    f.run(f.window->findChild<QAction *>(action));
+    QVERIFY(f.prompts.shown.isEmpty());
+    QCOMPARE(f.treeShape(), shape);
+    QCOMPARE(f.storedShape(), shape);
+    for (const QString &e : expected) {
+        const QStringList parts = e.split(QLatin1Char('='));
+        QCOMPARE(f.stored(parts[0].toLongLong()), parts[1]);
+    }
+    QCOMPARE(f.window->selectedNode(), f.node(select));
+    QCOMPARE(f.items().asInt(store::item::KindCode), select);
+}
+
+void TestItems::failedMoveKeepsTreeAndRowsAgreeing()
+{
+    ItemsFixture f(Siblings);
+    f.show();
+    store::Database other;
+    other.open(f.temp.path());
+    store::Query lock(other);
+    lock.setSql(QStringLiteral("update Document set Memo='busy' where KindCode=2"));
+    lock.execute();
+
+    f.select(3);
+    f.run(f.actions().ActUp);
+    QCOMPARE(f.prompts.messages().size(), 1);
+    QCOMPARE(f.treeShape(), QStringLiteral("P(X0,X1,X2)"));
+    QCOMPARE(store::toInt(f.items().valueOf(f.node(3)->bookmark, f.items().sortId)), 1);
+    QCOMPARE(store::toInt(f.items().valueOf(f.node(2)->bookmark, f.items().sortId)), 0);
+
+    other.rollbackRetaining();
+    other.close();
+    // The next write of anything leaves the stored order as the tree shows it.
+    f.select(4);
+    f.run(f.actions().ActEdit);
+    f.items().setValue(store::item::Memo, QStringLiteral("x"));
+    f.run(f.actions().ActPost);
+    QCOMPARE(f.storedShape(), QStringLiteral("P(X0,X1,X2)"));
+    f.select(3);
+    f.run(f.actions().ActUp);
+    QCOMPARE(f.prompts.messages().size(), 1);
+    QCOMPARE(f.storedShape(), QStringLiteral("P(X1,X0,X2)"));
+}
+
+void TestItems::drop_data()
+{
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<int>("dragged");
+    QTest::addColumn<int>("target"); // 0: empty space
+    QTest::addColumn<QString>("shape");
+    QTest::addColumn<QStringList>("expected");
+
+    const QStringList flat = {"1|0|1|0|A", "2|0|1|1|B", "3|0|1|2|C"};
+    QTest::newRow("on another item") << flat << 3 << 1 << "A(C),B" << QStringList{"3=1/2/0"};
+    QTest::newRow("on itself") << flat << 2 << 2 << "A,B,C" << QStringList{"2=0/1/1"};
+    QTest::newRow("on empty space") << QStringList{"1|0|1|0|A", "2|1|2|0|B", "3|0|1|1|C"} << 2 << 0 << "A,C,B"
+                                    << QStringList{"2=0/1/2"};
+    QTest::newRow("on its own descendant") << QStringList{"1|0|1|0|A", "2|1|2|0|B", "3|2|3|0|C"} << 1 << 3
+                                           << "A(B(C))" << QStringList{"1=0/1/0", "2=1/2/0", "3=2/3/0"};
+    QTest::newRow("a branch keeps its depth below its parent")
+        << QStringList{"1|0|1|0|A", "2|1|2|0|B", "3|2|3|0|C", "4|0|1|1|X", "5|4|2|0|Y"} << 1 << 5
+        << "X(Y(A(B(C))))" << QStringList{"1=5/3/0", "2=1/4/0", "3=2/5/0"};
+    QTest::newRow("onto sparse children") << QStringList{"1|0|1|0|A", "2|1|2|7|B", "3|0|1|1|C"} << 3 << 1 << "A(B,C)"
+                                          << QStringList{"2=1/2/0", "3=1/2/1"};
+    QTest::newRow("a branch moved up") << QStringList{"1|0|1|0|A", "2|1|2|0|B", "3|2|3|0|C", "4|3|4|0|D"} << 3 << 0
+                                       << "A(B),C(D)" << QStringList{"3=0/1/1", "4=3/2/0"};
+}
+
+void TestItems::drop()
+{
+    QFETCH(QStringList, rows);
+    QFETCH(int, dragged);
+    QFETCH(int, target);
+    QFETCH(QString, shape);
+    QFETCH(QStringList, expected);
+
+    ItemsFixture f(rows);
+    f.show();
+    f.select(dragged);
+    f.prompts.answerConfirm(true);
+    f.drop(target ? f.node(target) : nullptr);
+    QVERIFY(f.prompts.messages().isEmpty());
+    QCOMPARE(f.prompts.shown[0].text, QStringLiteral("确认要移动此项吗？"));
+    QCOMPARE(f.treeShape(), shape);
+    QCOMPARE(f.storedShape(), shape);
+    for (const QString &e : expected) {
+        const QStringList parts = e.split(QLatin1Char('='));
+        QCOMPARE(f.stored(parts[0].toLongLong()), parts[1]);
+    }
+    QCOMPARE(f.window->selectedNode(), f.node(dragged));
+    QCOMPARE(f.items().asInt(store::item::KindCode), dragged);
+}
+
+void TestItems::dropTakesTheTargetsOwnKey()
+{
+    ItemsFixture f({"1|0|1|0|Same", "2|0|1|1|Same", "3|0|1|2|C"});
+    f.show();
+    f.select(3);
+    f.prompts.answerConfirm(true);
+    f.drop(f.node(2));
+    QCOMPARE(f.stored(3), QStringLiteral("2/2/0"));
+    QCOMPARE(f.node(3)->parent, f.node(2));
+    QCOMPARE(f.storedShape(), QStringLiteral("Same,Same(C)"));
+}
+
+void TestItems::dropWhileEditingDoesNothing()
+{
+    ItemsFixture f({"1|0|1|0|A", "2|0|1|1|B"});
+    f.show();
+    f.select(2);
+    f.run(f.actions().ActEdit);
+    f.prompts.answerConfirm(true);
+    f.drop(f.node(1));
+    QVERIFY(f.prompts.shown.isEmpty());
+    QCOMPARE(f.treeShape(), QStringLiteral("A,B"));
+    QCOMPARE(f.stored(2), QStringLiteral("0/1/1"));
+}
+
+void TestItems::dropCancelledDoesNothing()
+{
+    ItemsFixture f({"1|0|1|0|A", "2|0|1|1|B"});
+    f.show();
+    f.select(2);
+    f.drop(f.node(1));
+    QCOMPARE(f.confirmations(), 1);
+    QCOMPARE(f.treeShape(), QStringLiteral("A,B"));
+    QCOMPARE(f.stored(2), QStringLiteral("0/1/1"));
+}
+
+void TestItems::dragStartsOnlyOnAnItem()
+{
+    ItemsFixture f({"1|0|1|0|A", "2|1|2|0|Child"});
+    f.show();
+    auto *view = f.window->findChild<DocumentTreeView *>(QStringLiteral("TreeView"));
+    view->expandAll();
+    const QRect cell = view->visualRect(f.window->treeModel().indexOf(f.node(2)));
+    QVERIFY(cell.isValid());
+    const int middle = cell.center().y();
+    QVERIFY(view->onItem(QPoint(cell.left() + 4, middle)));   // the picture
+    QVERIFY(view->onItem(QPoint(cell.left() + 30, middle)));  // the text
+    QVERIFY(!view->onItem(QPoint(cell.left() - 8, middle)));  // the indent and expand button
+    QVERIFY(!view->onItem(QPoint(cell.left() + 200, middle))); // right of the text
+}
+
+void TestItems::rightButtonSelectsTheNodeUnderThePointer()
+{
+    ItemsFixture f({"1|0|1|0|A", "2|0|1|1|B"});
+    f.show();
+    auto *view = f.window->findChild<DocumentTreeView *>(QStringLiteral("TreeView"));
+    QCOMPARE(f.window->selectedNode(), f.node(1));
+    const QRect cell = view->visualRect(f.window->treeModel().indexOf(f.node(2)));
+    QTest::mousePress(view->viewport(), Qt::RightButton, Qt::NoModifier, cell.center());
+    QCOMPARE(f.window->selectedNode(), f.node(2));
+    QCOMPARE(f.items().asInt(store::item::KindCode), 2);
+    QTest::mouseRelease(view->viewport(), Qt::RightButton, Qt::NoModifier, cell.center());
+}
+
+void TestItems::restartFindsTheTreeAsLeft()
+{
+    ItemsFixture f;
+    f.show();
+    f.run(f.actions().ActAdd);
+    f.items().setValue(store::item::Title, QStringLiteral("甲"));
+    f.run(f.actions().ActPost);
+    f.run(f.actions().ActAdd2);
+    f.items().setValue(store::item::Title, QStringLiteral("乙"));
+    f.run(f.actions().ActPost);
+    f.run(f.actions().ActUpInsert);
+    f.items().setValue(store::item::Title, QStringLiteral("丙"));
+    f.run(f.actions().ActPost);
+    f.select(101);
+    f.run(f.actions().ActDownInsert);
+    f.items().setValue(store::item::Title, QStringLiteral("丁"));
+    f.run(f.actions().ActPost);
+    f.select(102);
+    f.run(f.actions().ActUp);
+    f.select(104);
+    f.prompts.answerConfirm(true);
+    f.drop(f.node(101));
+    QVERIFY2(f.prompts.messages().isEmpty(), qPrintable(f.prompts.messages().join(QLatin1Char('\n'))));
+    const QString left = f.treeShape();
+    QCOMPARE(left, QStringLiteral("甲(乙,丙,丁)"));
+
+    f.window.reset();
+    f.show();
+    QCOMPARE(f.treeShape(), left);
+}
+
+HUIJIAN_TEST_MAIN(TestItems)
+#include "tst_items.moc"
