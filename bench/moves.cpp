@@ -1,0 +1,158 @@
+// Drags a branch of 10,000 items to a new parent and moves an item up among 5,000
+// siblings through the real main window (offscreen); each is compared with a single
+// SQL update of the same rows run directly.
+
+#include "benchsupport.h"
+#include "store/database.h"
+#include "store/query.h"
+#include "store/schema.h"
+#include "store/statements.h"
+#include "ui/application.h"
+#include "ui/desktopshell.h"
+#include "ui/mainactions.h"
+#include "ui/prompts.h"
+#include "ui/tfrmmain.h"
+#include "users/currentuser.h"
+
+#include <QAction>
+#include <QTemporaryDir>
+
+namespace {
+
+constexpr int BranchItems = 10000;
+constexpr int Siblings = 5000;
+
+class YesPrompts : public Prompts
+{
+public:
+    void message(const QString &, const QString &text, Icon) override { qFatal("%s", qPrintable(text)); }
+    bool confirm(const QString &, const QString &, Icon) override { return true; }
+    QString openFile(const QString &, const QString &) override { return {}; }
+    QString saveFile(const QString &, const QString &, const QString &) override { return {}; }
+    QString chooseFolder(const QString &) override { return {}; }
+};
+
+struct Keys
+{
+    qint64 branchRoot = 0;
+    qint64 branchLast = 0;
+    qint64 target = 0;
+    qint64 lastSibling = 0;
+    qint64 beforeLast = 0;
+};
+
+// Top level: the branch's root (10,000 items in all, four levels), a target two levels
+// deep, and a folder of 5,000 siblings.
+Keys fill(store::Database &db)
+{
+    store::Query insert(db);
+    insert.setSql(QString::fromLatin1(store::sql::InsertItem));
+    qint64 next = 1;
+    auto add = [&](qint64 parent, int layer, int sort, const QString &title) {
+        const qint64 key = next++;
+        insert.bind(QStringLiteral("KINDCODE"), key);
+        insert.bind(QStringLiteral("TITLE"), title);
+        insert.bind(QStringLiteral("PARENTCODE"), QString::number(parent));
+        insert.bind(QStringLiteral("PROPERTY"), 0);
+        insert.bind(QStringLiteral("LAYER"), layer);
+        insert.bind(QStringLiteral("SORTID"), sort);
+        insert.execute();
+        return key;
+    };
+    Keys keys;
+    keys.branchRoot = add(0, 1, 0, QStringLiteral("分支"));
+    int count = 1;
+    for (int a = 0; count < BranchItems; ++a) {
+        const qint64 level2 = add(keys.branchRoot, 2, a, QStringLiteral("二级 %1").arg(a));
+        ++count;
+        for (int b = 0; b < 10 && count < BranchItems; ++b) {
+            const qint64 level3 = add(level2, 3, b, QStringLiteral("三级 %1").arg(b));
+            ++count;
+            for (int c = 0; c < 9 && count < BranchItems; ++c, ++count)
+                add(level3, 4, c, QStringLiteral("四级 %1").arg(c));
+        }
+    }
+    keys.branchLast = next - 1;
+    const qint64 top = add(0, 1, 1, QStringLiteral("目标"));
+    keys.target = add(top, 2, 0, QStringLiteral("目标子项"));
+    const qint64 folder = add(0, 1, 2, QStringLiteral("同级"));
+    for (int i = 0; i < Siblings; ++i)
+        keys.lastSibling = add(folder, 2, i, QStringLiteral("文档 %1").arg(i));
+    keys.beforeLast = keys.lastSibling - 1;
+    db.commitRetaining();
+    return keys;
+}
+
+double directUpdate(store::Database &db, const QString &sql)
+{
+    store::Query update(db);
+    update.setSql(sql);
+    QElapsedTimer timer;
+    timer.start();
+    update.execute();
+    db.commitRetaining();
+    return bench::seconds(timer);
+}
+
+}
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    Application app(argc, argv);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("NOTEPAD.FDB"));
+    store::createDatabase(path);
+    store::Database db;
+    db.open(path);
+    const Keys keys = fill(db);
+
+    // The same rows written by one statement each (and put back).
+    const QString branch = QStringLiteral("KindCode between %1 and %2").arg(keys.branchRoot).arg(keys.branchLast);
+    const double dragDirect =
+        directUpdate(db, QStringLiteral("update Document set Layer=Layer+2, SortID=SortID where ") + branch);
+    directUpdate(db, QStringLiteral("update Document set Layer=Layer-2 where ") + branch);
+    const QString swap = QStringLiteral("update Document set SortID=case KindCode when %1 then %3 else %4 end "
+                                        "where KindCode in (%1, %2)")
+                             .arg(keys.lastSibling)
+                             .arg(keys.beforeLast)
+                             .arg(Siblings - 2)
+                             .arg(Siblings - 1);
+    const double upDirect = directUpdate(db, swap);
+    directUpdate(db, QStringLiteral("update Document set SortID=case KindCode when %1 then %3 else %4 end "
+                                    "where KindCode in (%1, %2)")
+                         .arg(keys.lastSibling)
+                         .arg(keys.beforeLast)
+                         .arg(Siblings - 1)
+                         .arg(Siblings - 2));
+
+    YesPrompts prompts;
+    DesktopShell shell;
+    app.setPrompts(&prompts);
+    users::CurrentUser user{QStringLiteral("admin"), QStringLiteral("管理员"), true};
+    TfrmMain window(db, prompts, shell, user);
+    window.show();
+    QApplication::processEvents();
+    auto node = [&window](qint64 key) { return window.nodeIndex().find(QString::number(key)); };
+
+    window.selectNode(node(keys.branchRoot));
+    QElapsedTimer timer;
+    timer.start();
+    window.TreeViewDragDrop(node(keys.target));
+    const double drag = bench::seconds(timer);
+
+    window.selectNode(node(keys.lastSibling));
+    timer.restart();
+    window.actions().ActUp->trigger();
+    const double up = bench::seconds(timer);
+    if (node(keys.lastSibling)->row != Siblings - 2)
+        qFatal("the item did not move up");
+
+    bench::figure(QStringLiteral("drag branch of 10000 (window)"), drag, QStringLiteral("s"));
+    bench::figure(QStringLiteral("drag branch of 10000 (one SQL update)"), dragDirect, QStringLiteral("s"));
+    bench::figure(QStringLiteral("drag / SQL update"), drag / dragDirect, QStringLiteral("x"));
+    bench::figure(QStringLiteral("move up among 5000 (window)"), up, QStringLiteral("s"));
+    bench::figure(QStringLiteral("move up among 5000 (one SQL update)"), upDirect, QStringLiteral("s"));
+    bench::figure(QStringLiteral("move up / SQL update"), up / upDirect, QStringLiteral("x"));
+    return 0;
+}
