@@ -2,6 +2,7 @@
 // the real main window (offscreen). Saving is compared with cp, showing with decoding the
 // same file directly with Qt; memory is the peak above the idle program.
 
+#include "benchprompts.h"
 #include "benchsupport.h"
 #include "store/clientdataset.h"
 #include "store/database.h"
@@ -10,7 +11,6 @@
 #include "ui/application.h"
 #include "ui/desktopshell.h"
 #include "ui/mainactions.h"
-#include "ui/prompts.h"
 #include "ui/tfrmmain.h"
 #include "users/currentuser.h"
 
@@ -28,17 +28,6 @@
 namespace {
 
 constexpr qint64 Target = 200LL * 1024 * 1024;
-
-class BenchPrompts : public Prompts
-{
-public:
-    QString next;
-    void message(const QString &, const QString &text, Icon) override { qFatal("%s", qPrintable(text)); }
-    bool confirm(const QString &, const QString &, Icon) override { return false; }
-    QString openFile(const QString &, const QString &) override { return next; }
-    QString saveFile(const QString &, const QString &, const QString &) override { return {}; }
-    QString chooseFolder(const QString &) override { return {}; }
-};
 
 QImage noise(int width, int height, quint32 seed)
 {
@@ -176,7 +165,7 @@ int main(int argc, char **argv)
         bench::resetPeak();
         QElapsedTimer timer;
         timer.start();
-        prompts.next = path;
+        prompts.nextFile = path;
         window.findChild<QToolButton *>(QStringLiteral("SpeedButton1"))->click();
         const double attach = bench::seconds(timer);
         const qint64 attachPeak = bench::peakResident() - idle;

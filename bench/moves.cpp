@@ -2,6 +2,7 @@
 // siblings through the real main window (offscreen); each is compared with a single
 // SQL update of the same rows run directly.
 
+#include "benchprompts.h"
 #include "benchsupport.h"
 #include "store/database.h"
 #include "store/query.h"
@@ -10,7 +11,6 @@
 #include "ui/application.h"
 #include "ui/desktopshell.h"
 #include "ui/mainactions.h"
-#include "ui/prompts.h"
 #include "ui/tfrmmain.h"
 #include "users/currentuser.h"
 
@@ -21,16 +21,6 @@ namespace {
 
 constexpr int BranchItems = 10000;
 constexpr int Siblings = 5000;
-
-class YesPrompts : public Prompts
-{
-public:
-    void message(const QString &, const QString &text, Icon) override { qFatal("%s", qPrintable(text)); }
-    bool confirm(const QString &, const QString &, Icon) override { return true; }
-    QString openFile(const QString &, const QString &) override { return {}; }
-    QString saveFile(const QString &, const QString &, const QString &) override { return {}; }
-    QString chooseFolder(const QString &) override { return {}; }
-};
 
 struct Keys
 {
@@ -126,7 +116,7 @@ int main(int argc, char **argv)
                          .arg(Siblings - 1)
                          .arg(Siblings - 2));
 
-    YesPrompts prompts;
+    BenchPrompts prompts;
     DesktopShell shell;
     app.setPrompts(&prompts);
     users::CurrentUser user{QStringLiteral("admin"), QStringLiteral("管理员"), true};

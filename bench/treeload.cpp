@@ -1,6 +1,7 @@
 // Loads a tree of 100,000 items into the real main window (offscreen) and compares the
 // load with a bare fetch of the same item query through the client library.
 
+#include "benchprompts.h"
 #include "benchsupport.h"
 #include "store/database.h"
 #include "store/query.h"
@@ -11,7 +12,6 @@
 #include "ui/tfrmmain.h"
 #include "users/currentuser.h"
 
-#include "ui/prompts.h"
 
 #include <firebird/Interface.h>
 #include <ibase.h>
@@ -26,16 +26,6 @@ namespace {
 
 constexpr int Items = 100000;
 constexpr int MaxDepth = 8;
-
-class SilentPrompts : public Prompts
-{
-public:
-    void message(const QString &, const QString &text, Icon) override { qWarning("%s", qPrintable(text)); }
-    bool confirm(const QString &, const QString &, Icon) override { return false; }
-    QString openFile(const QString &, const QString &) override { return {}; }
-    QString saveFile(const QString &, const QString &, const QString &) override { return {}; }
-    QString chooseFolder(const QString &) override { return {}; }
-};
 
 // Items breadth first: most have a few children, one in forty has a few hundred.
 void fill(store::Database &db)
@@ -141,7 +131,7 @@ int main(int argc, char **argv)
     for (int i = 0; i < 3; ++i)
         fetch = std::min(fetch, bareFetch(path));
 
-    SilentPrompts prompts;
+    BenchPrompts prompts;
     DesktopShell shell;
     app.setPrompts(&prompts);
     users::CurrentUser user{QStringLiteral("admin"), QStringLiteral("管理员"), true};

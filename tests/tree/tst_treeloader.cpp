@@ -1,7 +1,7 @@
 // Building the tree from the item rows, and the node pictures.
 
 #include "store/clientdataset.h"
-#include "tempdatabase.h"
+#include "windowfixture.h"
 #include "testmain.h"
 #include "tree/documenttree.h"
 #include "tree/nodeicons.h"
@@ -9,30 +9,6 @@
 #include "tree/treeloader.h"
 
 namespace {
-
-// "A(B,C),D": titles in sibling order, children in brackets.
-QString shape(const tree::Node *parent)
-{
-    QStringList parts;
-    for (const auto &child : parent->children) {
-        QString part = child->text;
-        if (child->hasChildren())
-            part += QLatin1Char('(') + shape(child.get()) + QLatin1Char(')');
-        parts << part;
-    }
-    return parts.join(QLatin1Char(','));
-}
-
-// Rows as "key|parent|layer|sort|title", inserted as written.
-void insertRows(TempDatabase &temp, const QStringList &rows)
-{
-    for (const QString &row : rows) {
-        const QStringList f = row.split(QLatin1Char('|'));
-        temp.exec(QStringLiteral("insert into Document (KindCode, ParentCode, Layer, SortID, Title) "
-                                 "values (%1, '%2', %3, %4, '%5')")
-                      .arg(f[0], f[1], f[2], f[3], f[4]));
-    }
-}
 
 void collect(tree::Node *parent, QList<tree::Node *> &nodes)
 {
@@ -81,13 +57,13 @@ void TestTreeLoader::load()
     QFETCH(QString, expected);
 
     TempDatabase temp;
-    insertRows(temp, rows);
+    insertItems(temp, rows);
     store::ClientDataSet items(temp.db());
     tree::DocumentTree documents;
     tree::NodeIndex index;
     tree::loadTree(items, QStringLiteral("admin"), documents, index);
 
-    QCOMPARE(shape(documents.root()), expected);
+    QCOMPARE(treeShape(documents.root()), expected);
 
     // Every node holds a valid bookmark of its own row and is in the index.
     QList<tree::Node *> nodes;
@@ -106,7 +82,7 @@ void TestTreeLoader::load()
 void TestTreeLoader::grantsDecideWhatOthersSee()
 {
     TempDatabase temp;
-    insertRows(temp, {"1|0|1|0|A", "2|0|1|1|B", "3|2|2|0|C", "4|1|2|0|D"});
+    insertItems(temp, {"1|0|1|0|A", "2|0|1|1|B", "3|2|2|0|C", "4|1|2|0|D"});
     temp.exec(QStringLiteral("insert into MSysUsers values ('bob', '013', 'Bob', null)"));
     // Bob sees A, D and C; B, the parent of C, is hidden from him; one grant is withdrawn.
     temp.exec(QStringLiteral("insert into Roles values ('bob', 1, 1)"));
@@ -119,13 +95,13 @@ void TestTreeLoader::grantsDecideWhatOthersSee()
     tree::DocumentTree documents;
     tree::NodeIndex index;
     tree::loadTree(items, QStringLiteral("bob"), documents, index);
-    QCOMPARE(shape(documents.root()), QStringLiteral("A(D),C"));
+    QCOMPARE(treeShape(documents.root()), QStringLiteral("A(D),C"));
 
     // The administrator sees everything whatever the grants say; "Admin" is somebody else.
     tree::loadTree(items, QStringLiteral("admin"), documents, index);
-    QCOMPARE(shape(documents.root()), QStringLiteral("A(D),B(C)"));
+    QCOMPARE(treeShape(documents.root()), QStringLiteral("A(D),B(C)"));
     tree::loadTree(items, QStringLiteral("Admin"), documents, index);
-    QCOMPARE(shape(documents.root()), QString());
+    QCOMPARE(treeShape(documents.root()), QString());
 }
 
 void TestTreeLoader::nodeImages()

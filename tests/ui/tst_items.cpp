@@ -1,11 +1,10 @@
 // Creating, editing, deleting and moving items through the main window, checked in the
 // tree, in the stored rows, and in the tree the next start would load.
 
-#include "scriptedprompts.h"
 #include "store/clientdataset.h"
 #include "store/databaseerror.h"
 #include "store/statements.h"
-#include "tempdatabase.h"
+#include "windowfixture.h"
 #include "testmain.h"
 #include "tree/documenttree.h"
 #include "tree/nodeindex.h"
@@ -24,59 +23,16 @@ using State = store::CachedDataSet::State;
 
 namespace {
 
-// "A(B,C),D": titles in sibling order, children in brackets.
-QString shape(const tree::Node *parent)
+struct ItemsFixture : WindowFixture
 {
-    QStringList parts;
-    for (const auto &child : parent->children) {
-        QString part = child->text;
-        if (child->hasChildren())
-            part += QLatin1Char('(') + shape(child.get()) + QLatin1Char(')');
-        parts << part;
-    }
-    return parts.join(QLatin1Char(','));
-}
-
-struct ItemsFixture
-{
-    TempDatabase temp;
-    ScriptedPrompts prompts;
-    ScriptedShell shell;
-    users::CurrentUser user{QStringLiteral("admin"), QStringLiteral("管理员"), true};
-    std::unique_ptr<TfrmMain> window;
-
-    // Rows as "key|parent|layer|sort|title".
     explicit ItemsFixture(const QStringList &rows = {})
     {
-        for (const QString &row : rows) {
-            const QStringList f = row.split(QLatin1Char('|'));
-            temp.exec(QStringLiteral("insert into Document (KindCode, ParentCode, Layer, SortID, Title, Property) "
-                                     "values (%1, '%2', %3, %4, '%5', 0)")
-                          .arg(f[0], f[1], f[2], f[3], f[4]));
-        }
+        insertItems(temp, rows);
         temp.exec(QStringLiteral("set generator GEN_DOCUMENT_ID to 100"));
-        static_cast<Application *>(qApp)->setPrompts(&prompts);
-    }
-    ~ItemsFixture()
-    {
-        window.reset();
-        static_cast<Application *>(qApp)->setPrompts(nullptr);
     }
 
-    void show()
-    {
-        window = std::make_unique<TfrmMain>(temp.db(), prompts, shell, user);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    }
-
-    store::ClientDataSet &items() const { return window->clientDataSet(); }
-    MainActions &actions() const { return window->actions(); }
-    tree::Node *node(int key) const { return window->nodeIndex().find(QString::number(key)); }
-    void select(int key) { window->selectNode(node(key)); }
-    void run(QAction *action) { reportErrors(prompts, [action] { action->trigger(); }); }
     void drop(tree::Node *target) { reportErrors(prompts, [this, target] { window->TreeViewDragDrop(target); }); }
-    QString treeShape() const { return shape(window->documentTree().root()); }
+    QString treeShape() const { return shownTree(); }
 
     // The tree as the next start would load it.
     QString storedShape(const QString &userId = QStringLiteral("admin"))
@@ -85,7 +41,7 @@ struct ItemsFixture
         tree::DocumentTree documents;
         tree::NodeIndex index;
         tree::loadTree(rows, userId, documents, index);
-        return shape(documents.root());
+        return ::treeShape(documents.root());
     }
     // "parent/layer/sort" of a stored row.
     QString stored(qint64 key)
@@ -118,8 +74,8 @@ struct ItemsFixture
     int confirmations() const
     {
         int count = 0;
-        for (const auto &s : prompts.shown)
-            count += s.kind == QLatin1String("confirm");
+        for (const auto &shown : prompts.shown)
+            count += shown.kind == QLatin1String("confirm");
         return count;
     }
 };

@@ -1,9 +1,8 @@
 // The main window on a real database: tree loading on first show, the editors, the
 // state rule, menus and toolbar, rights, F3 and the wheel.
 
-#include "scriptedprompts.h"
 #include "store/clientdataset.h"
-#include "tempdatabase.h"
+#include "windowfixture.h"
 #include "testmain.h"
 #include "tree/nodeicons.h"
 #include "ui/documenttreemodel.h"
@@ -30,55 +29,22 @@ using State = store::CachedDataSet::State;
 namespace {
 
 // A database with a few items (A with children A1, A2; B) or none, and the main
-// window over it, shown as after a login.
-struct MainFixture
+// window over it.
+struct MainFixture : WindowFixture
 {
-    TempDatabase temp;
-    ScriptedPrompts prompts;
-    ScriptedShell shell;
-    users::CurrentUser user;
-    std::unique_ptr<TfrmMain> window;
-
     explicit MainFixture(bool withItems = true, const QString &userId = QStringLiteral("admin"))
     {
         if (withItems) {
-            temp.exec(QStringLiteral("insert into Document (KindCode, ParentCode, Layer, SortID, Title, Memo) "
-                                     "values (1, '0', 1, 0, 'A', '甲的备注')"));
-            temp.exec(QStringLiteral("insert into Document (KindCode, ParentCode, Layer, SortID, Title) "
-                                     "values (2, '0', 1, 1, 'B')"));
-            temp.exec(QStringLiteral("insert into Document (KindCode, ParentCode, Layer, SortID, Title) "
-                                     "values (3, '1', 2, 0, 'A1')"));
-            temp.exec(QStringLiteral("insert into Document (KindCode, ParentCode, Layer, SortID, Title) "
-                                     "values (4, '1', 2, 1, 'A2')"));
+            insertItems(temp, {"1|0|1|0|A", "2|0|1|1|B", "3|1|2|0|A1", "4|1|2|1|A2"});
+            temp.exec(QStringLiteral("update Document set Memo='甲的备注' where KindCode=1"));
         }
         user.userId = userId;
         user.userName = QStringLiteral("Tester");
-        user.loggedIn = true;
-        static_cast<Application *>(qApp)->setPrompts(&prompts);
-    }
-    ~MainFixture()
-    {
-        window.reset();
-        static_cast<Application *>(qApp)->setPrompts(nullptr);
     }
 
-    void show()
-    {
-        window = std::make_unique<TfrmMain>(temp.db(), prompts, shell, user);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    }
-
-    template<typename T>
-    T *child(const char *name) const
-    {
-        return window->findChild<T *>(QLatin1String(name));
-    }
     QTreeView *treeView() const { return child<QTreeView>("TreeView"); }
     QLineEdit *title() const { return child<QLineEdit>("DBEdit1"); }
     QPlainTextEdit *memo() const { return child<QPlainTextEdit>("DBMemo1"); }
-    MainActions &actions() const { return window->actions(); }
-    store::ClientDataSet &items() const { return window->clientDataSet(); }
 
     tree::Node *nodeTitled(const QString &text, tree::Node *parent = nullptr) const
     {

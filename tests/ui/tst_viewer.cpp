@@ -4,10 +4,9 @@
 
 #include "content/containerstream.h"
 #include "fixturefiles.h"
-#include "scriptedprompts.h"
 #include "store/clientdataset.h"
 #include "store/statements.h"
-#include "tempdatabase.h"
+#include "windowfixture.h"
 #include "testmain.h"
 #include "ui/containerview.h"
 #include "ui/errorbox.h"
@@ -37,62 +36,24 @@ struct StoredFile
 };
 
 // Four top-level items 1-4 with no files, and a folder of files to attach.
-struct ViewerFixture
+struct ViewerFixture : WindowFixture
 {
-    TempDatabase temp;
-    ScriptedPrompts prompts;
-    ScriptedShell shell;
-    users::CurrentUser user{QStringLiteral("admin"), QStringLiteral("管理员"), true};
-    std::unique_ptr<TfrmMain> window;
-
     ViewerFixture()
     {
-        for (int key = 1; key <= 4; ++key)
-            temp.exec(QStringLiteral("insert into Document (KindCode, ParentCode, Layer, SortID, Title, Property) "
-                                     "values (%1, '0', 1, %1, 'item %1', 0)")
-                          .arg(key));
+        insertItems(temp, {"1|0|1|1|item 1", "2|0|1|2|item 2", "3|0|1|3|item 3", "4|0|1|4|item 4"});
         temp.exec(QStringLiteral("set generator GEN_DOCUMENT_ID to 10"));
-        static_cast<Application *>(qApp)->setPrompts(&prompts);
-    }
-    ~ViewerFixture()
-    {
-        window.reset();
-        static_cast<Application *>(qApp)->setPrompts(nullptr);
-    }
-
-    void show()
-    {
-        window = std::make_unique<TfrmMain>(temp.db(), prompts, shell, user);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    }
-    void restart()
-    {
-        window.reset();
-        show();
     }
 
     QString file(const QString &name) const { return temp.folder() + QLatin1Char('/') + name; }
-    store::ClientDataSet &items() const { return window->clientDataSet(); }
     ViewerPanel &viewer() const { return window->viewer(); }
-    MainActions &actions() const { return window->actions(); }
     QToolButton *button(const char *name) const { return window->findChild<QToolButton *>(QLatin1String(name)); }
 
-    void select(int key)
-    {
-        window->selectNode(window->nodeIndex().find(QString::number(key)));
-        QCOMPARE(items().asInt(store::item::KindCode), key);
-    }
     // Clicks go through the application object, which shows what escapes a handler.
     void click(const char *name) { QTest::mouseClick(button(name), Qt::LeftButton); }
     void attach(const QString &path)
     {
         prompts.answerFile(path);
         click("SpeedButton1");
-    }
-    void run(QAction *action)
-    {
-        reportErrors(prompts, [action] { action->trigger(); });
     }
 
     StoredFile stored(int key)
