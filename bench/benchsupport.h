@@ -35,29 +35,28 @@ inline void figure(const QString &name, double value, const QString &unit)
 
 namespace bench {
 
-// Peak resident memory since the last reset, and the reset (Linux: clear_refs 5).
-inline qint64 peakResident()
+// A size from /proc/self/status ("VmRSS", "VmHWM") in bytes.
+inline qint64 statusBytes(const QByteArray &key)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+        if (line.startsWith(key + ':'))
+            return line.mid(key.size() + 1).trimmed().split(' ').value(0).toLongLong() * 1024;
     }
     return 0;
 }
 
+// Resident memory now, and its peak since the last reset.
 inline qint64 resident()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
-    }
-    return 0;
+    return statusBytes("VmRSS");
+}
+
+inline qint64 peakResident()
+{
+    return statusBytes("VmHWM");
 }
 
 inline void resetPeak()
