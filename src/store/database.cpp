@@ -59,6 +59,22 @@ IXpbBuilder *connectionParameters(ThrowStatusWrapper *status, const QString &nam
     return dpb;
 }
 
+// Ends a stretch of the one transaction and goes on in it; nothing to end before it started.
+void endRetaining(Database::Handles &handles, bool commit)
+{
+    if (!handles.transaction)
+        return;
+    Status status;
+    try {
+        if (commit)
+            handles.transaction->commitRetaining(&status);
+        else
+            handles.transaction->rollbackRetaining(&status);
+    } catch (const FbException &error) {
+        fb::rethrow(error);
+    }
+}
+
 }
 
 namespace fb {
@@ -196,26 +212,12 @@ QString Database::name() const
 
 void Database::commitRetaining()
 {
-    if (!m_handles->transaction)
-        return;
-    Status status;
-    try {
-        m_handles->transaction->commitRetaining(&status);
-    } catch (const FbException &error) {
-        fb::rethrow(error);
-    }
+    endRetaining(*m_handles, true);
 }
 
 void Database::rollbackRetaining()
 {
-    if (!m_handles->transaction)
-        return;
-    Status status;
-    try {
-        m_handles->transaction->rollbackRetaining(&status);
-    } catch (const FbException &error) {
-        fb::rethrow(error);
-    }
+    endRetaining(*m_handles, false);
 }
 
 qint64 Database::nextValue(const QString &generator)

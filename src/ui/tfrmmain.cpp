@@ -197,11 +197,9 @@ void TfrmMain::TreeViewChange(tree::Node *node)
     ClientDataSet.gotoBookmark(node->bookmark);
 }
 
+// The right button has already selected the node under the pointer (DocumentTreeView).
 void TfrmMain::TreeViewContextPopup(const QPoint &position)
 {
-    const QModelIndex under = m_ui->TreeView->indexAt(position);
-    if (under.isValid())
-        m_ui->TreeView->setCurrentIndex(under);
     m_actions->popupMenu()->popup(m_ui->TreeView->viewport()->mapToGlobal(position));
 }
 

@@ -55,6 +55,26 @@ struct ItemsFixture : WindowFixture
         return QStringLiteral("%1/%2/%3").arg(store::trimmed(query.asText(QStringLiteral("PARENTCODE"))),
                                               query.asText(QStringLiteral("LAYER")), query.asText(QStringLiteral("SORTID")));
     }
+    // The stored rows named in "key=parent/layer/sort" entries, written the same way.
+    QStringList storedRows(const QStringList &expected)
+    {
+        QStringList actual;
+        for (const QString &entry : expected) {
+            const QString key = entry.section(QLatin1Char('='), 0, 0);
+            actual << key + QLatin1Char('=') + stored(key.toLongLong());
+        }
+        return actual;
+    }
+    // Another workstation changes a row and holds it until the connection lets go.
+    std::unique_ptr<store::Database> lockRow(qint64 key)
+    {
+        auto other = std::make_unique<store::Database>();
+        other->open(temp.path());
+        store::Query lock(*other);
+        lock.setSql(QStringLiteral("update Document set Memo='busy' where KindCode=%1").arg(key));
+        lock.execute();
+        return other;
+    }
     QString storedTitle(qint64 key)
     {
         store::Query query(temp.db());
@@ -169,10 +189,7 @@ void TestItems::insertion()
 
     QCOMPARE(f.treeShape(), shape);
     QCOMPARE(f.storedShape(), shape);
-    for (const QString &e : expected) {
-        const QStringList parts = e.split(QLatin1Char('='));
-        QCOMPARE(f.stored(parts[0].toLongLong()), parts[1]);
-    }
+    QCOMPARE(f.storedRows(expected), expected);
     // The new item is selected, current, in the index, and waits for its title.
     QCOMPARE(f.window->selectedNode(), f.node(101));
     QCOMPARE(f.items().asInt(store::item::KindCode), 101);
@@ -367,12 +384,7 @@ void TestItems::failedDeleteKeepsTheNode()
     ItemsFixture f(Siblings);
     f.temp.exec(QStringLiteral("insert into BlobFile (KindCode, FileContent) values (3, 'bytes')"));
     f.show();
-    // Another workstation holds the row.
-    store::Database other;
-    other.open(f.temp.path());
-    store::Query lock(other);
-    lock.setSql(QStringLiteral("update Document set Memo='busy' where KindCode=3"));
-    lock.execute();
+    const auto other = f.lockRow(3);
 
     f.select(3);
     f.prompts.answerConfirm(true);
@@ -385,8 +397,8 @@ void TestItems::failedDeleteKeepsTheNode()
     QCOMPARE(f.items().asInt(store::item::KindCode), 3);
 
     // Once the row is free the delete goes through, both rows together.
-    other.rollbackRetaining();
-    other.close();
+    other->rollbackRetaining();
+    other->close();
     QVERIFY(f.fileStored(3));
     f.prompts.answerConfirm(true);
     f.run(f.actions().ActDel);
@@ -424,10 +436,7 @@ void TestItems::moveUpAndDown()
     QVERIFY(f.prompts.shown.isEmpty());
     QCOMPARE(f.treeShape(), shape);
     QCOMPARE(f.storedShape(), shape);
-    for (const QString &e : expected) {
-        const QStringList parts = e.split(QLatin1Char('='));
-        QCOMPARE(f.stored(parts[0].toLongLong()), parts[1]);
-    }
+    QCOMPARE(f.storedRows(expected), expected);
     QCOMPARE(f.window->selectedNode(), f.node(select));
     QCOMPARE(f.items().asInt(store::item::KindCode), select);
 }
@@ -436,11 +445,7 @@ void TestItems::failedMoveKeepsTreeAndRowsAgreeing()
 {
     ItemsFixture f(Siblings);
     f.show();
-    store::Database other;
-    other.open(f.temp.path());
-    store::Query lock(other);
-    lock.setSql(QStringLiteral("update Document set Memo='busy' where KindCode=2"));
-    lock.execute();
+    const auto other = f.lockRow(2);
 
     f.select(3);
     f.run(f.actions().ActUp);
@@ -449,8 +454,8 @@ void TestItems::failedMoveKeepsTreeAndRowsAgreeing()
     QCOMPARE(store::toInt(f.items().valueOf(f.node(3)->bookmark, f.items().sortId)), 1);
     QCOMPARE(store::toInt(f.items().valueOf(f.node(2)->bookmark, f.items().sortId)), 0);
 
-    other.rollbackRetaining();
-    other.close();
+    other->rollbackRetaining();
+    other->close();
     // The next write of anything leaves the stored order as the tree shows it.
     f.select(4);
     f.run(f.actions().ActEdit);
@@ -504,10 +509,7 @@ void TestItems::drop()
     QCOMPARE(f.prompts.shown[0].text, QStringLiteral("确认要移动此项吗？"));
     QCOMPARE(f.treeShape(), shape);
     QCOMPARE(f.storedShape(), shape);
-    for (const QString &e : expected) {
-        const QStringList parts = e.split(QLatin1Char('='));
-        QCOMPARE(f.stored(parts[0].toLongLong()), parts[1]);
-    }
+    QCOMPARE(f.storedRows(expected), expected);
     QCOMPARE(f.window->selectedNode(), f.node(dragged));
     QCOMPARE(f.items().asInt(store::item::KindCode), dragged);
 }
