@@ -1,5 +1,7 @@
 #include "content/attaching.h"
 
+#include "store/gb2312.h"
+
 #include <QFileInfo>
 
 namespace content {
@@ -29,7 +31,11 @@ QString cutToBytes(const QString &text, int maxBytes)
 AttachedFields fieldsFromPath(const QString &path)
 {
     const QString name = QFileInfo(path).fileName();
-    return {cutToBytes(path, 80), cutToBytes(name, 80), cutToBytes(extensionOf(name), 10)};
+    AttachedFields fields{cutToBytes(path, 80), cutToBytes(name, 80), cutToBytes(extensionOf(name), 10)};
+    store::gb2312::encode(fields.fileName, QStringLiteral("FILENAME"));
+    store::gb2312::encode(fields.title, QStringLiteral("TITLE"));
+    store::gb2312::encode(fields.ext, QStringLiteral("EXT"));
+    return fields;
 }
 
 }

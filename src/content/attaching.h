@@ -17,7 +17,8 @@ struct AttachedFields
 QString extensionOf(const QString &fileName);
 
 // The fields for a chosen path, each cut to its column's size in bytes on a
-// character boundary (80, 80 and 10).
+// character boundary (80, 80 and 10). A character the database cannot hold is refused
+// here, naming the field, before anything is changed.
 AttachedFields fieldsFromPath(const QString &path);
 
 // The longest start of text that fits into so many bytes of the database's encoding.

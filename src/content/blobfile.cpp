@@ -1,6 +1,6 @@
 #include "content/blobfile.h"
 
-#include "store/apperror.h"
+#include "content/fileerrors.h"
 #include "store/statements.h"
 
 #include <QFile>
@@ -53,10 +53,10 @@ qint64 BlobFile::save(const QString &column, const QString &path) const
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw AppError(QStringLiteral("无法写入文件“%1”：%2").arg(path, file.errorString()));
+        throw writeError(file);
     const qint64 written = m_hasRow ? m_query.readBlob(column, file) : 0;
     if (!file.flush())
-        throw AppError(QStringLiteral("无法写入文件“%1”：%2").arg(path, file.errorString()));
+        throw writeError(file);
     return written;
 }
 

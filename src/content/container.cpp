@@ -1,6 +1,7 @@
 #include "content/container.h"
 
 #include "content/containerstream.h"
+#include "content/fileerrors.h"
 #include "content/viewfolder.h"
 #include "store/apperror.h"
 
@@ -30,14 +31,26 @@ Container::Container(ViewFolder &folder)
 {
 }
 
+Container::~Container()
+{
+    clear();
+}
+
 void Container::clear()
 {
+    if (!m_storagePath.isEmpty())
+        QFile::remove(m_storagePath);
+    if (m_ownsPayload && !m_payloadPath.isEmpty()) {
+        QFile::remove(m_payloadPath);
+        QDir().rmdir(QFileInfo(m_payloadPath).path());
+    }
     m_owner = 0;
     m_storagePath.clear();
     m_storageOffset = 0;
     m_storageLength = 0;
     m_payload = {};
     m_payloadPath.clear();
+    m_ownsPayload = false;
 }
 
 QString Container::payloadName() const
@@ -49,25 +62,27 @@ QString Container::payloadName() const
 
 void Container::createFromFile(const QString &path, qint64 owner)
 {
-    const QFileInfo source(path);
-    const QString storage = m_folder.file(QStringLiteral("object-%1.cfb").arg(++m_generation));
+    QFile source(path);
+    if (!source.open(QIODevice::ReadOnly))
+        throw readError(source);
+    source.close();
+    const QFileInfo info(path);
+    const QString storage = m_folder.uniqueFile(QStringLiteral("object-"), QStringLiteral(".cfb"));
     try {
-        ole::writePackage(QFile::encodeName(path).toStdString(), source.fileName().toStdString(),
+        ole::writePackage(QFile::encodeName(path).toStdString(), info.fileName().toStdString(),
                           QFile::encodeName(storage).toStdString());
     } catch (const std::runtime_error &error) {
         QFile::remove(storage);
-        throw AppError(QString::fromUtf8(error.what()));
+        throw AppError(QStringLiteral("无法为文件“%1”创建文档对象：%2").arg(QDir::toNativeSeparators(path),
+                                                                             QString::fromUtf8(error.what())));
     }
-    const QString previous = m_storagePath;
     clear();
-    if (!previous.isEmpty() && previous != storage)
-        QFile::remove(previous);
     m_owner = owner;
     m_storagePath = storage;
     m_storageLength = QFileInfo(storage).size();
     m_payload.kind = ole::Payload::Kind::PackedFile;
-    m_payload.name = source.fileName().toStdString();
-    m_payload.size = quint64(source.size());
+    m_payload.name = info.fileName().toStdString();
+    m_payload.size = quint64(info.size());
     m_payloadPath = path;
 }
 
@@ -75,32 +90,28 @@ void Container::loadFromStreamFile(const QString &streamPath, qint64 owner)
 {
     QFile stream(streamPath);
     if (!stream.open(QIODevice::ReadOnly))
-        throw AppError(QStringLiteral("无法读取文件“%1”：%2").arg(streamPath, stream.errorString()));
+        throw readError(stream);
     const ContainerHeader header = readContainerHeader(stream);
     const qint64 length = qMin<qint64>(header.storageSize, stream.size() - ContainerHeaderSize);
     stream.close();
 
     // The stream file is the viewer's to reuse; the object keeps a copy of its own.
-    const QString storage = m_folder.file(QStringLiteral("object-%1.bin").arg(++m_generation));
-    QFile::remove(storage);
+    const QString storage = m_folder.uniqueFile(QStringLiteral("object-"), QStringLiteral(".bin"));
     if (!QFile::rename(streamPath, storage) && !QFile::copy(streamPath, storage))
-        throw AppError(QStringLiteral("无法保存文档对象：%1").arg(storage));
+        throw AppError(QStringLiteral("无法保存文档对象“%1”。").arg(QDir::toNativeSeparators(storage)));
 
-    const QString openFolder = m_folder.file(QStringLiteral("open-%1").arg(m_generation));
-    QDir().mkpath(openFolder);
-    const QString extracted = openFolder + QStringLiteral("/payload");
+    const QString extracted = m_folder.uniqueFile(QStringLiteral("payload-"), QString());
     ole::Payload payload;
     try {
         payload = ole::readPackage(QFile::encodeName(storage).toStdString(), ContainerHeaderSize, quint64(length),
                                    QFile::encodeName(extracted).toStdString());
     } catch (const std::runtime_error &error) {
+        QFile::remove(storage);
+        QFile::remove(extracted);
         throw AppError(QString::fromUtf8(error.what()));
     }
 
-    const QString previous = m_storagePath;
     clear();
-    if (!previous.isEmpty())
-        QFile::remove(previous);
     m_owner = owner;
     m_storagePath = storage;
     m_storageOffset = ContainerHeaderSize;
@@ -128,9 +139,14 @@ void Container::loadFromStreamFile(const QString &streamPath, qint64 owner)
     default:
         break;
     }
+    const QString openFolder = m_folder.uniqueFile(QStringLiteral("open-"), QString());
+    QDir().mkpath(openFolder);
     m_payloadPath = openFolder + QLatin1Char('/') + safeName(name);
-    if (!QFile::rename(extracted, m_payloadPath))
+    m_ownsPayload = true;
+    if (!QFile::rename(extracted, m_payloadPath)) {
+        QDir().rmdir(openFolder);
         m_payloadPath = extracted;
+    }
 }
 
 std::unique_ptr<QIODevice> Container::saveToStream() const

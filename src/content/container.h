@@ -13,11 +13,16 @@ class ViewFolder;
 
 // The embedded document object of one item: created from a file when one is
 // attached, or loaded from the item's stored object. It knows whose it is, so that it
-// is never stored into another item's row.
+// is never stored into another item's row. The files it writes into the view folder
+// are its own: one object and one copy of the packed file at a time, removed when it
+// lets go of the object.
 class Container
 {
 public:
     explicit Container(ViewFolder &folder);
+    ~Container();
+    Container(const Container &) = delete;
+    Container &operator=(const Container &) = delete;
 
     bool hasObject() const { return !m_storagePath.isEmpty(); }
     qint64 owner() const { return m_owner; }
@@ -47,7 +52,7 @@ private:
     qint64 m_storageLength = 0;
     ole::Payload m_payload;
     QString m_payloadPath;
-    int m_generation = 0;
+    bool m_ownsPayload = false; // a copy in the view folder, not the user's own file
 };
 
 }

@@ -1,6 +1,6 @@
 #include "content/filestore.h"
 
-#include "store/apperror.h"
+#include "content/fileerrors.h"
 #include "store/query.h"
 #include "store/statements.h"
 
@@ -28,7 +28,7 @@ void storeContent(store::Query &query, qint64 kindCode, const QString &attachedP
     QFile file(attachedPath);
     const bool pending = !attachedPath.isEmpty();
     if (pending && !file.open(QIODevice::ReadOnly))
-        throw AppError(file.errorString());
+        throw readError(file);
 
     const bool exists = rowExists(query, kindCode);
     if (exists && !pending)

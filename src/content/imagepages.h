@@ -1,21 +1,32 @@
 #pragma once
 
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 namespace content {
 
-// The image viewer's pages: the page index chooses the page the next load shows (it
-// is left as it is when another file is loaded), the count is what the last load found.
+// The image viewer's pages: the page index chooses the page the next load of a
+// multi-page file shows (it is left as it is when another file is loaded), the count is
+// what the last load found.
 class ImagePager
 {
 public:
-    // The page at the page index, or a null image when the file cannot be decoded or
-    // has no such page. The decoder is chosen by the file's extension.
-    QImage load(const QString &path);
+    // Decoding an image never takes more memory than this.
+    static constexpr qint64 MaxDecodedBytes = 256LL * 1024 * 1024;
+
+    // The page at the page index, or the last page of a file with fewer pages; a file
+    // of one page shows it whatever the index. The picture is decoded no larger than
+    // bound (keeping its proportions), at a fraction of the cost where the format
+    // allows it. A null image when the file cannot be decoded, or when even so it
+    // would take more than MaxDecodedBytes: refusal() then says so. The decoder is
+    // chosen by the file's extension.
+    QImage load(const QString &path, const QSize &bound);
 
     int pageIndex() const { return m_index; }
     int pageCount() const { return m_count; }
+    // Why the last load showed nothing although the file is a picture; empty otherwise.
+    QString refusal() const { return m_refusal; }
     // Turn one page; false (and nothing changes) at the first or the last page.
     bool previous();
     bool next();
@@ -23,6 +34,7 @@ public:
 private:
     int m_index = 0;
     int m_count = 0;
+    QString m_refusal;
 };
 
 }

@@ -81,13 +81,24 @@ PreviewKind previewKind(const QString &path)
     return PreviewKind::Summary;
 }
 
-QString previewText(const QString &path, qint64 maxBytes)
+TextPreview previewText(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    const QByteArray bytes = file.read(maxBytes);
-    return decodeText(bytes, file.size() > maxBytes);
+    const QByteArray bytes = file.read(PreviewBytes);
+    TextPreview preview{decodeText(bytes, file.size() > PreviewBytes), file.size() > PreviewBytes};
+    qsizetype at = -1;
+    for (int line = 0; line < PreviewLines; ++line) {
+        at = preview.text.indexOf(QLatin1Char('\n'), at + 1);
+        if (at < 0)
+            break;
+    }
+    if (at >= 0 && at + 1 < preview.text.size()) {
+        preview.text.truncate(at + 1);
+        preview.cut = true;
+    }
+    return preview;
 }
 
 QString sizeText(qint64 bytes)

@@ -9,7 +9,7 @@ ViewFolder::ViewFolder()
     : m_dir(QDir::tempPath() + QStringLiteral("/huijian-view-XXXXXX"))
 {
     if (!m_dir.isValid())
-        throw AppError(QStringLiteral("无法创建临时文件夹：%1").arg(m_dir.errorString()));
+        throw AppError(QStringLiteral("无法创建临时文件夹“%1”。").arg(QDir::tempPath()));
 }
 
 QString ViewFolder::viewFile(const QString &ext) const
@@ -18,6 +18,11 @@ QString ViewFolder::viewFile(const QString &ext) const
     QString clean = store::trimmed(ext);
     clean.replace(QLatin1Char('/'), QLatin1Char('_'));
     return m_dir.filePath(QStringLiteral("Temp.") + clean);
+}
+
+QString ViewFolder::uniqueFile(const QString &prefix, const QString &suffix)
+{
+    return m_dir.filePath(prefix + QString::number(++m_issued) + suffix);
 }
 
 }

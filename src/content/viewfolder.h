@@ -6,7 +6,7 @@
 namespace content {
 
 // The process's private folder for the files the viewers are given and the objects
-// the container works on; removed when the program ends.
+// the container works on; removed with everything in it when the program ends.
 class ViewFolder
 {
 public:
@@ -14,12 +14,15 @@ public:
 
     QString path() const { return m_dir.path(); }
     // "Temp." plus the extension without surrounding blanks and control characters:
-    // the image decoder is chosen by it.
+    // the image decoder is chosen by it. One file per extension, rewritten for each showing.
     QString viewFile(const QString &ext) const;
     QString file(const QString &name) const { return m_dir.filePath(name); }
+    // A name no other file of the folder has had: prefix, a number, suffix.
+    QString uniqueFile(const QString &prefix, const QString &suffix);
 
 private:
     QTemporaryDir m_dir;
+    int m_issued = 0;
 };
 
 }

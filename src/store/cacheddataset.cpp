@@ -2,6 +2,9 @@
 
 #include "store/database.h"
 #include "store/databaseerror.h"
+#include "store/savepoint.h"
+
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -37,6 +40,30 @@ void CachedDataSet::setUpdateSql(const QString &insertSql, const QString &modify
     m_insertSql = insertSql;
     m_modifySql = modifySql;
     m_deleteSql = deleteSql;
+
+    // "update T set A = :A, B = :B where ...": the head, each assignment, the tail.
+    m_assignments.clear();
+    static const QRegularExpression set(QStringLiteral("\\bset\\b"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression where(QStringLiteral("\\bwhere\\b"), QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch setAt = set.match(modifySql);
+    const qsizetype whereAt = modifySql.lastIndexOf(where);
+    if (!setAt.hasMatch() || whereAt < setAt.capturedEnd()) {
+        m_modifyHead.clear();
+        m_modifyTail.clear();
+        return;
+    }
+    m_modifyHead = modifySql.left(setAt.capturedEnd()) + QLatin1Char(' ');
+    m_modifyTail = QLatin1Char(' ') + modifySql.mid(whereAt);
+    const QString list = modifySql.mid(setAt.capturedEnd(), whereAt - setAt.capturedEnd());
+    for (const QString &part : list.split(QLatin1Char(','))) {
+        const QString column = part.section(QLatin1Char('='), 0, 0).trimmed();
+        int field = -1;
+        for (size_t i = 0; i < m_fields.size(); ++i) {
+            if (m_fields[i].name.compare(column, Qt::CaseInsensitive) == 0)
+                field = int(i);
+        }
+        m_assignments.push_back({field, part.trimmed()});
+    }
 }
 
 void CachedDataSet::setGenerator(const QString &field, const QString &generator)
@@ -369,7 +396,9 @@ void CachedDataSet::remove()
     if (row.pending == Pending::Inserted) {
         row.alive = false;
     } else {
+        row.beforeDeletion = row.pending;
         row.pending = Pending::Deleted;
+        row.removedAt = m_current;
         m_deleted.push_back(m_order[size_t(m_current)]);
     }
     m_order.erase(m_order.begin() + m_current);
@@ -396,60 +425,121 @@ void CachedDataSet::bindRow(Query &query, const Row &row) const
     }
 }
 
-void CachedDataSet::applyUpdates()
+QString CachedDataSet::modifyStatement(const Row &row) const
+{
+    if (m_assignments.empty() || !row.original)
+        return m_modifySql;
+    QStringList written;
+    for (const Assignment &a : m_assignments) {
+        if (a.field < 0 || row.values[size_t(a.field)] != (*row.original)[size_t(a.field)])
+            written << a.text;
+    }
+    return written.isEmpty() ? QString() : m_modifyHead + written.join(QStringLiteral(", ")) + m_modifyTail;
+}
+
+void CachedDataSet::writeRows(Bookmark &failed)
+{
+    Query insert(m_db);
+    Query modify(m_db);
+    insert.setSql(m_insertSql);
+    for (const std::int64_t b : m_order) {
+        const Row &row = m_rows[size_t(b)];
+        if (row.pending == Pending::None)
+            continue;
+        failed = b;
+        if (row.pending == Pending::Inserted) {
+            bindRow(insert, row);
+            insert.execute();
+            continue;
+        }
+        const QString sql = modifyStatement(row);
+        if (sql.isEmpty())
+            continue;
+        if (modify.sql() != sql)
+            modify.setSql(sql);
+        bindRow(modify, row);
+        modify.execute();
+    }
+    if (!m_deleted.empty()) {
+        Query remove(m_db);
+        remove.setSql(m_deleteSql);
+        for (const std::int64_t b : m_deleted) {
+            failed = b;
+            bindRow(remove, m_rows[size_t(b)]);
+            remove.execute();
+        }
+    }
+}
+
+void CachedDataSet::applyUpdates(const std::function<void()> &more)
 {
     if (m_state == State::Inactive)
         return;
     checkBrowseMode();
     const Bookmark before = bookmark();
+    Bookmark failed = NoBookmark;
+    bool inMore = false;
+    try {
+        atomically(m_db, QStringLiteral("APPLY_UPDATES"), [&] {
+            writeRows(failed);
+            if (more) {
+                inMore = true;
+                more();
+            }
+        });
+    } catch (...) {
+        putBack(inMore ? NoBookmark : failed, inMore);
+        throw;
+    }
 
-    Query insert(m_db);
-    Query modify(m_db);
-    insert.setSql(m_insertSql);
-    modify.setSql(m_modifySql);
     for (const std::int64_t b : m_order) {
         Row &row = m_rows[size_t(b)];
-        if (row.pending == Pending::None)
-            continue;
-        Query &statement = row.pending == Pending::Inserted ? insert : modify;
-        bindRow(statement, row);
-        statement.execute();
         row.pending = Pending::None;
         row.original.reset();
     }
-    if (!m_deleted.empty()) {
-        Query remove(m_db);
-        remove.setSql(m_deleteSql);
-        while (!m_deleted.empty()) {
-            Row &row = m_rows[size_t(m_deleted.front())];
-            bindRow(remove, row);
-            remove.execute();
-            row.alive = false;
+    for (const std::int64_t b : m_deleted) {
+        m_rows[size_t(b)].alive = false;
+        m_rows[size_t(b)].pending = Pending::None;
+    }
+    m_deleted.clear();
+}
+
+void CachedDataSet::putBack(Bookmark failed, bool inMore)
+{
+    if (failed != NoBookmark && failed < Bookmark(m_rows.size()) && failed != bookmark()) {
+        Row &row = m_rows[size_t(failed)];
+        if (row.pending == Pending::Deleted) {
+            // The row comes back where it was; the other deletions stay pending.
+            m_deleted.erase(std::find(m_deleted.begin(), m_deleted.end(), failed));
+            row.pending = row.beforeDeletion;
+            const int at = std::clamp(row.removedAt, 0, int(m_order.size()));
+            m_order.insert(m_order.begin() + at, failed);
+            if (m_current >= at || m_current < 0)
+                ++m_current;
+            m_eof = false;
+        } else if (row.pending == Pending::Modified && row.original) {
+            // Its edit ended when the user left it: it goes back to what is stored.
+            row.values = std::move(*row.original);
+            row.original.reset();
             row.pending = Pending::None;
-            m_deleted.erase(m_deleted.begin());
         }
     }
 
-    const int index = indexOf(before);
-    moveToRow(index < 0 ? 0 : index);
-}
-
-void CachedDataSet::modifyRow(Bookmark bookmark, int field, const Value &value)
-{
-    if (!bookmarkValid(bookmark))
-        throw DatabaseError(QStringLiteral("记录已不存在"));
-    if ((m_state == State::Edit || m_state == State::Insert) && this->bookmark() == bookmark)
-        throw DatabaseError(QStringLiteral("记录正在编辑"));
-    Row &row = m_rows[size_t(bookmark)];
-    if (row.values.at(size_t(field)) == value)
+    // The row the user is on is being edited again, with its changes.
+    if (m_current < 0)
         return;
-    if (row.pending == Pending::None) {
-        row.original = std::make_unique<std::vector<Value>>(row.values);
-        row.pending = Pending::Modified;
-    }
-    row.values[size_t(field)] = value;
-    if (this->bookmark() == bookmark)
-        notifyData();
+    Row &row = currentRow();
+    if (row.pending == Pending::None && !inMore)
+        return;
+    const Pending pending = row.pending;
+    m_buffer = row.values;
+    m_modified = pending != Pending::None;
+    if (pending == Pending::Modified && row.original)
+        row.values = std::move(*row.original);
+    row.original.reset();
+    row.pending = Pending::None;
+    setState(pending == Pending::Inserted ? State::Insert : State::Edit);
+    notifyData();
 }
 
 const Value &CachedDataSet::valueOf(Bookmark bookmark, int field) const
@@ -469,12 +559,9 @@ void CachedDataSet::forgetRow(Bookmark bookmark)
     m_rows[size_t(bookmark)].alive = false;
     m_rows[size_t(bookmark)].pending = Pending::None;
     m_order.erase(m_order.begin() + index);
-    const bool wasCurrent = index == m_current;
     if (index < m_current || m_current >= int(m_order.size()))
         --m_current;
     m_eof = m_order.empty();
-    if (wasCurrent)
-        scrolled();
 }
 
 void CachedDataSet::setStoredValue(Bookmark bookmark, int field, const Value &value)

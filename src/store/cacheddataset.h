@@ -102,16 +102,21 @@ public:
     // Marks the current row deleted; the next row becomes current.
     void remove();
 
-    // Writes every changed row, in row order, then the deletions; the row that was
-    // current before stays current (the first row if it is gone), which counts as a move.
-    void applyUpdates();
+    // Writes every changed row in row order (a changed row writes only its changed
+    // fields), then the deletions, then runs `more`, the other statements of the same
+    // step; the current row stays current. It is all one step: when anything fails,
+    // nothing of it stays in the database and no row is left pending that would fail
+    // again: the current row is being edited again with its changes (when it had any,
+    // or when `more` failed), so that the user can correct it or cancel; a failed
+    // deletion is undone; another row that failed goes back to what is stored.
+    void applyUpdates(const std::function<void()> &more = {});
+    // Whether rows posted into the cache wait to be written.
     bool hasPendingUpdates() const;
 
-    // Changes a field of a row that is not being edited, without moving to it: the row
-    // becomes pending and is written by the next apply.
-    void modifyRow(Bookmark bookmark, int field, const Value &value);
     const Value &valueOf(Bookmark bookmark, int field) const;
-    // Drops a row whose deletion was written directly; nothing is pending for it.
+    // Drops a row whose deletion was written directly; nothing is pending for it. When
+    // it was the current row, a neighbour becomes current without a move: the caller
+    // moves on.
     void forgetRow(Bookmark bookmark);
 
     // Sets a field of any row as if it had been read so, without making the row pending:
@@ -141,7 +146,17 @@ private:
         std::vector<Value> values;
         std::unique_ptr<std::vector<Value>> original; // values as read, once changed
         Pending pending = Pending::None;
+        Pending beforeDeletion = Pending::None;
+        int removedAt = -1; // its place in row order, while its deletion is pending
         bool alive = true;
+    };
+
+    // The modify statement cut into its assignments, so that a row writes only the
+    // fields it changed.
+    struct Assignment
+    {
+        int field; // -1: not a field of the data set, always written
+        QString text;
     };
 
     void setState(State state);
@@ -152,6 +167,11 @@ private:
     void checkBrowseMode();
     void startNew(int position);
     void bindRow(Query &query, const Row &row) const;
+    QString modifyStatement(const Row &row) const;
+    void writeRows(Bookmark &failed);
+    // After a failed apply: a failed deletion is undone, another failed row that is not
+    // current goes back to what is stored, and the current row is being edited again.
+    void putBack(Bookmark failed, bool inMore);
     const std::vector<Value> &currentValues() const;
     Row &currentRow();
     void moveToRow(int index);
@@ -161,6 +181,9 @@ private:
     Query m_select;
     QString m_insertSql;
     QString m_modifySql;
+    QString m_modifyHead;
+    std::vector<Assignment> m_assignments;
+    QString m_modifyTail;
     QString m_deleteSql;
     QString m_generatorField;
     QString m_generator;

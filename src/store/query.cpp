@@ -7,6 +7,8 @@
 
 #include <ibase.h>
 
+#include <QDir>
+#include <QFileDevice>
 #include <QHash>
 #include <QIODevice>
 
@@ -86,6 +88,13 @@ bool isTextType(unsigned type)
     return type == SQL_TEXT || type == SQL_VARYING;
 }
 
+QString readFailure(const QIODevice &source)
+{
+    if (const auto *file = qobject_cast<const QFileDevice *>(&source))
+        return QStringLiteral("读取文件“%1”时出错。").arg(QDir::toNativeSeparators(file->fileName()));
+    return QStringLiteral("读取要保存的数据时出错。");
+}
+
 }
 
 struct Query::Impl
@@ -150,7 +159,7 @@ struct Query::Impl
                 for (;;) {
                     const qint64 got = value.stream->read(chunk.data(), SegmentSize);
                     if (got < 0)
-                        throw DatabaseError(value.stream->errorString());
+                        throw DatabaseError(readFailure(*value.stream));
                     if (got == 0)
                         break;
                     blob->putSegment(status, unsigned(got), chunk.data());
@@ -644,8 +653,11 @@ qint64 Query::readBlob(const QString &name, QIODevice &sink) const
     if (index < 0)
         throw DatabaseError(QStringLiteral("查询中没有字段“%1”：%2").arg(name, d->sql));
     return d->readBlob(d->column(index), [&sink](const char *data, unsigned size) {
-        if (sink.write(data, size) != qint64(size))
-            throw DatabaseError(sink.errorString());
+        if (sink.write(data, size) != qint64(size)) {
+            const auto *file = qobject_cast<const QFileDevice *>(&sink);
+            throw DatabaseError(file ? QStringLiteral("无法写入文件“%1”。").arg(QDir::toNativeSeparators(file->fileName()))
+                                     : QStringLiteral("无法写出读到的数据。"));
+        }
     });
 }
 

@@ -25,9 +25,14 @@ inline constexpr const char ShiftSiblings[] =
 // Whether an item has children, those hidden from the user included.
 inline constexpr const char ChildCount[] =
     "select count(*) from Document where trim(ParentCode)=:ParentCode";
-// Deleting an item's two rows is one step: both go, or neither.
-inline constexpr const char DeleteItemBegin[] = "savepoint DELETE_ITEM";
-inline constexpr const char DeleteItemUndo[] = "rollback to savepoint DELETE_ITEM";
+// Moves write only what they change, so that no other column of the row is written
+// back from an older copy.
+inline constexpr const char SetItemOrder[] =
+    "update Document set SortID=:SortID where KindCode=:KindCode";
+inline constexpr const char SetItemLayer[] =
+    "update Document set Layer=:Layer where KindCode=:KindCode";
+inline constexpr const char SetItemPlace[] =
+    "update Document set ParentCode=:ParentCode, Layer=:Layer, SortID=:SortID where KindCode=:KindCode";
 inline constexpr const char ItemByTitle[] =
     "select Kindcode,Layer from DOCUMENT where Title=:Title";
 // Content search: line 1 is replaced before each new search.
@@ -106,6 +111,11 @@ inline constexpr const char DeleteUserRights[] =
     "delete from SaleGroup where UserID=:UserID";
 inline constexpr const char InsertUserRight[] =
     "insert into SaleGroup (GroupID, UserID) values(:GroupID, :UserID)";
+
+// Steps done whole or not at all inside the one transaction; %1 is the step's name.
+inline constexpr const char Savepoint[] = "savepoint %1";
+inline constexpr const char UndoToSavepoint[] = "rollback to savepoint %1";
+inline constexpr const char ReleaseSavepoint[] = "release savepoint %1 only";
 
 // Generator of item keys.
 inline constexpr const char DocumentKeys[] = "GEN_DOCUMENT_ID";

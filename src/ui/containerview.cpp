@@ -28,6 +28,7 @@ ContainerView::ContainerView(QWidget *parent)
     setFrameShape(QFrame::NoFrame);
     m_image->setNaturalSize(true);
     m_text->setReadOnly(true);
+    m_text->setObjectName(QStringLiteral("ContainerText"));
     m_pdf->setDocument(m_document);
     m_pdf->setPageMode(QPdfView::PageMode::MultiPage);
 
@@ -54,6 +55,11 @@ void ContainerView::clear()
     m_text->clear();
     m_document->close();
     setCurrentIndex(Empty);
+}
+
+QString ContainerView::shownText() const
+{
+    return m_text->toPlainText();
 }
 
 QString ContainerView::summaryText() const
@@ -85,10 +91,13 @@ void ContainerView::showObject(const content::Container &container)
         }
         break;
     }
-    case content::PreviewKind::Text:
-        m_text->setPlainText(content::previewText(path));
+    case content::PreviewKind::Text: {
+        const content::TextPreview preview = content::previewText(path);
+        m_text->setPlainText(preview.cut ? preview.text + QStringLiteral("\n……（文件较长，这里只显示开头部分。）")
+                                         : preview.text);
         setCurrentIndex(Text);
         return;
+    }
     case content::PreviewKind::Pdf:
         if (m_document->load(path) == QPdfDocument::Error::None) {
             setCurrentIndex(Pdf);

@@ -26,6 +26,7 @@ public:
     void clear();
     Page page() const { return Page(currentIndex()); }
     QString summaryText() const;
+    QString shownText() const;
 
 private:
     ImageView *m_image;

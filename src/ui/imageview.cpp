@@ -8,9 +8,16 @@ ImageView::ImageView(QWidget *parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 
+void ImageView::setNote(const QString &note)
+{
+    m_note = note;
+    update();
+}
+
 void ImageView::setImage(const QImage &image)
 {
     m_image = image;
+    m_note.clear();
     if (m_natural)
         setMinimumSize(m_image.size());
     updateGeometry();
@@ -30,9 +37,12 @@ QSize ImageView::sizeHint() const
 
 void ImageView::paintEvent(QPaintEvent *)
 {
-    if (m_image.isNull())
-        return;
     QPainter painter(this);
+    if (m_image.isNull()) {
+        if (!m_note.isEmpty())
+            painter.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap, m_note);
+        return;
+    }
     QSize shown = m_image.size();
     if (shown.width() > width() || shown.height() > height())
         shown.scale(size(), Qt::KeepAspectRatio);

@@ -11,6 +11,9 @@ public:
     explicit ImageView(QWidget *parent = nullptr);
 
     void setImage(const QImage &image);
+    // Nothing to show, and why (in the middle of the viewer).
+    void setNote(const QString &note);
+    QString note() const { return m_note; }
     void clear() { setImage({}); }
     const QImage &image() const { return m_image; }
     // At its own size the widget asks for the image's size, so that a scroll box scrolls it.
@@ -23,5 +26,6 @@ protected:
 
 private:
     QImage m_image;
+    QString m_note;
     bool m_natural = false;
 };

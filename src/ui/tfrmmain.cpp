@@ -184,13 +184,29 @@ tree::Node *TfrmMain::selectedNode() const
     return m_treeModel->node(m_ui->TreeView->currentIndex());
 }
 
-void TfrmMain::selectNode(tree::Node *node)
+void TfrmMain::selectQuietly(tree::Node *node)
 {
+    const bool wasQuiet = m_quietSelection;
+    m_quietSelection = true;
     m_ui->TreeView->setCurrentIndex(m_treeModel->indexOf(node));
+    m_quietSelection = wasQuiet;
+    m_treeModel->setSelectedNode(node);
 }
 
+void TfrmMain::selectNode(tree::Node *node)
+{
+    if (node == selectedNode())
+        return;
+    selectQuietly(node);
+    if (node)
+        ClientDataSet.gotoBookmark(node->bookmark);
+}
+
+// The user moved the selection: the item data set follows.
 void TfrmMain::TreeViewChange(tree::Node *node)
 {
+    if (m_quietSelection)
+        return;
     m_treeModel->setSelectedNode(node);
     if (!node)
         return;

@@ -5,6 +5,7 @@
 #include "tree/documenttree.h"
 #include "tree/nodeindex.h"
 
+#include "content/container.h"
 #include "content/viewfolder.h"
 
 #include <QMainWindow>
@@ -60,6 +61,8 @@ public:
 
     // The node that is selected, if any.
     tree::Node *selectedNode() const;
+    // Selects a node and makes its row current; a refused move (the title check of an
+    // unfinished edit) reaches the caller, with the tree's selection already changed.
     void selectNode(tree::Node *node);
 
 protected:
@@ -95,20 +98,21 @@ private:
     void insertItem(Insertion insertion);
     // Swaps the selected node with its neighbour (-1 before, +1 after).
     void moveAmongSiblings(int step);
-    struct RowChange
+    struct FieldChange
     {
         store::CachedDataSet::Bookmark row;
         int field;
-        store::Value before;
+        qint64 value;
     };
-    // Changes a field of a row in the cache and notes what it was.
-    void changeRow(std::vector<RowChange> &changes, store::CachedDataSet::Bookmark row, int field,
-                   const store::Value &value);
-    // Writes the changed rows; when that fails the rows and the tree go back to how they were.
-    void applyMove(const std::vector<RowChange> &changes, const std::function<void()> &undoTree);
-    // Numbers a node's children anew by position when their stored order no longer
-    // follows the tree, so that the next load shows them as they are now.
-    void keepInOrder(std::vector<RowChange> &changes, const tree::Node *parent);
+    // The order values that make a parent's children, listed in their new order, keep
+    // that order when loaded again: the rows in `placed` take the given values, and when
+    // the values would no longer rise along the order every child takes its position.
+    std::vector<FieldChange> orderFor(const std::vector<tree::Node *> &children,
+                                      const std::vector<FieldChange> &placed) const;
+    // Writes the changed order and depth values, each with a statement of its own.
+    void writeFieldChanges(const std::vector<FieldChange> &changes);
+    // The cached rows follow what was written.
+    void keepInStep(const std::vector<FieldChange> &changes);
     QString keyOf(const tree::Node *node) const;
     int layerOf(const tree::Node *node) const;
     bool hasStoredChildren(const QString &key);
@@ -120,8 +124,10 @@ private:
     void SpeedButton2Click();
     void SpeedButton4Click();
     void SpeedButton5Click();
-    void storeAttachedFile();
+    void saveCurrentItem();
     void dropAttachedFile();
+    // Selects a node without moving the item data set.
+    void selectQuietly(tree::Node *node);
 
     std::unique_ptr<Ui::TfrmMain> m_ui;
     store::Database &m_db;
@@ -144,17 +150,21 @@ private:
     std::unique_ptr<ViewerPanel> m_viewer;
 
     // A file attached and not yet stored: it belongs to the item it was attached to,
-    // whose EXT and FILENAME it changed from the values kept here.
+    // whose EXT and FILENAME it changed from the values kept here. A document shown
+    // through the container has its object made at once; that object, and no other, is
+    // what the save stores, and it goes when the attachment is dropped.
     struct AttachedFile
     {
         qint64 owner = 0;
         QString path;
         store::Value extBefore;
         store::Value fileNameBefore;
+        std::unique_ptr<content::Container> object;
     };
     AttachedFile m_attached;
 
     bool m_shown = false;
+    bool m_quietSelection = false;
     bool m_viewerRefresh = false;
     bool m_pendingFile = false;
     QString m_searchText;

@@ -5,11 +5,9 @@
 #include "ui_tfrmmain.h"
 
 #include "content/attaching.h"
-#include "store/database.h"
 #include "content/filekind.h"
 #include "content/filestore.h"
-
-#include <QPdfView>
+#include "store/database.h"
 #include "ui/containerview.h"
 #include "ui/prompts.h"
 #include "ui/viewerpanel.h"
@@ -50,6 +48,14 @@ void TfrmMain::SpeedButton1Click()
     if (path.isEmpty())
         return;
 
+    // What cannot be stored is refused before anything changes.
+    const content::AttachedFields fields = content::fieldsFromPath(path);
+    std::unique_ptr<content::Container> object;
+    if (content::fileKind(fields.ext) == content::FileKind::Other) {
+        object = std::make_unique<content::Container>(m_viewFolder);
+        object->createFromFile(path, key);
+    }
+
     m_viewer->setVisibleViewers(ViewerPanel::ContainerViewer);
     ClientDataSet.edit();
     // A second attach before saving replaces the first; the values to go back to stay those
@@ -58,61 +64,44 @@ void TfrmMain::SpeedButton1Click()
         m_attached.extBefore = ClientDataSet.value(store::item::Ext);
         m_attached.fileNameBefore = ClientDataSet.value(store::item::FileName);
     }
-    const content::AttachedFields fields = content::fieldsFromPath(path);
     ClientDataSet.setValue(store::item::FileName, fields.fileName);
     ClientDataSet.setValue(store::item::Title, fields.title);
     ClientDataSet.setValue(store::item::Ext, fields.ext.isEmpty() ? store::Value() : store::Value(fields.ext));
-
-    m_pendingFile = false;
-    try {
-        m_viewer->previewFile(path, fields.ext, key);
-    } catch (...) {
-        // No object, no pending file: the row must not name one.
-        ClientDataSet.setValue(store::item::Ext, m_attached.extBefore);
-        ClientDataSet.setValue(store::item::FileName, m_attached.fileNameBefore);
-        m_attached = {};
-        throw;
-    }
+    m_viewer->previewFile(path, fields.ext, object.get());
     m_attached.owner = key;
     m_attached.path = path;
+    m_attached.object = std::move(object);
     m_pendingFile = true;
 }
 
-void TfrmMain::storeAttachedFile()
+// The item's row and its attached file are one step with one commit: whenever the
+// program stops, the item is either as it was or completely saved.
+void TfrmMain::saveCurrentItem()
 {
-    content::BlobFile &blobFile = m_viewer->blobFile();
-    blobFile.close();
+    ClientDataSet.post();
     const qint64 key = ClientDataSet.asInt(store::item::KindCode);
     const content::FileKind kind = content::fileKind(ClientDataSet.asText(store::item::Ext));
     // Only the item's own file is stored with it.
-    const QString path = m_pendingFile && m_attached.owner == key ? m_attached.path : QString();
-
+    const bool ownFile = m_pendingFile && m_attached.owner == key;
+    const QString path = ownFile ? m_attached.path : QString();
+    // A document of the container's kind is stored through the object made from its
+    // file; without one nothing is stored.
+    const bool stores = kind != content::FileKind::Other || (ownFile && m_attached.object);
     std::unique_ptr<QIODevice> savedObject;
-    switch (kind) {
-    case content::FileKind::Pdf:
-        m_viewer->pdfView()->show();
-        m_viewer->containerView()->hide();
-        break;
-    case content::FileKind::Image:
-        m_viewer->pdfView()->hide();
-        m_viewer->containerView()->hide();
-        break;
-    case content::FileKind::Other:
-        // An object left from another item is not this item's to store.
-        if (!m_viewer->container().holdsObjectOf(key)) {
-            m_viewer->containerView()->hide();
-            return;
-        }
-        savedObject = m_viewer->container().saveToStream();
-        break;
-    }
-    content::storeContent(QyTemp, key, path, savedObject.get());
-    m_pendingFile = false;
-    m_attached = {};
-    blobFile.open(key);
+    if (kind == content::FileKind::Other && stores)
+        savedObject = m_attached.object->saveToStream();
+
+    ClientDataSet.applyUpdates([&] {
+        if (stores)
+            content::storeContent(QyTemp, key, path, savedObject.get());
+    });
     m_db.commitRetaining();
-    if (kind == content::FileKind::Other)
-        m_viewer->containerView()->show();
+    if (tree::Node *node = selectedNode())
+        m_tree.setText(node, store::trimmed(ClientDataSet.asText(store::item::Title)));
+    if (ownFile) {
+        m_pendingFile = false;
+        m_attached = {};
+    }
 }
 
 void TfrmMain::SpeedButton2Click()

@@ -8,6 +8,7 @@
 
 #include <QPdfDocument>
 #include <QPdfView>
+#include <QScreen>
 #include <QVBoxLayout>
 
 ViewerPanel::ViewerPanel(store::Database &db, content::ViewFolder &folder, Shell &shell, QWidget *area,
@@ -76,7 +77,27 @@ void ViewerPanel::loadImage(const QString &path)
 {
     m_imageView->clear();
     m_imagePath = path;
-    m_imageView->setImage(m_pager.load(path));
+    // Pictures are decoded at most at the size of the screen they are shown on.
+    const QScreen *screen = m_imageView->screen();
+    const QSize bound = screen ? screen->size() * screen->devicePixelRatio() : QSize(4096, 4096);
+    m_imageView->setImage(m_pager.load(path, bound));
+    m_imageView->setNote(m_pager.refusal());
+}
+
+void ViewerPanel::clearAll()
+{
+    setVisibleViewers(0);
+    setPageButtonsVisible(false);
+    m_container.clear();
+    m_containerView->clear();
+}
+
+void ViewerPanel::loadStoredObject(qint64 kindCode)
+{
+    // A stream that is no saved object is refused before anything on screen changes.
+    const QString stream = m_folder.file(QStringLiteral("content.bin"));
+    m_blobFile.saveContent(stream);
+    m_container.loadFromStreamFile(stream, kindCode);
 }
 
 void ViewerPanel::loadPdf(const QString &path)
@@ -115,10 +136,13 @@ void ViewerPanel::showItem(qint64 kindCode, const QString &ext)
             m_containerView->hide();
             break;
         }
-        // A stream that is no saved object is refused before anything on screen changes.
-        const QString stream = m_folder.file(QStringLiteral("content.bin"));
-        m_blobFile.saveContent(stream);
-        m_container.loadFromStreamFile(stream, kindCode);
+        try {
+            loadStoredObject(kindCode);
+        } catch (...) {
+            // Nothing of the item shown before may stand for this one.
+            clearAll();
+            throw;
+        }
         setVisibleViewers(ContainerViewer);
         m_containerView->showObject(m_container);
         break;
@@ -126,7 +150,7 @@ void ViewerPanel::showItem(qint64 kindCode, const QString &ext)
     }
 }
 
-void ViewerPanel::previewFile(const QString &path, const QString &ext, qint64 owner)
+void ViewerPanel::previewFile(const QString &path, const QString &ext, const content::Container *object)
 {
     setPageButtonsVisible(false);
     switch (content::fileKind(ext)) {
@@ -143,8 +167,10 @@ void ViewerPanel::previewFile(const QString &path, const QString &ext, qint64 ow
         break;
     case content::FileKind::Other:
         setVisibleViewers(ContainerViewer);
-        m_container.createFromFile(path, owner);
-        m_containerView->showObject(m_container);
+        if (object)
+            m_containerView->showObject(*object);
+        else
+            m_containerView->clear();
         break;
     }
 }
@@ -163,8 +189,12 @@ void ViewerPanel::pageDown()
 
 void ViewerPanel::activate(qint64 kindCode)
 {
-    if (kindCode <= 0 || !m_blobFile.hasRow() || m_blobFile.contentEmpty())
+    if (kindCode <= 0 || m_blobFile.kindCode() != kindCode || !m_blobFile.hasRow() || m_blobFile.contentEmpty())
         return;
-    if (m_container.hasObject() && m_container.payload().kind != content::ole::Payload::Kind::Unknown)
+    // An item shown by the image or PDF viewer may have an object too; it is this item's
+    // that opens, never the one the container held for another.
+    if (!m_container.holdsObjectOf(kindCode))
+        loadStoredObject(kindCode);
+    if (m_container.payload().kind != content::ole::Payload::Kind::Unknown)
         m_shell.openFile(m_container.payloadPath());
 }

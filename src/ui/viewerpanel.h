@@ -28,14 +28,16 @@ public:
 
     // Shows an item's stored file by the kind of its extension.
     void showItem(qint64 kindCode, const QString &ext);
-    // Shows a file just attached to an item; an other-kind file becomes the container's
-    // object for that item.
-    void previewFile(const QString &path, const QString &ext, qint64 owner);
+    // Shows a file just attached to an item; an other-kind file is shown by the object
+    // made from it, which stays the attachment's own.
+    void previewFile(const QString &path, const QString &ext, const content::Container *object);
 
     void pageUp();
     void pageDown();
-    // Opens the shown item's stored document in the desktop's application.
+    // Opens an item's stored document in the desktop's application; never another item's.
     void activate(qint64 kindCode);
+    // Lets go of what is shown: no viewer shows anything, the container holds nothing.
+    void clearAll();
 
     enum Viewer { ImageViewer = 1, PdfViewer = 2, ContainerViewer = 4 };
     void setVisibleViewers(int viewers);
@@ -53,6 +55,7 @@ public:
 
 private:
     void loadImage(const QString &path);
+    void loadStoredObject(qint64 kindCode);
     void hideImage();
     void loadPdf(const QString &path);
 

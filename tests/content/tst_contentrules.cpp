@@ -6,6 +6,7 @@
 #include "content/filekind.h"
 #include "content/filestore.h"
 #include "content/imagepages.h"
+#include "content/preview.h"
 #include "content/viewfolder.h"
 #include "fixturefiles.h"
 #include "store/apperror.h"
@@ -17,6 +18,7 @@
 #include <QBuffer>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 using content::FileKind;
 
@@ -58,12 +60,17 @@ private Q_SLOTS:
     void kindsOfFiles_data();
     void kindsOfFiles();
     void fieldsAreCutToTheirColumns();
+    void pathTheDatabaseCannotHoldIsRefused();
     void viewFileCarriesTheExtension();
     void containerHeader();
     void storing_data();
     void storing();
     void unreadableFileWritesNothing();
     void pageTurningLimits();
+    void picturesAreDecodedAtMostAtScreenSize_data();
+    void picturesAreDecodedAtMostAtScreenSize();
+    void longTextIsPreviewedInPart_data();
+    void longTextIsPreviewedInPart();
 };
 
 void TestContentRules::kindsOfFiles_data()
@@ -203,9 +210,20 @@ void TestContentRules::unreadableFileWritesNothing()
         content::storeContent(query, 3, temp.folder() + QStringLiteral("/gone.pdf"), nullptr);
         QFAIL("a missing file was stored");
     } catch (const AppError &error) {
-        QCOMPARE(error.text(), QStringLiteral("No such file or directory"));
+        QCOMPARE(error.text(), QStringLiteral("无法读取文件“%1/gone.pdf”：文件不存在。").arg(temp.folder()));
     }
     QVERIFY(!storedRow(temp.db(), 3).exists);
+}
+
+void TestContentRules::pathTheDatabaseCannotHoldIsRefused()
+{
+    try {
+        content::fieldsFromPath(QStringLiteral("/home/user/한국/plan.pdf"));
+        QFAIL("a path outside GB 2312 was taken");
+    } catch (const AppError &error) {
+        QVERIFY2(error.text().startsWith(QStringLiteral("字段“FILENAME”")), qPrintable(error.text()));
+        QVERIFY(error.text().contains(QStringLiteral("“한”")));
+    }
 }
 
 void TestContentRules::pageTurningLimits()
@@ -214,24 +232,129 @@ void TestContentRules::pageTurningLimits()
     const QString path = dir.filePath(QStringLiteral("Temp.tif"));
     fixtures::writeMultiPageTiff(path, {10, 120, 240});
     content::ImagePager pager;
-    QCOMPARE(qGray(pager.load(path).pixel(0, 0)), 10);
+    const QSize screen(800, 600);
+    QCOMPARE(qGray(pager.load(path, screen).pixel(0, 0)), 10);
     QCOMPARE(pager.pageCount(), 3);
     QVERIFY(!pager.previous());
     QVERIFY(pager.next());
-    QCOMPARE(qGray(pager.load(path).pixel(0, 0)), 120);
+    QCOMPARE(qGray(pager.load(path, screen).pixel(0, 0)), 120);
     QVERIFY(pager.next());
-    QCOMPARE(qGray(pager.load(path).pixel(0, 0)), 240);
+    QCOMPARE(qGray(pager.load(path, screen).pixel(0, 0)), 240);
     QVERIFY(!pager.next());
     QCOMPARE(pager.pageIndex(), 2);
 
-    // A file with fewer pages shows nothing at that index; the index stays.
+    // A picture of one page shows it, and the index stays for the next multi-page file.
     const QString single = dir.filePath(QStringLiteral("one.jpg"));
     fixtures::writeImage(single, Qt::red);
-    QVERIFY(pager.load(single).isNull());
+    QVERIFY(!pager.load(single, screen).isNull());
     QCOMPARE(pager.pageIndex(), 2);
+    QCOMPARE(qGray(pager.load(path, screen).pixel(0, 0)), 240);
+
+    // A file with fewer pages shows its last one, and turning goes on from there.
+    const QString two = dir.filePath(QStringLiteral("two.tif"));
+    fixtures::writeMultiPageTiff(two, {30, 60});
+    QCOMPARE(qGray(pager.load(two, screen).pixel(0, 0)), 60);
+    QCOMPARE(pager.pageIndex(), 1);
     QVERIFY(pager.previous());
-    QVERIFY(pager.previous());
-    QVERIFY(!pager.load(single).isNull());
+    QCOMPARE(qGray(pager.load(two, screen).pixel(0, 0)), 30);
+}
+
+namespace {
+
+// A picture file whose header claims a size its few bytes do not hold.
+QByteArray claimingSize(const char *format, int width, int height)
+{
+    QImage small(16, 16, QImage::Format_RGB32);
+    small.fill(Qt::gray);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    small.save(&buffer, format);
+    if (qstrcmp(format, "PNG") == 0) {
+        // The IHDR chunk: length, "IHDR", width, height, ..., then its CRC-32.
+        qToBigEndian<quint32>(quint32(width), bytes.data() + 16);
+        qToBigEndian<quint32>(quint32(height), bytes.data() + 20);
+        quint32 crc = 0xffffffff;
+        for (int i = 12; i < 29; ++i) {
+            crc ^= uchar(bytes[i]);
+            for (int bit = 0; bit < 8; ++bit)
+                crc = (crc >> 1) ^ (0xedb88320 & (0u - (crc & 1)));
+        }
+        qToBigEndian<quint32>(~crc, bytes.data() + 29);
+        return bytes;
+    }
+    // The JPEG frame header (FFC0) holds precision, then height and width, big-endian.
+    const qsizetype frame = bytes.indexOf(QByteArray("\xff\xc0", 2));
+    qToBigEndian<quint16>(quint16(height), bytes.data() + frame + 5);
+    qToBigEndian<quint16>(quint16(width), bytes.data() + frame + 7);
+    return bytes;
+}
+
+}
+
+void TestContentRules::picturesAreDecodedAtMostAtScreenSize_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("ext");
+    QTest::addColumn<QSize>("shown"); // invalid: refused with a note
+
+    QImage wide(3000, 1000, QImage::Format_RGB32);
+    wide.fill(Qt::blue);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    wide.save(&buffer, "PNG");
+    QTest::newRow("large picture, scaled down") << png << "png" << QSize(800, 266);
+    QTest::newRow("JPEG claiming 30000 x 30000, decoded scaled") << claimingSize("JPG", 30000, 30000) << "jpg"
+                                                                 << QSize(600, 600);
+    QTest::newRow("PNG claiming 30000 x 30000, refused") << claimingSize("PNG", 30000, 30000) << "png" << QSize();
+}
+
+void TestContentRules::picturesAreDecodedAtMostAtScreenSize()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, ext);
+    QFETCH(QSize, shown);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Temp.") + ext);
+    fixtures::writeBytes(path, bytes);
+
+    content::ImagePager pager;
+    const QImage image = pager.load(path, QSize(800, 600));
+    if (shown.isValid()) {
+        QCOMPARE(image.size(), shown);
+        QVERIFY(pager.refusal().isEmpty());
+    } else {
+        QVERIFY(image.isNull());
+        QCOMPARE(pager.refusal(), QStringLiteral("图片太大（30000 × 30000 像素），无法显示。"));
+    }
+}
+
+void TestContentRules::longTextIsPreviewedInPart_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("shownBytes");
+    QTest::addColumn<bool>("cut");
+
+    QTest::newRow("short") << QByteArray("one\ntwo\n") << 8 << false;
+    QTest::newRow("one line of 1 MB") << QByteArray(1 << 20, 'x') << int(content::PreviewBytes) << true;
+    QByteArray lines;
+    for (int i = 0; i < 5000; ++i)
+        lines += "line\n";
+    QTest::newRow("5000 short lines") << lines << content::PreviewLines * 5 << true;
+}
+
+void TestContentRules::longTextIsPreviewedInPart()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, shownBytes);
+    QFETCH(bool, cut);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("text.txt"));
+    fixtures::writeBytes(path, bytes);
+    const content::TextPreview preview = content::previewText(path);
+    QCOMPARE(preview.text.toUtf8().size(), shownBytes);
+    QCOMPARE(preview.cut, cut);
 }
 
 HUIJIAN_TEST_MAIN(TestContentRules)

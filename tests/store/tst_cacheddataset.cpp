@@ -200,9 +200,9 @@ private Q_SLOTS:
 
     void applyWritesEveryKindOfChange();
     void changedKeyUpdatesTheStoredRow();
-    void failedApplyKeepsTheRowPending_data();
-    void failedApplyKeepsTheRowPending();
-    void lockedRowKeepsItsDeletionPending();
+    void failedApplyLeavesTheRowBeingEdited_data();
+    void failedApplyLeavesTheRowBeingEdited();
+    void lockedRowComesBack();
 
     void bookmarksSurviveChanges();
     void storedValueIsNotPending();
@@ -735,7 +735,8 @@ void TestCachedDataSet::applyWritesEveryKindOfChange()
     QVERIFY(!items.hasPendingUpdates());
     QCOMPARE(items.bookmark(), b);
     QCOMPARE(items.currentIndex(), 1);
-    QCOMPARE(log.count(QStringLiteral("scroll")), 1);
+    // The row stays current: no move, so nothing shown is fetched again.
+    QCOMPARE(log.count(QStringLiteral("scroll")), 0);
     const QStringList expected = byKey(
         {QStringLiteral("101 A2"), QStringLiteral("502 B2"), QString::number(key) + QStringLiteral(" D")});
     QCOMPARE(stored(temp.db()), expected);
@@ -790,7 +791,7 @@ void TestCachedDataSet::changedKeyUpdatesTheStoredRow()
     QCOMPARE(stored(temp.db()), (QStringList{QStringLiteral("101 A"), QStringLiteral("702 B2")}));
 }
 
-void TestCachedDataSet::failedApplyKeepsTheRowPending_data()
+void TestCachedDataSet::failedApplyLeavesTheRowBeingEdited_data()
 {
     QTest::addColumn<bool>("newRow");
     QTest::addColumn<QStringList>("written");
@@ -803,7 +804,7 @@ void TestCachedDataSet::failedApplyKeepsTheRowPending_data()
                                  << QStringList{QStringLiteral("101 A"), QStringLiteral("103 C"), QStringLiteral("K B")};
 }
 
-void TestCachedDataSet::failedApplyKeepsTheRowPending()
+void TestCachedDataSet::failedApplyLeavesTheRowBeingEdited()
 {
     QFETCH(bool, newRow);
     QFETCH(QStringList, written);
@@ -826,7 +827,11 @@ void TestCachedDataSet::failedApplyKeepsTheRowPending()
 
     addItem(temp, key, QStringLiteral("blocker"), 3, 0);
     QVERIFY_THROWS_EXCEPTION(DatabaseError, items.applyUpdates());
-    QVERIFY(items.hasPendingUpdates());
+    // The row is being edited again with its changes; nothing waits in the cache to fail again.
+    QVERIFY(!items.hasPendingUpdates());
+    QCOMPARE(items.state(), newRow ? State::Insert : State::Edit);
+    QVERIFY(items.isModified());
+    QCOMPARE(items.asInt(store::item::KindCode), key);
 
     temp.exec(QStringLiteral("delete from DOCUMENT where KINDCODE = %1").arg(key));
     items.applyUpdates();
@@ -835,7 +840,7 @@ void TestCachedDataSet::failedApplyKeepsTheRowPending()
     QCOMPARE(stored(temp.db()), byKey(written));
 }
 
-void TestCachedDataSet::lockedRowKeepsItsDeletionPending()
+void TestCachedDataSet::lockedRowComesBack()
 {
     TempDatabase temp;
     threeItems(temp);
@@ -851,9 +856,13 @@ void TestCachedDataSet::lockedRowKeepsItsDeletionPending()
     theirs.setSql(QStringLiteral("update DOCUMENT set TITLE = 'theirs' where KINDCODE = 103"));
     theirs.execute();
     QVERIFY_THROWS_EXCEPTION(DatabaseError, items.applyUpdates());
-    QVERIFY(items.hasPendingUpdates());
+    // The row is back where it was; nothing waits in the cache to fail again.
+    QVERIFY(!items.hasPendingUpdates());
+    QCOMPARE(titles(items), (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
 
     other.rollbackRetaining();
+    items.last();
+    items.remove();
     items.applyUpdates();
     QVERIFY(!items.hasPendingUpdates());
     QCOMPARE(stored(temp.db()), (QStringList{QStringLiteral("101 A"), QStringLiteral("102 B")}));
@@ -925,12 +934,12 @@ void TestCachedDataSet::storedValueIsNotPending()
              (QStringList{QStringLiteral("101 "), QStringLiteral("102 "), QStringLiteral("103 ")}));
     QCOMPARE(stored(temp.db()).at(1), QStringLiteral("102 B2"));
 
-    // A later edit of the row itself writes it along.
+    // A later edit of the row itself writes only what it changed.
     items.first();
     QVERIFY(items.edit());
     items.setValue(items.title, QStringLiteral("A2"));
     items.applyUpdates();
-    QCOMPARE(stored(temp.db(), QStringLiteral("MEMO")).first(), QStringLiteral("101 shifted"));
+    QCOMPARE(stored(temp.db(), QStringLiteral("MEMO")).first(), QStringLiteral("101 "));
     QCOMPARE(stored(temp.db()).first(), QStringLiteral("101 A2"));
 
     // While the row is being edited its edit follows, without counting as a change;

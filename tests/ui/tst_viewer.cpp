@@ -287,9 +287,12 @@ void TestViewer::objectWithoutSignatureIsRefused()
     QCOMPARE(f.prompts.shown[0].caption, applicationTitle());
     QVERIFY(f.prompts.shown[0].text.contains(QLatin1String("BDOC")));
     QCOMPARE(f.prompts.shown[0].icon, Prompts::Icon::Error);
-    // The viewer stays as it was.
-    QVERIFY(f.visible(f.viewer().imageView()));
+    // Nothing of the item shown before stands for this one, and nothing opens.
+    QVERIFY(!f.visible(f.viewer().imageView()));
     QVERIFY(!f.visible(f.viewer().containerView()));
+    QVERIFY(!f.viewer().container().hasObject());
+    f.click("SpeedButton2");
+    QVERIFY(f.shell.files.isEmpty());
 }
 
 void TestViewer::damagedObjectIsNotShownButHarmless()
@@ -358,7 +361,8 @@ void TestViewer::pendingFileIsDroppedByANewRow()
     f.show();
     f.select(1);
     f.attach(makeFile(f, "plan.docx"));
-    QVERIFY(f.viewer().container().holdsObjectOf(1));
+    QVERIFY(f.window->pendingFile());
+    QCOMPARE(f.viewer().containerView()->page(), ContainerView::Summary);
 
     // A new row follows the attach before any save.
     f.items().append();
@@ -405,13 +409,16 @@ void TestViewer::unreadableFileIsTriedAgain()
     f.attach(photo);
     QFile::remove(photo);
     f.run(f.actions().ActPost);
-    QCOMPARE(f.prompts.messages(), QStringList{QStringLiteral("No such file or directory.")});
-    QCOMPARE(f.storedField(1, "EXT"), QStringLiteral("jpg"));
+    QCOMPARE(f.prompts.messages(), QStringList{QStringLiteral("无法读取文件“%1”：文件不存在。.").arg(photo)});
+    // Nothing of the save stays; the item is still being edited with its file.
+    QCOMPARE(f.storedField(1, "EXT"), QString());
+    QCOMPARE(f.storedField(1, "TITLE"), QStringLiteral("item 1"));
     QVERIFY(!f.stored(1).exists);
     QVERIFY(f.window->pendingFile());
+    QCOMPARE(f.items().state(), store::CachedDataSet::State::Edit);
+    QVERIFY(f.actions().ActPost->isEnabled());
 
     fixtures::writeBytes(photo, bytes);
-    f.run(f.actions().ActEdit);
     f.run(f.actions().ActPost);
     QCOMPARE(f.prompts.messages().size(), 1);
     QVERIFY(f.stored(1).fileContent == bytes);
