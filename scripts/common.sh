@@ -13,6 +13,7 @@ packages=(
     fonts-wqy-microhei
     xauth
     tango-icon-theme
+    qt6-translations-l10n
 )
 
 as_root() {

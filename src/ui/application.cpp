@@ -3,9 +3,16 @@
 #include "ui/errorbox.h"
 #include "ui/prompts.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
+
 Application::Application(int &argc, char **argv)
     : QApplication(argc, argv)
 {
+    setApplicationDisplayName(applicationTitle());
+    if (m_qtTexts.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(&m_qtTexts);
 }
 
 void Application::setPrompts(Prompts *prompts)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QTranslator>
 
 class Prompts;
 
@@ -16,4 +17,6 @@ public:
 
 private:
     Prompts *m_prompts = nullptr;
+    // Qt's own texts (standard buttons, file dialogs) in Chinese, like the program's.
+    QTranslator m_qtTexts;
 };

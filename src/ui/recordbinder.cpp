@@ -36,6 +36,18 @@ store::Value fieldValue(const QString &text)
     return text.isEmpty() ? store::Value() : store::Value(text);
 }
 
+// Remarks keep Windows line breaks (CR LF), which every workstation shows as breaks;
+// the editor works with LF alone.
+QString shownRemark(QString stored)
+{
+    return stored.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+QString storedRemark(QString shown)
+{
+    return shown.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+}
+
 }
 
 RecordBinder::RecordBinder(store::CachedDataSet &data, int titleField, int memoField, QLineEdit *title,
@@ -58,7 +70,7 @@ void RecordBinder::refresh()
     const QString title = store::toText(m_data.value(m_titleField));
     if (m_title->text() != title)
         m_title->setText(title);
-    const QString memo = store::toText(m_data.value(m_memoField));
+    const QString memo = shownRemark(store::toText(m_data.value(m_memoField)));
     if (m_memo->toPlainText() != memo)
         m_memo->setPlainText(memo);
     m_memoShown = memo;
@@ -84,7 +96,8 @@ void RecordBinder::memoChanged()
     if (m_showing)
         return;
     const QString text = m_memo->toPlainText();
-    if (store::gb2312::firstUnencodable(text) >= 0 || store::gb2312::byteLength(text) > MemoBytes) {
+    const QString stored = storedRemark(text);
+    if (store::gb2312::firstUnencodable(stored) >= 0 || store::gb2312::byteLength(stored) > MemoBytes) {
         // Refuse what the field cannot hold, keeping the caret where it was.
         const int caret = qMax(0, m_memo->textCursor().position() - int(text.size() - m_memoShown.size()));
         m_showing = true;
@@ -98,5 +111,5 @@ void RecordBinder::memoChanged()
     if (!startEditing())
         return;
     m_memoShown = text;
-    m_data.setValue(m_memoField, fieldValue(text));
+    m_data.setValue(m_memoField, fieldValue(stored));
 }

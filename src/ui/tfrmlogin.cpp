@@ -110,6 +110,17 @@ bool TfrmLogin::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
+// Esc is no way out of the login window: only "退出", the close box, the third
+// refusal and a database failure end it.
+void TfrmLogin::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 void TfrmLogin::User_CodeKeyPress()
 {
     bool found = false;
@@ -170,7 +181,7 @@ void TfrmLogin::Label1MouseDown()
 }
 
 // Every way out but a successful login ends the program: the database is let go
-// here, whether by Exit, the close box, Esc, a failed look-up or the third refusal.
+// here, whether by Exit, the close box, a failed look-up or the third refusal.
 void TfrmLogin::done(int result)
 {
     QDialog::done(result);

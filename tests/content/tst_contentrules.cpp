@@ -259,39 +259,6 @@ void TestContentRules::pageTurningLimits()
     QCOMPARE(qGray(pager.load(two, screen).pixel(0, 0)), 30);
 }
 
-namespace {
-
-// A picture file whose header claims a size its few bytes do not hold.
-QByteArray claimingSize(const char *format, int width, int height)
-{
-    QImage small(16, 16, QImage::Format_RGB32);
-    small.fill(Qt::gray);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    small.save(&buffer, format);
-    if (qstrcmp(format, "PNG") == 0) {
-        // The IHDR chunk: length, "IHDR", width, height, ..., then its CRC-32.
-        qToBigEndian<quint32>(quint32(width), bytes.data() + 16);
-        qToBigEndian<quint32>(quint32(height), bytes.data() + 20);
-        quint32 crc = 0xffffffff;
-        for (int i = 12; i < 29; ++i) {
-            crc ^= uchar(bytes[i]);
-            for (int bit = 0; bit < 8; ++bit)
-                crc = (crc >> 1) ^ (0xedb88320 & (0u - (crc & 1)));
-        }
-        qToBigEndian<quint32>(~crc, bytes.data() + 29);
-        return bytes;
-    }
-    // The JPEG frame header (FFC0) holds precision, then height and width, big-endian.
-    const qsizetype frame = bytes.indexOf(QByteArray("\xff\xc0", 2));
-    qToBigEndian<quint16>(quint16(height), bytes.data() + frame + 5);
-    qToBigEndian<quint16>(quint16(width), bytes.data() + frame + 7);
-    return bytes;
-}
-
-}
-
 void TestContentRules::picturesAreDecodedAtMostAtScreenSize_data()
 {
     QTest::addColumn<QByteArray>("bytes");
@@ -305,9 +272,9 @@ void TestContentRules::picturesAreDecodedAtMostAtScreenSize_data()
     buffer.open(QIODevice::WriteOnly);
     wide.save(&buffer, "PNG");
     QTest::newRow("large picture, scaled down") << png << "png" << QSize(800, 266);
-    QTest::newRow("JPEG claiming 30000 x 30000, decoded scaled") << claimingSize("JPG", 30000, 30000) << "jpg"
+    QTest::newRow("JPEG claiming 30000 x 30000, decoded scaled") << fixtures::pictureClaimingSize("JPG", 30000, 30000) << "jpg"
                                                                  << QSize(600, 600);
-    QTest::newRow("PNG claiming 30000 x 30000, refused") << claimingSize("PNG", 30000, 30000) << "png" << QSize();
+    QTest::newRow("PNG claiming 30000 x 30000, refused") << fixtures::pictureClaimingSize("PNG", 30000, 30000) << "png" << QSize();
 }
 
 void TestContentRules::picturesAreDecodedAtMostAtScreenSize()

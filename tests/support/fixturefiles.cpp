@@ -1,5 +1,6 @@
 #include "fixturefiles.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -53,7 +54,10 @@ void put32(QByteArray &out, quint32 v)
 
 // Qt writes single-page TIFF files only, so the pages are laid out here: per page the
 // pixels, then an IFD with the baseline tags, each IFD pointing at the next.
-void writeMultiPageTiff(const QString &path, const QList<int> &levels)
+namespace {
+
+// An uncompressed grayscale TIFF of 16 x 8 pixels a page, whose pages claim the given size.
+QByteArray tiffBytes(const QList<int> &levels, quint32 claimedWidth = 16, quint32 claimedHeight = 8)
 {
     const quint32 width = 16;
     const quint32 height = 8;
@@ -69,8 +73,8 @@ void writeMultiPageTiff(const QString &path, const QList<int> &levels)
         const quint32 ifdAt = quint32(out.size());
         qToLittleEndian(ifdAt, out.data() + linkAt);
         const struct { quint16 tag, type; quint32 count, value; } entries[] = {
-            {256, 4, 1, width},          // ImageWidth
-            {257, 4, 1, height},         // ImageLength
+            {256, 4, 1, claimedWidth},   // ImageWidth
+            {257, 4, 1, claimedHeight},  // ImageLength
             {258, 3, 1, 8},              // BitsPerSample
             {259, 3, 1, 1},              // Compression: none
             {262, 3, 1, 1},              // Photometric: black is zero
@@ -94,7 +98,14 @@ void writeMultiPageTiff(const QString &path, const QList<int> &levels)
         linkAt = out.size();
         put32(out, 0); // next IFD
     }
-    writeBytes(path, out);
+    return out;
+}
+
+}
+
+void writeMultiPageTiff(const QString &path, const QList<int> &levels)
+{
+    writeBytes(path, tiffBytes(levels));
 }
 
 void writePdf(const QString &path, const QString &text)
@@ -104,6 +115,36 @@ void writePdf(const QString &path, const QString &text)
     QPainter painter(&writer);
     painter.drawText(QPointF(50, 50), text);
     painter.end();
+}
+
+QByteArray pictureClaimingSize(const char *format, int width, int height)
+{
+    if (qstrcmp(format, "TIF") == 0)
+        return tiffBytes({128}, quint32(width), quint32(height));
+    QImage small(16, 16, QImage::Format_RGB32);
+    small.fill(Qt::gray);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    small.save(&buffer, format);
+    if (qstrcmp(format, "PNG") == 0) {
+        // The IHDR chunk: length, "IHDR", width, height, ..., then its CRC-32.
+        qToBigEndian<quint32>(quint32(width), bytes.data() + 16);
+        qToBigEndian<quint32>(quint32(height), bytes.data() + 20);
+        quint32 crc = 0xffffffff;
+        for (int i = 12; i < 29; ++i) {
+            crc ^= uchar(bytes[i]);
+            for (int bit = 0; bit < 8; ++bit)
+                crc = (crc >> 1) ^ (0xedb88320 & (0u - (crc & 1)));
+        }
+        qToBigEndian<quint32>(~crc, bytes.data() + 29);
+        return bytes;
+    }
+    // The JPEG frame header (FFC0) holds precision, then height and width, big-endian.
+    const qsizetype frame = bytes.indexOf(QByteArray("\xff\xc0", 2));
+    qToBigEndian<quint16>(quint16(height), bytes.data() + frame + 5);
+    qToBigEndian<quint16>(quint16(width), bytes.data() + frame + 7);
+    return bytes;
 }
 
 }

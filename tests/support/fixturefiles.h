@@ -16,6 +16,9 @@ void writeImage(const QString &path, const QColor &colour, const char *format = 
 // An uncompressed grayscale TIFF whose page i is filled with grey level levels[i].
 void writeMultiPageTiff(const QString &path, const QList<int> &levels);
 
+// A PNG, JPEG or TIF file whose header claims a size its few bytes do not hold.
+QByteArray pictureClaimingSize(const char *format, int width, int height);
+
 // A one-page PDF showing a line of text.
 void writePdf(const QString &path, const QString &text);
 

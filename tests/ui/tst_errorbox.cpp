@@ -6,6 +6,7 @@
 #include "testmain.h"
 #include "ui/errorbox.h"
 
+#include <QMessageBox>
 #include <QPushButton>
 
 class TestErrorBox : public QObject
@@ -16,7 +17,17 @@ private Q_SLOTS:
     void dotRule_data();
     void dotRule();
     void uncaughtErrorReachesTheBox();
+    void programSpeaksChinese();
 };
+
+// The task bar shows the program's title, and Qt's own buttons speak the program's language.
+void TestErrorBox::programSpeaksChinese()
+{
+    QCOMPARE(QApplication::applicationDisplayName(), QStringLiteral("汇笺电子文档管理系统"));
+    QMessageBox box(QMessageBox::NoIcon, QString(), QString(), QMessageBox::Ok | QMessageBox::Cancel);
+    QCOMPARE(box.button(QMessageBox::Ok)->text(), QStringLiteral("确定"));
+    QCOMPARE(box.button(QMessageBox::Cancel)->text(), QStringLiteral("取消"));
+}
 
 void TestErrorBox::dotRule_data()
 {

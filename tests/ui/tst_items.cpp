@@ -17,7 +17,10 @@
 #include "users/currentuser.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
+#include <QToolButton>
 
 using State = store::CachedDataSet::State;
 
@@ -74,6 +77,13 @@ struct ItemsFixture : WindowFixture
         lock.setSql(QStringLiteral("update Document set Memo='busy' where KindCode=%1").arg(key));
         lock.execute();
         return other;
+    }
+    QString field(qint64 key, const char *column)
+    {
+        store::Query query(temp.db());
+        query.setSql(QStringLiteral("select %1 from Document where KindCode=%2").arg(QLatin1String(column)).arg(key));
+        query.open();
+        return query.next() ? store::toText(query.value(0)) : QStringLiteral("<none>");
     }
     QString storedTitle(qint64 key)
     {
@@ -138,6 +148,14 @@ private Q_SLOTS:
     void dragStartsOnlyOnAnItem();
     void rightButtonSelectsTheNodeUnderThePointer();
     void restartFindsTheTreeAsLeft();
+
+    void typingReplacesNewItem();
+    void othersChangesSurvive_data();
+    void othersChangesSurvive();
+    void refusedPathChangesNothing();
+    void failedSaveLeavesNothingAndBlocksNothing();
+    void titlesFromGbkWorkstationsSurvive();
+    void deleteShowsTheNextItemOnce();
 };
 
 void TestItems::insertion_data()
@@ -607,6 +625,209 @@ void TestItems::restartFindsTheTreeAsLeft()
     f.window.reset();
     f.show();
     QCOMPARE(f.treeShape(), left);
+}
+
+void TestItems::typingReplacesNewItem()
+{
+    ItemsFixture f(Siblings);
+    f.show();
+    f.select(3);
+    f.run(f.actions().ActAdd);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Report"));
+    f.run(f.actions().ActPost);
+    QVERIFY(f.prompts.messages().isEmpty());
+    QCOMPARE(f.storedTitle(101), QStringLiteral("Report"));
+    QCOMPARE(f.node(101)->text, QStringLiteral("Report"));
+}
+
+// Another workstation changes an item after this one loaded it; nothing this one does to
+// other columns or other rows writes the old values back.
+void TestItems::othersChangesSurvive_data()
+{
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<int>("theirs"); // the item the other workstation changed
+    QTest::addColumn<QString>("operation");
+
+    const QStringList sparse = {"1|0|1|0|P", "2|1|2|5|X0", "3|1|2|9|X1", "4|1|2|12|X2"};
+    QTest::newRow("siblings numbered anew by an insertion") << sparse << 3 << "insert below 2";
+    QTest::newRow("siblings numbered anew by a move") << sparse << 4 << "down 3";
+    QTest::newRow("branch dragged") << Deep << 7 << "drop 4 on 6";
+    QTest::newRow("title saved") << Siblings << 3 << "title 3";
+}
+
+void TestItems::othersChangesSurvive()
+{
+    QFETCH(QStringList, rows);
+    QFETCH(int, theirs);
+    QFETCH(QString, operation);
+    ItemsFixture f(rows);
+    f.show();
+    f.temp.exec(QStringLiteral("update Document set Memo='their note', Ext='pdf', FileName='/theirs.pdf' "
+                               "where KindCode=%1").arg(theirs));
+    if (operation != QLatin1String("title 3"))
+        f.temp.exec(QStringLiteral("update Document set Title='their title' where KindCode=%1").arg(theirs));
+
+    const QStringList words = operation.split(QLatin1Char(' '));
+    f.select(words.last().toInt() == 6 ? 4 : words.last().toInt());
+    if (words[0] == QLatin1String("insert")) {
+        f.run(f.actions().ActDownInsert);
+        f.run(f.actions().ActCancel);
+    } else if (words[0] == QLatin1String("down")) {
+        f.run(f.actions().ActDown);
+    } else if (words[0] == QLatin1String("drop")) {
+        f.prompts.answerConfirm(true);
+        f.drop(f.node(6));
+    } else {
+        f.run(f.actions().ActEdit);
+        f.items().setValue(store::item::Title, QStringLiteral("mine"));
+        f.run(f.actions().ActPost);
+    }
+    QVERIFY2(f.prompts.messages().isEmpty(), qPrintable(f.prompts.messages().join(QLatin1Char('\n'))));
+    QCOMPARE(f.field(theirs, "MEMO"), QStringLiteral("their note"));
+    QCOMPARE(f.field(theirs, "EXT"), QStringLiteral("pdf"));
+    QCOMPARE(f.field(theirs, "FILENAME"), QStringLiteral("/theirs.pdf"));
+    QCOMPARE(f.field(theirs, "TITLE"), operation == QLatin1String("title 3") ? QStringLiteral("mine")
+                                                                             : QStringLiteral("their title"));
+}
+
+// A file whose path the database cannot hold is refused at once, naming the field; nothing
+// is left behind that would block a later save.
+void TestItems::refusedPathChangesNothing()
+{
+    ItemsFixture f(Siblings);
+    QDir(f.temp.folder()).mkdir(QStringLiteral("한국"));
+    const QString path = f.temp.folder() + QStringLiteral("/한국/plan.pdf");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    f.show();
+    f.select(2);
+    f.prompts.answerFile(path);
+    QTest::mouseClick(f.window->findChild<QToolButton *>(QStringLiteral("SpeedButton1")), Qt::LeftButton);
+    QCOMPARE(f.prompts.messages().size(), 1);
+    QVERIFY2(f.prompts.messages()[0].startsWith(QStringLiteral("字段“FILENAME”")), qPrintable(f.prompts.messages()[0]));
+    QCOMPARE(f.items().state(), State::Browse);
+    QCOMPARE(f.items().asText(store::item::Title), QStringLiteral("X0"));
+    QVERIFY(!f.window->pendingFile());
+
+    f.select(3);
+    f.run(f.actions().ActEdit);
+    f.items().setValue(store::item::Memo, QStringLiteral("备注"));
+    f.run(f.actions().ActPost);
+    f.run(f.actions().ActAdd);
+    QCOMPARE(f.prompts.messages().size(), 1);
+    QCOMPARE(f.field(3, "MEMO"), QStringLiteral("备注"));
+    QCOMPARE(f.storedTitle(101), QStringLiteral("New Item"));
+}
+
+// A save that fails keeps nothing of its step, not even rows posted before it, and leaves
+// the item being edited; other saves go on.
+void TestItems::failedSaveLeavesNothingAndBlocksNothing()
+{
+    ItemsFixture f(Siblings);
+    f.show();
+    f.select(2);
+    f.run(f.actions().ActEdit);
+    f.items().setValue(store::item::Title, QStringLiteral("X0 left"));
+    f.select(3);
+    f.run(f.actions().ActEdit);
+    f.items().setValue(store::item::Title, QStringLiteral("X1 mine"));
+    auto other = f.lockRow(3);
+    f.run(f.actions().ActPost);
+    QCOMPARE(f.prompts.messages().size(), 1);
+    QCOMPARE(f.storedTitle(2), QStringLiteral("X0"));
+    QCOMPARE(f.storedTitle(3), QStringLiteral("X1"));
+    QCOMPARE(f.items().state(), State::Edit);
+    QCOMPARE(f.items().asText(store::item::Title), QStringLiteral("X1 mine"));
+    QCOMPARE(f.node(3)->text, QStringLiteral("X1"));
+    QVERIFY(f.actions().ActPost->isEnabled());
+
+    // Closing would commit what was executed: nothing of the failed save is left to commit.
+    other->rollbackRetaining();
+    other->close();
+    f.temp.db().commitRetaining();
+    store::Database reader;
+    reader.open(f.temp.path());
+    store::Query query(reader);
+    query.setSql(QStringLiteral("select count(*) from Document where Title in ('X0 left', 'X1 mine')"));
+    query.open();
+    QVERIFY(query.next());
+    QCOMPARE(store::toInt(query.value(0)), 0);
+    query.close();
+    reader.close();
+
+    // Cancel drops the change; the next save writes the row posted earlier.
+    f.run(f.actions().ActCancel);
+    QCOMPARE(f.items().asText(store::item::Title), QStringLiteral("X1"));
+    f.select(4);
+    f.run(f.actions().ActEdit);
+    f.items().setValue(store::item::Title, QStringLiteral("X2 saved"));
+    f.run(f.actions().ActPost);
+    QCOMPARE(f.prompts.messages().size(), 1);
+    QCOMPARE(f.storedTitle(4), QStringLiteral("X2 saved"));
+    QCOMPARE(f.storedTitle(2), QStringLiteral("X0 left"));
+}
+
+// A title written in GBK by an older workstation (镕 is not in GB 2312) is never written
+// back, so moves, renumbering and saves of other fields all go through.
+void TestItems::titlesFromGbkWorkstationsSurvive()
+{
+    ItemsFixture f({"1|0|1|0|P", "2|1|2|5|X0", "3|1|2|9|X1", "4|1|2|12|X2", "5|0|1|1|Q"});
+    f.temp.exec(QStringLiteral("update Document set Title=x'E946' where KindCode=3"));
+    f.show();
+    QCOMPARE(f.node(3)->text, QStringLiteral("镕"));
+    f.select(3);
+    f.run(f.actions().ActUp);
+    f.run(f.actions().ActDown);
+    f.select(2);
+    f.run(f.actions().ActUpInsert);
+    f.run(f.actions().ActCancel);
+    f.select(3);
+    f.prompts.answerConfirm(true);
+    f.drop(f.node(5));
+    f.run(f.actions().ActEdit);
+    f.items().setValue(store::item::Memo, QStringLiteral("备注"));
+    f.run(f.actions().ActPost);
+    QVERIFY2(f.prompts.messages().isEmpty(), qPrintable(f.prompts.messages().join(QLatin1Char('\n'))));
+    QCOMPARE(f.storedTitle(3), QStringLiteral("镕"));
+    QCOMPARE(f.storedShape(), QStringLiteral("P(New Item,X0,X2),Q(镕)"));
+}
+
+// The item after a deleted one is shown once; when it cannot be shown, that is said, and
+// the delete stands whole.
+void TestItems::deleteShowsTheNextItemOnce()
+{
+    ItemsFixture f(Siblings + QStringList{"5|1|2|3|X3"});
+    f.temp.exec(QStringLiteral("update Document set Ext='doc' where KindCode=3"));
+    f.temp.exec(QStringLiteral("insert into BlobFile (KindCode, Content) values (3, 'XDOC, no object')"));
+    f.show();
+    int refreshes = 0;
+    const auto refresh = f.items().afterScroll;
+    f.items().afterScroll = [&] {
+        ++refreshes;
+        refresh();
+    };
+    f.select(5);
+    refreshes = 0;
+    f.prompts.answerConfirm(true);
+    f.run(f.actions().ActDel);
+    QVERIFY(f.prompts.messages().isEmpty());
+    QCOMPARE(refreshes, 1);
+    QCOMPARE(f.items().asInt(store::item::KindCode), 4);
+
+    f.select(2);
+    refreshes = 0;
+    f.prompts.answerConfirm(true);
+    f.run(f.actions().ActDel);
+    QCOMPARE(refreshes, 1);
+    QCOMPARE(f.prompts.messages().size(), 1);
+    QVERIFY(f.prompts.messages()[0].contains(QLatin1String("BDOC")));
+    QVERIFY(!f.node(2));
+    QCOMPARE(f.stored(2), QStringLiteral("<none>"));
+    QCOMPARE(f.treeShape(), QStringLiteral("P(X1,X2)"));
+    QCOMPARE(f.window->selectedNode(), f.node(3));
+    QCOMPARE(f.items().asInt(store::item::KindCode), 3);
+    QCOMPARE(f.window->nodeIndex().size(), 3);
 }
 
 HUIJIAN_TEST_MAIN(TestItems)

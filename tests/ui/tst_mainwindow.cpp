@@ -100,6 +100,8 @@ private Q_SLOTS:
     void typingIntoRemarkStartsEditing();
     void typingWithoutAnyItemDoesNothing();
     void titleHoldsAtMost80Bytes();
+    void remarkKeepsWindowsLineBreaks_data();
+    void remarkKeepsWindowsLineBreaks();
     void changedTitleStaysInCacheUntilApply();
     void nodePictures();
     void menusToolbarAndPopup();
@@ -228,6 +230,44 @@ void TestMainWindow::titleHoldsAtMost80Bytes()
     // A character the database cannot hold is not taken.
     typeCommitted(f.title(), QStringLiteral("€"));
     QCOMPARE(f.title()->text(), QString(40, QChar(0x4E2D)));
+}
+
+// Remarks are stored with Windows line breaks, which every workstation shows as breaks.
+void TestMainWindow::remarkKeepsWindowsLineBreaks_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("saved");
+    QTest::newRow("written elsewhere with CR LF") << "one\r\ntwo" << "one\r\ntwoX\r\nY";
+    QTest::newRow("written with LF alone") << "one\ntwo" << "one\r\ntwoX\r\nY";
+    QTest::newRow("new") << "" << "X\r\nY";
+}
+
+void TestMainWindow::remarkKeepsWindowsLineBreaks()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, saved);
+    MainFixture f;
+    store::Query update(f.temp.db());
+    update.setSql(QStringLiteral("update Document set Memo=:Memo where KindCode=2"));
+    update.bind(QStringLiteral("Memo"), stored.isEmpty() ? store::Value() : store::Value(stored));
+    update.execute();
+    f.temp.db().commitRetaining();
+    f.show();
+    f.window->selectNode(f.nodeTitled(QStringLiteral("B")));
+    if (!stored.isEmpty())
+        QCOMPARE(f.memo()->document()->blockCount(), 2);
+    f.memo()->setFocus();
+    f.memo()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(f.memo(), QStringLiteral("X"));
+    QTest::keyClick(f.memo(), Qt::Key_Return);
+    QTest::keyClicks(f.memo(), QStringLiteral("Y"));
+    f.run(f.actions().ActPost);
+    QVERIFY(f.prompts.messages().isEmpty());
+    store::Query query(f.temp.db());
+    query.setSql(QStringLiteral("select Memo from Document where KindCode=2"));
+    query.open();
+    QVERIFY(query.next());
+    QCOMPARE(query.asText(QStringLiteral("MEMO")), saved);
 }
 
 void TestMainWindow::changedTitleStaysInCacheUntilApply()

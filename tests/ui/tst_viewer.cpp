@@ -17,7 +17,9 @@
 #include "users/currentuser.h"
 
 #include <QAction>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QPdfDocument>
 #include <QPdfView>
 #include <QToolButton>
@@ -120,6 +122,15 @@ private Q_SLOTS:
     void unreadableFileIsTriedAgain();
     void viewDocumentOpensTheStoredFile();
     void viewerRestsWhileRefreshIsOff();
+
+    void moveKeepsAnEditAndItsFile_data();
+    void moveKeepsAnEditAndItsFile();
+    void abandonedAttachmentIsNeverStored();
+    void secondFileReplacesTheStoredObject();
+    void pictureAfterPagingShows();
+    void viewFolderHoldsOnlyWhatIsShown();
+    void longOneLineTextShowsInPart();
+    void oversizedPictureIsRefusedWithANote();
 };
 
 void TestViewer::storesAndShowsEachKind_data()
@@ -461,6 +472,159 @@ void TestViewer::viewerRestsWhileRefreshIsOff()
     f.select(2);
     f.select(1);
     QVERIFY(f.visible(f.viewer().imageView()));
+}
+
+// A move writes only the order: an item being edited stays so, with its file pending,
+// and its row names the file only once the file is stored with it.
+void TestViewer::moveKeepsAnEditAndItsFile_data()
+{
+    QTest::addColumn<QString>("move");
+    QTest::addColumn<bool>("save");
+    QTest::newRow("up, then save") << "ActUp" << true;
+    QTest::newRow("down, then cancel") << "ActDown" << false;
+}
+
+void TestViewer::moveKeepsAnEditAndItsFile()
+{
+    QFETCH(QString, move);
+    QFETCH(bool, save);
+    ViewerFixture f;
+    f.show();
+    f.select(2);
+    const QString photo = makeFile(f, "photo.jpg");
+    f.attach(photo);
+    f.run(f.window->findChild<QAction *>(move));
+    QVERIFY(f.prompts.messages().isEmpty());
+    QCOMPARE(f.storedField(2, "SORTID"), move == QLatin1String("ActUp") ? QStringLiteral("0") : QStringLiteral("2"));
+    QCOMPARE(f.storedField(2, "EXT"), QString());
+    QCOMPARE(f.items().state(), store::CachedDataSet::State::Edit);
+    QVERIFY(f.actions().ActPost->isEnabled());
+    QVERIFY(f.actions().ActCancel->isEnabled());
+    QVERIFY(f.window->pendingFile());
+
+    f.run(save ? f.actions().ActPost : f.actions().ActCancel);
+    QVERIFY(f.prompts.messages().isEmpty());
+    QCOMPARE(f.storedField(2, "EXT"), save ? QStringLiteral("jpg") : QString());
+    QCOMPARE(f.stored(2).exists, save);
+    if (save)
+        QVERIFY(f.stored(2).fileContent == readBytes(photo));
+    QCOMPARE(f.storedField(2, "SORTID"), move == QLatin1String("ActUp") ? QStringLiteral("0") : QStringLiteral("2"));
+}
+
+void TestViewer::abandonedAttachmentIsNeverStored()
+{
+    ViewerFixture f;
+    f.show();
+    f.select(1);
+    f.attach(makeFile(f, "plan.docx"));
+    f.select(2);
+    f.select(1);
+    f.run(f.actions().ActEdit);
+    f.items().setValue(store::item::Memo, QStringLiteral("只改备注"));
+    f.run(f.actions().ActPost);
+    QVERIFY(f.prompts.messages().isEmpty());
+    QCOMPARE(f.storedField(1, "MEMO"), QStringLiteral("只改备注"));
+    QVERIFY(!f.stored(1).exists);
+}
+
+void TestViewer::secondFileReplacesTheStoredObject()
+{
+    ViewerFixture f;
+    f.show();
+    f.select(1);
+    const QString first = f.file(QStringLiteral("a.dat"));
+    const QString second = f.file(QStringLiteral("b.dat"));
+    fixtures::writeBytes(first, QByteArray(5000, 'a'));
+    fixtures::writeBytes(second, QByteArray(7000, 'b'));
+    f.attach(first);
+    f.run(f.actions().ActPost);
+    f.attach(second);
+    f.run(f.actions().ActPost);
+    QVERIFY(f.prompts.messages().isEmpty());
+    const StoredFile stored = f.stored(1);
+    QVERIFY(stored.fileContent == readBytes(second));
+    QVERIFY(stored.content.contains(QByteArray(7000, 'b')));
+    QVERIFY(!stored.content.contains(QByteArray(5000, 'a')));
+    QCOMPARE(f.viewer().container().payloadName(), QStringLiteral("b.dat"));
+}
+
+// A picture shown after paging through a TIFF shows, whatever page the TIFF was at.
+void TestViewer::pictureAfterPagingShows()
+{
+    ViewerFixture f;
+    f.show();
+    f.select(1);
+    f.attach(makeFile(f, "scan.tif"));
+    f.run(f.actions().ActPost);
+    f.select(2);
+    f.attach(makeFile(f, "photo.jpg"));
+    f.run(f.actions().ActPost);
+    f.select(1);
+    f.click("SpeedButton5");
+    f.click("SpeedButton5");
+    QCOMPARE(f.viewer().pager().pageIndex(), 2);
+    f.select(2);
+    const QRgb shown = f.viewer().imageView()->image().pixel(0, 0);
+    QVERIFY2(qGreen(shown) > 100 && qRed(shown) < 30, qPrintable(QString::number(shown, 16)));
+}
+
+// Showing documents again and again keeps one copy of what is shown, and nothing is left
+// when the program ends.
+void TestViewer::viewFolderHoldsOnlyWhatIsShown()
+{
+    ViewerFixture f;
+    f.show();
+    for (int key : {1, 2}) {
+        f.select(key);
+        f.attach(makeFile(f, key == 1 ? "one.docx" : "two.docx"));
+        f.run(f.actions().ActPost);
+    }
+    const QString folder = QFileInfo(QFileInfo(f.viewer().container().payloadPath()).path()).path();
+    QVERIFY(folder.contains(QLatin1String("huijian-view-")));
+    for (int i = 0; i < 20; ++i) {
+        f.select(1);
+        f.select(2);
+    }
+    QDirIterator files(folder, QDir::Files, QDirIterator::Subdirectories);
+    QStringList left;
+    while (files.hasNext())
+        left << files.next().mid(folder.size() + 1);
+    QVERIFY2(left.size() <= 3, qPrintable(left.join(QLatin1Char(' '))));
+
+    f.window.reset();
+    QVERIFY(!QFileInfo::exists(folder));
+}
+
+void TestViewer::longOneLineTextShowsInPart()
+{
+    ViewerFixture f;
+    f.show();
+    f.select(1);
+    const QString path = f.file(QStringLiteral("data.json"));
+    fixtures::writeBytes(path, "[" + QByteArray(1 << 20, '1') + "]");
+    f.attach(path);
+    QCOMPARE(f.viewer().containerView()->page(), ContainerView::Text);
+    const QString shown = f.viewer().containerView()->shownText();
+    QVERIFY(shown.size() < 70 * 1024);
+    QVERIFY(shown.endsWith(QStringLiteral("……（文件较长，这里只显示开头部分。）")));
+}
+
+void TestViewer::oversizedPictureIsRefusedWithANote()
+{
+    ViewerFixture f;
+    f.temp.exec(QStringLiteral("update Document set Ext='tif' where KindCode=2"));
+    store::Query insert(f.temp.db());
+    insert.setSql(QString::fromLatin1(store::sql::InsertFileContent));
+    insert.bind(QStringLiteral("KindCode"), 2);
+    insert.bindBlob(QStringLiteral("Filecontent"), fixtures::pictureClaimingSize("TIF", 30000, 30000));
+    insert.execute();
+    f.temp.db().commitRetaining();
+    f.show();
+    f.select(2);
+    QVERIFY(f.prompts.shown.isEmpty());
+    QVERIFY(f.visible(f.viewer().imageView()));
+    QVERIFY(f.viewer().imageView()->image().isNull());
+    QCOMPARE(f.viewer().imageView()->note(), QStringLiteral("图片太大（30000 × 30000 像素），无法显示。"));
 }
 
 HUIJIAN_TEST_MAIN(TestViewer)

@@ -68,6 +68,7 @@ private Q_SLOTS:
     void enterInPasswordBoxPressesOk();
     void everyWayOutDisconnects_data();
     void everyWayOutDisconnects();
+    void escapeDoesNothing();
     void databaseFailureEndsLogin();
     void linkOpensProductPage();
 };
@@ -238,7 +239,6 @@ void TestLogin::everyWayOutDisconnects_data()
     QTest::addColumn<QString>("way");
     QTest::newRow("exit button") << "exit";
     QTest::newRow("close box") << "close";
-    QTest::newRow("escape") << "escape";
 }
 
 void TestLogin::everyWayOutDisconnects()
@@ -247,13 +247,22 @@ void TestLogin::everyWayOutDisconnects()
     LoginFixture f;
     if (way == QLatin1String("exit"))
         QTest::mouseClick(f.button("spbExit"), Qt::LeftButton);
-    else if (way == QLatin1String("close"))
-        f.login->close();
     else
-        QTest::keyClick(f.userCode(), Qt::Key_Escape);
+        f.login->close();
     QVERIFY(!f.login->isVisible());
     QCOMPARE(f.login->result(), int(QDialog::Rejected));
     QVERIFY(!f.temp.db().isOpen());
+    QVERIFY(f.prompts.shown.isEmpty());
+}
+
+// Esc is no way out: a stray key must not end the program.
+void TestLogin::escapeDoesNothing()
+{
+    LoginFixture f;
+    QTest::keyClick(f.userCode(), Qt::Key_Escape);
+    QTest::keyClick(f.login.get(), Qt::Key_Escape);
+    QVERIFY(f.login->isVisible());
+    QVERIFY(f.temp.db().isOpen());
     QVERIFY(f.prompts.shown.isEmpty());
 }
 
