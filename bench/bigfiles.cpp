@@ -145,7 +145,7 @@ int main(int argc, char **argv)
     TfrmMain window(db, prompts, shell, user);
     window.show();
     QApplication::processEvents();
-    auto select = [&window](int key) { window.selectNode(window.nodeIndex().find(QString::number(key))); };
+    auto select = [&window](int key) { window.workspace().select(window.workspace().index().find(QString::number(key))); };
 
     const struct { const char *kind; QString (*make)(const QString &); int key; } cases[] = {
         {"image", makeImage, 2},

@@ -123,15 +123,15 @@ int main(int argc, char **argv)
     TfrmMain window(db, prompts, shell, user);
     window.show();
     QApplication::processEvents();
-    auto node = [&window](qint64 key) { return window.nodeIndex().find(QString::number(key)); };
+    auto node = [&window](qint64 key) { return window.workspace().index().find(QString::number(key)); };
 
-    window.selectNode(node(keys.branchRoot));
+    window.workspace().select(node(keys.branchRoot));
     QElapsedTimer timer;
     timer.start();
     window.TreeViewDragDrop(node(keys.target));
     const double drag = bench::seconds(timer);
 
-    window.selectNode(node(keys.lastSibling));
+    window.workspace().select(node(keys.lastSibling));
     timer.restart();
     window.actions().ActUp->trigger();
     const double up = bench::seconds(timer);

@@ -149,8 +149,8 @@ int main(int argc, char **argv)
             window.show();
             QApplication::processEvents();
             load = std::min(load, bench::seconds(timer));
-            if (window.nodeIndex().size() != Items)
-                qFatal("the window loaded %d items", window.nodeIndex().size());
+            if (window.workspace().index().size() != Items)
+                qFatal("the window loaded %d items", window.workspace().index().size());
             perItem = double(bench::heapInUse() - heapWindow) / Items;
         }
         Q_UNUSED(heapBefore);

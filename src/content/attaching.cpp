@@ -1,6 +1,11 @@
 #include "content/attaching.h"
 
+#include "content/container.h"
+#include "content/filekind.h"
+#include "content/filestore.h"
 #include "store/gb2312.h"
+#include "tree/itemediting.h"
+#include "tree/workspace.h"
 
 #include <QFileInfo>
 
@@ -36,6 +41,94 @@ AttachedFields fieldsFromPath(const QString &path)
     store::gb2312::encode(fields.title, QStringLiteral("TITLE"));
     store::gb2312::encode(fields.ext, QStringLiteral("EXT"));
     return fields;
+}
+
+namespace {
+
+// The object an attachment makes of a file shown through the container: it is what the
+// save stores, never whatever object the viewer last loaded.
+class AttachedDocument : public tree::AttachedObject
+{
+public:
+    explicit AttachedDocument(ViewFolder &folder)
+        : container(folder)
+    {
+    }
+
+    Container container;
+};
+
+}
+
+Attaching::Attaching(tree::Workspace &ws, ViewFolder &folder)
+    : m_ws(ws)
+    , m_folder(folder)
+{
+}
+
+bool Attaching::canAttach() const
+{
+    return m_ws.currentKey() > 0;
+}
+
+Attaching::Preview Attaching::attach(const QString &path)
+{
+    const qint64 key = m_ws.currentKey();
+    const AttachedFields fields = fieldsFromPath(path);
+    std::unique_ptr<AttachedDocument> document;
+    if (fileKind(fields.ext) == FileKind::Other) {
+        document = std::make_unique<AttachedDocument>(m_folder);
+        document->container.createFromFile(path, key);
+    }
+
+    store::ClientDataSet &items = m_ws.items();
+    items.edit();
+    tree::AttachedFile file;
+    file.owner = key;
+    file.path = path;
+    // The values to go back to stay those from before the first of several attaches.
+    const tree::AttachedFile &earlier = m_ws.attachedFile();
+    const bool again = m_ws.pendingFile() && earlier.owner == key;
+    file.extBefore = again ? earlier.extBefore : items.value(store::item::Ext);
+    file.fileNameBefore = again ? earlier.fileNameBefore : items.value(store::item::FileName);
+    items.setValue(store::item::FileName, fields.fileName);
+    items.setValue(store::item::Title, fields.title);
+    items.setValue(store::item::Ext, fields.ext.isEmpty() ? store::Value() : store::Value(fields.ext));
+
+    const Container *object = document ? &document->container : nullptr;
+    file.object = std::move(document);
+    m_ws.setAttachedFile(std::move(file));
+    return {path, fields.ext, object};
+}
+
+// The item's row and its attached file are one step with one commit: whenever the
+// program stops, the item is either as it was or completely saved.
+void Attaching::save()
+{
+    store::ClientDataSet &items = m_ws.items();
+    const qint64 key = m_ws.currentKey();
+    const FileKind kind = fileKind(items.asText(store::item::Ext));
+    // Only the item's own file is stored with it.
+    const tree::AttachedFile &attached = m_ws.attachedFile();
+    const bool ownFile = m_ws.pendingFile() && attached.owner == key;
+    const QString path = ownFile ? attached.path : QString();
+    // A document of the container's kind is stored through the object made from its
+    // file; without one nothing is stored.
+    const auto *document = ownFile ? dynamic_cast<const AttachedDocument *>(attached.object.get()) : nullptr;
+    const bool stores = kind != FileKind::Other || document;
+    std::unique_ptr<QIODevice> savedObject;
+    if (kind == FileKind::Other && document)
+        savedObject = document->container.saveToStream();
+
+    tree::ItemEditing(m_ws).save(
+        [&] {
+            if (stores)
+                storeContent(m_ws.QyTemp, key, path, savedObject.get());
+        },
+        [&] {
+            if (ownFile)
+                m_ws.dropAttachedFile();
+        });
 }
 
 }

@@ -2,7 +2,14 @@
 
 #include <QString>
 
+namespace tree {
+class Workspace;
+}
+
 namespace content {
+
+class Container;
+class ViewFolder;
 
 // What attaching a file sets in its item.
 struct AttachedFields
@@ -23,5 +30,36 @@ AttachedFields fieldsFromPath(const QString &path);
 
 // The longest start of text that fits into so many bytes of the database's encoding.
 QString cutToBytes(const QString &text, int maxBytes);
+
+// Attaching a file to the current item and storing it with the item's row.
+class Attaching
+{
+public:
+    Attaching(tree::Workspace &ws, ViewFolder &folder);
+
+    // Whether there is a current item to attach to.
+    bool canAttach() const;
+
+    // What a just attached file shows: the file, by the kind of its extension, or for the
+    // container's kind the object made from it.
+    struct Preview
+    {
+        QString path;
+        QString ext;
+        const Container *object = nullptr;
+    };
+    // Makes the file the current item's pending file: its name, title and extension go
+    // into the item being edited, and for the container's kind its object is made at
+    // once. What cannot be stored is refused before anything changes. A second attach
+    // before saving replaces the first.
+    Preview attach(const QString &path);
+
+    // Saves the current item with its pending file, as one step with one commit.
+    void save();
+
+private:
+    tree::Workspace &m_ws;
+    ViewFolder &m_folder;
+};
 
 }

@@ -22,13 +22,14 @@ TfrmMain::TfrmMain(store::Database &db, Prompts &prompts, Shell &shell, users::C
                    QWidget *parent)
     : QMainWindow(parent)
     , m_ui(std::make_unique<Ui::TfrmMain>())
-    , m_db(db)
     , m_prompts(prompts)
     , m_shell(shell)
     , m_user(user)
-    , ClientDataSet(db)
-    , QyTemp(db)
-    , QyUpdate(db)
+    , m_workspace(db)
+    , m_editing(m_workspace)
+    , m_removal(m_workspace)
+    , m_moves(m_workspace)
+    , m_attaching(m_workspace, m_viewFolder)
 {
     m_ui->setupUi(this);
     setCentralWidget(m_ui->Panel1);
@@ -45,7 +46,7 @@ TfrmMain::TfrmMain(store::Database &db, Prompts &prompts, Shell &shell, users::C
     m_ui->Splitter1->setSizes({263, width() - 263});
     m_ui->Splitter1->setStretchFactor(1, 1);
 
-    m_treeModel = new DocumentTreeModel(m_tree, this);
+    m_treeModel = new DocumentTreeModel(m_workspace.tree(), this);
     m_ui->TreeView->setModel(m_treeModel);
     m_ui->TreeView->setSelectionMode(QAbstractItemView::SingleSelection);
     connect(m_ui->TreeView->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -55,19 +56,30 @@ TfrmMain::TfrmMain(store::Database &db, Prompts &prompts, Shell &shell, users::C
     connect(m_ui->TreeView, &QTreeView::collapsed, this,
             [this](const QModelIndex &index) { m_treeModel->setExpanded(index, false); });
     connect(m_ui->TreeView, &QWidget::customContextMenuRequested, this, &TfrmMain::TreeViewContextPopup);
+    m_ui->TreeView->dropped = [this](const QModelIndex &target) { TreeViewDragDrop(m_treeModel->node(target)); };
 
-    m_binder = new RecordBinder(ClientDataSet, ClientDataSet.title, ClientDataSet.memo, m_ui->DBEdit1,
-                                m_ui->DBMemo1, this);
-    ClientDataSet.dataChanged = [this] { m_binder->refresh(); };
-    ClientDataSet.stateChanged = [this] { DataSource1StateChange(); };
-
+    store::ClientDataSet &items = m_workspace.items();
+    m_binder = new RecordBinder(items, items.title, items.memo, m_ui->DBEdit1, m_ui->DBMemo1, this);
     m_viewer = std::make_unique<ViewerPanel>(db, m_viewFolder, shell, m_ui->ScrollBoxContents, m_ui->SpeedButton4,
                                              m_ui->SpeedButton5, m_ui->Label4);
-    ClientDataSet.afterScroll = [this] { ClientDataSetAfterScroll(); };
-    ClientDataSet.beforeLeave = [this] { ClientDataSetBeforeLeave(); };
-    ClientDataSet.beforePost = [this] { ClientDataSetBeforePost(); };
-    ClientDataSet.onNewRecord = [this] { IBQuery1NewRecord(); };
+    m_workspace.addListener(this);
+    connectActions();
 
+    // Key preview and the window-wide wheel: see every event meant for this window.
+    qApp->installEventFilter(this);
+}
+
+TfrmMain::~TfrmMain()
+{
+    qApp->removeEventFilter(this);
+    m_workspace.removeListener(this);
+    // The model follows the workspace's tree, which goes before the window's children.
+    m_ui->TreeView->setModel(nullptr);
+    delete m_treeModel;
+}
+
+void TfrmMain::connectActions()
+{
     connect(m_actions->ActClose, &QAction::triggered, this, &QWidget::close);
     connect(m_actions->ActEdit, &QAction::triggered, this, &TfrmMain::ActEditExecute);
     connect(m_actions->ActAdd, &QAction::triggered, this, &TfrmMain::ActAddExecute);
@@ -77,28 +89,12 @@ TfrmMain::TfrmMain(store::Database &db, Prompts &prompts, Shell &shell, users::C
     connect(m_actions->ActDel, &QAction::triggered, this, &TfrmMain::ActDelExecute);
     connect(m_actions->ActUp, &QAction::triggered, this, &TfrmMain::ActUpExecute);
     connect(m_actions->ActDown, &QAction::triggered, this, &TfrmMain::ActDownExecute);
-    m_ui->TreeView->dropped = [this](const QModelIndex &target) { TreeViewDragDrop(m_treeModel->node(target)); };
     connect(m_actions->ActPost, &QAction::triggered, this, &TfrmMain::ActPostExecute);
     connect(m_actions->ActCancel, &QAction::triggered, this, &TfrmMain::ActCancelExecute);
     connect(m_ui->SpeedButton1, &QToolButton::clicked, this, &TfrmMain::SpeedButton1Click);
     connect(m_ui->SpeedButton2, &QToolButton::clicked, this, &TfrmMain::SpeedButton2Click);
     connect(m_ui->SpeedButton4, &QToolButton::clicked, this, &TfrmMain::SpeedButton4Click);
     connect(m_ui->SpeedButton5, &QToolButton::clicked, this, &TfrmMain::SpeedButton5Click);
-
-    // Key preview and the window-wide wheel: see every event meant for this window.
-    qApp->installEventFilter(this);
-}
-
-TfrmMain::~TfrmMain()
-{
-    qApp->removeEventFilter(this);
-    ClientDataSet.dataChanged = nullptr;
-    ClientDataSet.stateChanged = nullptr;
-    ClientDataSet.afterScroll = nullptr;
-    ClientDataSet.beforeLeave = nullptr;
-    ClientDataSet.beforePost = nullptr;
-    ClientDataSet.onNewRecord = nullptr;
-    m_tree.setObserver(nullptr);
 }
 
 void TfrmMain::createStatusBar()
@@ -141,76 +137,55 @@ void TfrmMain::showEvent(QShowEvent *event)
 
 void TfrmMain::FormShow()
 {
-    m_searchText.clear();
-    m_pendingFile = false;
-    m_attached = {};
+    m_workspace.search().text.clear();
+    m_workspace.dropAttachedFile();
     applyRights();
     loadTree();
 }
 
 void TfrmMain::applyRights()
 {
-    const users::FunctionRights rights = users::readFunctionRights(QyTemp, m_user.userId);
+    const users::FunctionRights rights = users::readFunctionRights(m_workspace.QyTemp, m_user.userId);
     m_actions->applyRights(rights, m_user.isAdministrator(), m_ui->SpeedButton1);
 }
 
 void TfrmMain::loadTree()
 {
-    // One repaint for the whole tree, and the editors left alone during the scan.
+    // One repaint for the whole tree.
     m_ui->TreeView->setUpdatesEnabled(false);
-    ClientDataSet.disableControls();
     struct Restore
     {
-        TfrmMain *window;
-        ~Restore()
-        {
-            window->ClientDataSet.enableControls();
-            window->m_ui->TreeView->setUpdatesEnabled(true);
-        }
-    } restore{this};
-
-    tree::loadTree(ClientDataSet, m_user.userId, m_tree, NodeIndex);
-    if (tree::Node *first = m_tree.firstTopLevel()) {
-        selectNode(first);
+        QWidget *view;
+        ~Restore() { view->setUpdatesEnabled(true); }
+    } restore{m_ui->TreeView};
+    m_workspace.load(m_user.userId);
+    if (m_workspace.selected())
         m_ui->TreeView->setFocus();
-    }
-    // Set after an empty load too: otherwise the first items of a new database would
-    // never show their files.
-    m_viewerRefresh = true;
 }
 
-tree::Node *TfrmMain::selectedNode() const
+void TfrmMain::selectionChanged(tree::Node *node)
 {
-    return m_treeModel->node(m_ui->TreeView->currentIndex());
-}
-
-void TfrmMain::selectQuietly(tree::Node *node)
-{
-    const bool wasQuiet = m_quietSelection;
-    m_quietSelection = true;
+    m_followingSelection = true;
     m_ui->TreeView->setCurrentIndex(m_treeModel->indexOf(node));
-    m_quietSelection = wasQuiet;
+    m_followingSelection = false;
     m_treeModel->setSelectedNode(node);
 }
 
-void TfrmMain::selectNode(tree::Node *node)
+void TfrmMain::stateChanged()
 {
-    if (node == selectedNode())
-        return;
-    selectQuietly(node);
-    if (node)
-        ClientDataSet.gotoBookmark(node->bookmark);
+    DataSource1StateChange();
+}
+
+void TfrmMain::valuesChanged()
+{
+    m_binder->refresh();
 }
 
 // The user moved the selection: the item data set follows.
 void TfrmMain::TreeViewChange(tree::Node *node)
 {
-    if (m_quietSelection)
-        return;
-    m_treeModel->setSelectedNode(node);
-    if (!node)
-        return;
-    ClientDataSet.gotoBookmark(node->bookmark);
+    if (!m_followingSelection)
+        m_workspace.select(node);
 }
 
 // The right button has already selected the node under the pointer (DocumentTreeView).
@@ -221,7 +196,7 @@ void TfrmMain::TreeViewContextPopup(const QPoint &position)
 
 void TfrmMain::DataSource1StateChange()
 {
-    m_actions->applyStateRule(ClientDataSet.state());
+    m_actions->applyStateRule(m_workspace.items().state());
 }
 
 void TfrmMain::FormMouseWheel(int delta)

@@ -57,7 +57,7 @@ void WindowFixture::restart()
 
 store::ClientDataSet &WindowFixture::items() const
 {
-    return window->clientDataSet();
+    return window->workspace().items();
 }
 
 MainActions &WindowFixture::actions() const
@@ -67,12 +67,12 @@ MainActions &WindowFixture::actions() const
 
 tree::Node *WindowFixture::node(qint64 key) const
 {
-    return window->nodeIndex().find(QString::number(key));
+    return window->workspace().index().find(QString::number(key));
 }
 
 void WindowFixture::select(qint64 key)
 {
-    window->selectNode(node(key));
+    window->workspace().select(node(key));
 }
 
 void WindowFixture::run(QAction *action)
@@ -82,5 +82,5 @@ void WindowFixture::run(QAction *action)
 
 QString WindowFixture::shownTree() const
 {
-    return treeShape(window->documentTree().root());
+    return treeShape(window->workspace().tree().root());
 }

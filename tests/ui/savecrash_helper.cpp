@@ -27,7 +27,7 @@ int main(int argc, char **argv)
     db.open(QString::fromLocal8Bit(argv[1]));
     TfrmMain window(db, prompts, shell, user);
     window.show();
-    window.selectNode(window.nodeIndex().find(QString::fromLocal8Bit(argv[2])));
+    window.workspace().select(window.workspace().index().find(QString::fromLocal8Bit(argv[2])));
     prompts.answerFile(QString::fromLocal8Bit(argv[3]));
     window.findChild<QToolButton *>(QStringLiteral("SpeedButton1"))->click();
     std::puts("saving");

@@ -209,7 +209,7 @@ void TestItems::insertion()
     QCOMPARE(f.storedShape(), shape);
     QCOMPARE(f.storedRows(expected), expected);
     // The new item is selected, current, in the index, and waits for its title.
-    QCOMPARE(f.window->selectedNode(), f.node(101));
+    QCOMPARE(f.window->workspace().selected(), f.node(101));
     QCOMPARE(f.items().asInt(store::item::KindCode), 101);
     QCOMPARE(f.items().state(), State::Edit);
     QCOMPARE(f.storedTitle(101), QStringLiteral("New Item"));
@@ -346,7 +346,7 @@ void TestItems::deleteRefusedForChildren()
     QCOMPARE(f.prompts.messages().size(), 1);
     QCOMPARE(f.treeShape(), QString());
     QCOMPARE(f.storedShape(), QString());
-    QCOMPARE(f.window->nodeIndex().size(), 0);
+    QCOMPARE(f.window->workspace().index().size(), 0);
 }
 
 void TestItems::deleteRefusedForHiddenChildren()
@@ -387,8 +387,8 @@ void TestItems::deleteAsksAndRemovesBothRows()
     QVERIFY(!f.fileStored(3));
     QVERIFY(!f.node(3));
     QCOMPARE(f.treeShape(), QStringLiteral("P(X0,X2)"));
-    QVERIFY(f.window->selectedNode());
-    QCOMPARE(f.items().asInt(store::item::KindCode), store::toInt(f.items().valueOf(f.window->selectedNode()->bookmark, f.items().kindCode)));
+    QVERIFY(f.window->workspace().selected());
+    QCOMPARE(f.items().asInt(store::item::KindCode), store::toInt(f.items().valueOf(f.window->workspace().selected()->bookmark, f.items().kindCode)));
 
     // A leaf without a stored file loses only its row.
     f.select(4);
@@ -455,7 +455,7 @@ void TestItems::moveUpAndDown()
     QCOMPARE(f.treeShape(), shape);
     QCOMPARE(f.storedShape(), shape);
     QCOMPARE(f.storedRows(expected), expected);
-    QCOMPARE(f.window->selectedNode(), f.node(select));
+    QCOMPARE(f.window->workspace().selected(), f.node(select));
     QCOMPARE(f.items().asInt(store::item::KindCode), select);
 }
 
@@ -528,7 +528,7 @@ void TestItems::drop()
     QCOMPARE(f.treeShape(), shape);
     QCOMPARE(f.storedShape(), shape);
     QCOMPARE(f.storedRows(expected), expected);
-    QCOMPARE(f.window->selectedNode(), f.node(dragged));
+    QCOMPARE(f.window->workspace().selected(), f.node(dragged));
     QCOMPARE(f.items().asInt(store::item::KindCode), dragged);
 }
 
@@ -588,10 +588,10 @@ void TestItems::rightButtonSelectsTheNodeUnderThePointer()
     ItemsFixture f({"1|0|1|0|A", "2|0|1|1|B"});
     f.show();
     auto *view = f.window->findChild<DocumentTreeView *>(QStringLiteral("TreeView"));
-    QCOMPARE(f.window->selectedNode(), f.node(1));
+    QCOMPARE(f.window->workspace().selected(), f.node(1));
     const QRect cell = view->visualRect(f.window->treeModel().indexOf(f.node(2)));
     QTest::mousePress(view->viewport(), Qt::RightButton, Qt::NoModifier, cell.center());
-    QCOMPARE(f.window->selectedNode(), f.node(2));
+    QCOMPARE(f.window->workspace().selected(), f.node(2));
     QCOMPARE(f.items().asInt(store::item::KindCode), 2);
     QTest::mouseRelease(view->viewport(), Qt::RightButton, Qt::NoModifier, cell.center());
 }
@@ -708,7 +708,7 @@ void TestItems::refusedPathChangesNothing()
     QVERIFY2(f.prompts.messages()[0].startsWith(QStringLiteral("字段“FILENAME”")), qPrintable(f.prompts.messages()[0]));
     QCOMPARE(f.items().state(), State::Browse);
     QCOMPARE(f.items().asText(store::item::Title), QStringLiteral("X0"));
-    QVERIFY(!f.window->pendingFile());
+    QVERIFY(!f.window->workspace().pendingFile());
 
     f.select(3);
     f.run(f.actions().ActEdit);
@@ -825,9 +825,9 @@ void TestItems::deleteShowsTheNextItemOnce()
     QVERIFY(!f.node(2));
     QCOMPARE(f.stored(2), QStringLiteral("<none>"));
     QCOMPARE(f.treeShape(), QStringLiteral("P(X1,X2)"));
-    QCOMPARE(f.window->selectedNode(), f.node(3));
+    QCOMPARE(f.window->workspace().selected(), f.node(3));
     QCOMPARE(f.items().asInt(store::item::KindCode), 3);
-    QCOMPARE(f.window->nodeIndex().size(), 3);
+    QCOMPARE(f.window->workspace().index().size(), 3);
 }
 
 HUIJIAN_TEST_MAIN(TestItems)

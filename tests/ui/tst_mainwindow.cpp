@@ -49,7 +49,7 @@ struct MainFixture : WindowFixture
     tree::Node *nodeTitled(const QString &text, tree::Node *parent = nullptr) const
     {
         if (!parent)
-            parent = window->documentTree().root();
+            parent = window->workspace().tree().root();
         for (auto &child : parent->children) {
             if (child->text == text)
                 return child.get();
@@ -121,20 +121,20 @@ void TestMainWindow::firstShowLoadsTheTree()
     QVERIFY(a);
     QCOMPARE(a->childCount(), 2);
     QCOMPARE(a->child(0)->text, QStringLiteral("A1"));
-    QCOMPARE(f.window->selectedNode(), a);
+    QCOMPARE(f.window->workspace().selected(), a);
     QCOMPARE(f.items().asInt(store::item::KindCode), 1);
     QCOMPARE(f.title()->text(), QStringLiteral("A"));
     QCOMPARE(f.memo()->toPlainText(), QStringLiteral("甲的备注"));
     QCOMPARE(QApplication::focusWidget(), f.treeView());
-    QVERIFY(f.window->viewerRefresh());
-    QVERIFY(!f.window->pendingFile());
-    QCOMPARE(f.window->nodeIndex().size(), 4);
+    QVERIFY(f.window->workspace().viewerRefresh());
+    QVERIFY(!f.window->workspace().pendingFile());
+    QCOMPARE(f.window->workspace().index().size(), 4);
     QCOMPARE(f.items().state(), State::Browse);
     QVERIFY(f.actions().ActAdd->isEnabled());
     QVERIFY(!f.actions().ActPost->isEnabled());
 
     // Selecting a node moves the item data set and the editors with it.
-    f.window->selectNode(f.nodeTitled(QStringLiteral("A2")));
+    f.window->workspace().select(f.nodeTitled(QStringLiteral("A2")));
     QCOMPARE(f.items().asInt(store::item::KindCode), 4);
     QCOMPARE(f.title()->text(), QStringLiteral("A2"));
     QCOMPARE(f.memo()->toPlainText(), QString());
@@ -144,9 +144,9 @@ void TestMainWindow::emptyTreeStillSetsViewerRefresh()
 {
     MainFixture f(false);
     f.show();
-    QVERIFY(f.window->documentTree().isEmpty());
-    QVERIFY(!f.window->selectedNode());
-    QVERIFY(f.window->viewerRefresh());
+    QVERIFY(f.window->workspace().tree().isEmpty());
+    QVERIFY(!f.window->workspace().selected());
+    QVERIFY(f.window->workspace().viewerRefresh());
     QCOMPARE(f.title()->text(), QString());
 }
 
@@ -253,7 +253,7 @@ void TestMainWindow::remarkKeepsWindowsLineBreaks()
     update.execute();
     f.temp.db().commitRetaining();
     f.show();
-    f.window->selectNode(f.nodeTitled(QStringLiteral("B")));
+    f.window->workspace().select(f.nodeTitled(QStringLiteral("B")));
     if (!stored.isEmpty())
         QCOMPARE(f.memo()->document()->blockCount(), 2);
     f.memo()->setFocus();
@@ -278,16 +278,16 @@ void TestMainWindow::changedTitleStaysInCacheUntilApply()
     typeCommitted(f.title(), QStringLiteral("改过"));
     QCOMPARE(f.items().state(), State::Edit);
 
-    f.window->selectNode(f.nodeTitled(QStringLiteral("B")));
+    f.window->workspace().select(f.nodeTitled(QStringLiteral("B")));
     QCOMPARE(f.items().state(), State::Browse);
     QCOMPARE(f.title()->text(), QStringLiteral("B"));
     QCOMPARE(f.storedTitle(1), QStringLiteral("A"));
 
-    f.window->selectNode(f.nodeTitled(QStringLiteral("A")));
+    f.window->workspace().select(f.nodeTitled(QStringLiteral("A")));
     QCOMPARE(f.title()->text(), QStringLiteral("改过"));
 
     // Any later apply writes it.
-    f.window->selectNode(f.nodeTitled(QStringLiteral("B")));
+    f.window->workspace().select(f.nodeTitled(QStringLiteral("B")));
     f.items().applyUpdates();
     QCOMPARE(f.storedTitle(1), QStringLiteral("改过"));
 }
@@ -307,7 +307,7 @@ void TestMainWindow::nodePictures()
     QCOMPARE(pictureOf("A"), icons[tree::ClosedBook].cacheKey());
     QCOMPARE(pictureOf("A1"), icons[tree::Page].cacheKey());
 
-    f.window->selectNode(f.nodeTitled(QStringLiteral("A1")));
+    f.window->workspace().select(f.nodeTitled(QStringLiteral("A1")));
     QCOMPARE(pictureOf("A"), icons[tree::OpenBook].cacheKey());
     QCOMPARE(pictureOf("A1"), icons[tree::Page].cacheKey());
     f.treeView()->collapse(f.window->treeModel().indexOf(f.nodeTitled(QStringLiteral("A"))));

@@ -163,7 +163,7 @@ void TestViewer::storesAndShowsEachKind()
     f.select(2);
     f.attach(path);
     QVERIFY(f.prompts.messages().isEmpty());
-    QVERIFY(f.window->pendingFile());
+    QVERIFY(f.window->workspace().pendingFile());
     QCOMPARE(f.items().state(), store::CachedDataSet::State::Edit);
     QCOMPARE(f.items().asText(store::item::Title), name);
     QCOMPARE(f.items().asText(store::item::Ext), ext);
@@ -172,8 +172,8 @@ void TestViewer::storesAndShowsEachKind()
 
     f.run(f.actions().ActPost);
     QVERIFY2(f.prompts.messages().isEmpty(), qPrintable(f.prompts.messages().join(QLatin1Char('\n'))));
-    QVERIFY(!f.window->pendingFile());
-    QCOMPARE(f.window->selectedNode()->text, name);
+    QVERIFY(!f.window->workspace().pendingFile());
+    QCOMPARE(f.window->workspace().selected()->text, name);
     QCOMPARE(f.storedField(2, "EXT"), ext);
     const StoredFile stored = f.stored(2);
     QVERIFY(stored.exists);
@@ -234,9 +234,9 @@ void TestViewer::attachThenCancel()
     f.run(f.actions().ActPost);
 
     f.attach(makeFile(f, "report.pdf"));
-    QVERIFY(f.window->pendingFile());
+    QVERIFY(f.window->workspace().pendingFile());
     f.run(f.actions().ActCancel);
-    QVERIFY(!f.window->pendingFile());
+    QVERIFY(!f.window->workspace().pendingFile());
     QCOMPARE(f.items().state(), store::CachedDataSet::State::Browse);
     QCOMPARE(f.items().asText(store::item::Ext), QStringLiteral("jpg"));
     QCOMPARE(f.items().asText(store::item::Title), QStringLiteral("photo.jpg"));
@@ -293,7 +293,7 @@ void TestViewer::objectWithoutSignatureIsRefused()
     QVERIFY(f.visible(f.viewer().imageView()));
 
     f.prompts.clear();
-    reportErrors(f.prompts, [&f] { f.window->selectNode(f.window->nodeIndex().find(QStringLiteral("3"))); });
+    reportErrors(f.prompts, [&f] { f.window->workspace().select(f.window->workspace().index().find(QStringLiteral("3"))); });
     QCOMPARE(f.prompts.shown.size(), 1);
     QCOMPARE(f.prompts.shown[0].caption, applicationTitle());
     QVERIFY(f.prompts.shown[0].text.contains(QLatin1String("BDOC")));
@@ -351,7 +351,7 @@ void TestViewer::pendingFileIsDroppedWhenItsItemIsLeft()
     f.select(1);
     f.attach(makeFile(f, "photo.jpg"));
     f.select(2);
-    QVERIFY(!f.window->pendingFile());
+    QVERIFY(!f.window->workspace().pendingFile());
 
     // Saving another item writes the first one's row, without a file and without the
     // extension that would promise one.
@@ -372,7 +372,7 @@ void TestViewer::pendingFileIsDroppedByANewRow()
     f.show();
     f.select(1);
     f.attach(makeFile(f, "plan.docx"));
-    QVERIFY(f.window->pendingFile());
+    QVERIFY(f.window->workspace().pendingFile());
     QCOMPARE(f.viewer().containerView()->page(), ContainerView::Summary);
 
     // A new row follows the attach before any save.
@@ -380,7 +380,7 @@ void TestViewer::pendingFileIsDroppedByANewRow()
     f.items().setValue(store::item::Title, QStringLiteral("New Item"));
     f.items().setValue(store::item::ParentCode, QStringLiteral("0"));
     const int key = int(f.items().asInt(store::item::KindCode));
-    QVERIFY(!f.window->pendingFile());
+    QVERIFY(!f.window->workspace().pendingFile());
     f.run(f.actions().ActPost);
     QVERIFY(f.prompts.messages().isEmpty());
     QVERIFY(!f.stored(key).exists);
@@ -425,7 +425,7 @@ void TestViewer::unreadableFileIsTriedAgain()
     QCOMPARE(f.storedField(1, "EXT"), QString());
     QCOMPARE(f.storedField(1, "TITLE"), QStringLiteral("item 1"));
     QVERIFY(!f.stored(1).exists);
-    QVERIFY(f.window->pendingFile());
+    QVERIFY(f.window->workspace().pendingFile());
     QCOMPARE(f.items().state(), store::CachedDataSet::State::Edit);
     QVERIFY(f.actions().ActPost->isEnabled());
 
@@ -433,7 +433,7 @@ void TestViewer::unreadableFileIsTriedAgain()
     f.run(f.actions().ActPost);
     QCOMPARE(f.prompts.messages().size(), 1);
     QVERIFY(f.stored(1).fileContent == bytes);
-    QVERIFY(!f.window->pendingFile());
+    QVERIFY(!f.window->workspace().pendingFile());
 }
 
 void TestViewer::viewDocumentOpensTheStoredFile()
@@ -465,10 +465,10 @@ void TestViewer::viewerRestsWhileRefreshIsOff()
     f.select(2);
     QVERIFY(!f.visible(f.viewer().imageView()));
 
-    f.window->setViewerRefresh(false);
+    f.window->workspace().setViewerRefresh(false);
     f.select(1);
     QVERIFY(!f.visible(f.viewer().imageView()));
-    f.window->setViewerRefresh(true);
+    f.window->workspace().setViewerRefresh(true);
     f.select(2);
     f.select(1);
     QVERIFY(f.visible(f.viewer().imageView()));
@@ -500,7 +500,7 @@ void TestViewer::moveKeepsAnEditAndItsFile()
     QCOMPARE(f.items().state(), store::CachedDataSet::State::Edit);
     QVERIFY(f.actions().ActPost->isEnabled());
     QVERIFY(f.actions().ActCancel->isEnabled());
-    QVERIFY(f.window->pendingFile());
+    QVERIFY(f.window->workspace().pendingFile());
 
     f.run(save ? f.actions().ActPost : f.actions().ActCancel);
     QVERIFY(f.prompts.messages().isEmpty());

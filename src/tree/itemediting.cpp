@@ -1,0 +1,159 @@
+#include "tree/itemediting.h"
+
+#include "store/apperror.h"
+#include "store/database.h"
+#include "store/statements.h"
+#include "tree/siblingorder.h"
+#include "tree/workspace.h"
+
+namespace tree {
+
+ItemEditing::ItemEditing(Workspace &ws)
+    : m_ws(ws)
+{
+}
+
+void ItemEditing::checkTitle(const store::CachedDataSet &items)
+{
+    if (items.asText(store::item::Title).isEmpty())
+        throw AppError(QStringLiteral("标题不能为空！"));
+}
+
+void ItemEditing::startNewItem(store::CachedDataSet &items)
+{
+    items.setValue(store::item::Property, qint64(0));
+}
+
+void ItemEditing::edit()
+{
+    m_ws.items().edit();
+}
+
+void ItemEditing::cancel()
+{
+    m_ws.items().cancel();
+    m_ws.dropAttachedFile();
+}
+
+void ItemEditing::save(const std::function<void()> &alongWithRow, const std::function<void()> &saved)
+{
+    store::ClientDataSet &items = m_ws.items();
+    try {
+        items.post();
+        items.applyUpdates(alongWithRow);
+        m_ws.db().commitRetaining();
+        if (Node *node = m_ws.selected())
+            m_ws.tree().setText(node, store::trimmed(items.asText(store::item::Title)));
+        if (saved)
+            saved();
+    } catch (...) {
+        // The viewer shows what is stored, whatever became of the save.
+        m_ws.showCurrentItem();
+        throw;
+    }
+    m_ws.showCurrentItem();
+}
+
+// Its parent is always the node it is placed under, so the next load shows it where it
+// is now, also next to an item whose parent the user cannot see.
+Node *ItemEditing::insert(Insertion insertion)
+{
+    store::ClientDataSet &items = m_ws.items();
+    Node *root = m_ws.tree().root();
+    Node *selected = m_ws.selected();
+    Node *nextSibling = nullptr;
+    if (insertion == Insertion::Below && selected && selected->row + 1 < selected->parent->childCount()) {
+        nextSibling = selected->parent->child(selected->row + 1);
+        m_ws.select(nextSibling);
+        selected = nextSibling;
+    }
+    const bool hasReference = items.currentIndex() >= 0;
+    const int referenceLayer = hasReference ? int(items.asInt(store::item::Layer)) : 0;
+
+    Node *parent = root;
+    int row = -1;
+    int layer = 1;
+    if (hasReference) {
+        switch (insertion) {
+        case Insertion::Add: {
+            const QString parentKey = store::trimmed(items.asText(store::item::ParentCode));
+            if (parentKey != QLatin1String("0"))
+                parent = m_ws.index().find(parentKey);
+            if (!parent)
+                parent = root;
+            layer = parent == root ? 1 : referenceLayer;
+            break;
+        }
+        case Insertion::AddChild:
+            parent = selected ? selected : root;
+            layer = parent == root ? 1 : referenceLayer + 1;
+            break;
+        case Insertion::Above:
+        case Insertion::Below:
+            if (selected) {
+                parent = selected->parent;
+                row = insertion == Insertion::Above || nextSibling ? selected->row : -1;
+            }
+            layer = parent == root ? 1 : referenceLayer;
+            break;
+        }
+    }
+    const QString parentCode = m_ws.keyOf(parent);
+    const bool shift = insertion == Insertion::Above || (insertion == Insertion::Below && nextSibling);
+    const int sortId = row < 0 ? parent->childCount() : row;
+
+    items.append();
+    items.setValue(store::item::Title, QStringLiteral("New Item"));
+    items.setValue(store::item::ParentCode, parentCode);
+    items.setValue(store::item::Layer, qint64(layer));
+    items.setValue(store::item::SortId, qint64(sortId));
+    items.post();
+
+    const qint64 key = items.asInt(store::item::KindCode);
+    const store::CachedDataSet::Bookmark bookmark = items.bookmark();
+    Node *node = m_ws.tree().insert(parent, row, QStringLiteral("New Item"), bookmark);
+    m_ws.index().add(NodeIndex::keyOf(key), node);
+    m_ws.selectOnly(node);
+
+    // The later siblings move one place down, in the database (hidden ones too) and in the
+    // cache; then, should the stored values no longer rise along the tree, all are numbered.
+    std::vector<FieldChange> shifted;
+    for (const auto &child : parent->children) {
+        const store::Value &sort = items.valueOf(child->bookmark, items.sortId);
+        if (shift && child.get() != node && !store::isNull(sort) && store::toInt(sort) >= sortId)
+            shifted.push_back({child->bookmark, items.sortId, store::toInt(sort) + 1});
+    }
+    const std::vector<FieldChange> renumbered = orderFor(m_ws, childrenOf(parent), shifted);
+    try {
+        items.applyUpdates([&] {
+            if (shift) {
+                store::Query &query = m_ws.QyTemp;
+                query.close();
+                query.setSql(QString::fromLatin1(store::sql::ShiftSiblings));
+                query.bind(QStringLiteral("ParentCode"), parentCode);
+                query.bind(QStringLiteral("SortID"), qint64(sortId));
+                query.bind(QStringLiteral("KindCode"), key);
+                query.execute();
+            }
+            writeFieldChanges(m_ws, renumbered);
+        });
+        m_ws.db().commitRetaining();
+    } catch (...) {
+        // Nothing of the new item was stored: it goes again, and the selection goes back.
+        m_ws.index().remove(NodeIndex::keyOf(key));
+        if (items.bookmark() == bookmark && items.state() == store::CachedDataSet::State::Insert)
+            items.cancel();
+        items.forgetRow(bookmark);
+        m_ws.selectOnly(selected);
+        m_ws.tree().remove(node);
+        if (selected)
+            items.gotoBookmark(selected->bookmark);
+        throw;
+    }
+    keepInStep(m_ws, shifted);
+    keepInStep(m_ws, renumbered);
+    items.edit();
+    return node;
+}
+
+}

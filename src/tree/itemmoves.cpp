@@ -1,0 +1,113 @@
+#include "tree/itemmoves.h"
+
+#include "store/database.h"
+#include "store/savepoint.h"
+#include "store/statements.h"
+#include "tree/siblingorder.h"
+#include "tree/workspace.h"
+
+#include <algorithm>
+
+namespace tree {
+
+ItemMoves::ItemMoves(Workspace &ws)
+    : m_ws(ws)
+{
+}
+
+void ItemMoves::moveUp()
+{
+    moveAmongSiblings(-1);
+}
+
+void ItemMoves::moveDown()
+{
+    moveAmongSiblings(+1);
+}
+
+// Positions in the tree are written, not the stored values: the two rows get the
+// places they now have among their siblings.
+void ItemMoves::moveAmongSiblings(int step)
+{
+    Node *node = m_ws.selected();
+    if (!node)
+        return;
+    const int from = node->row;
+    const int to = from + step;
+    if (to < 0 || to >= node->parent->childCount())
+        return;
+    Node *parent = node->parent;
+    Node *neighbour = parent->child(to);
+
+    std::vector<Node *> children = childrenOf(parent);
+    std::swap(children[size_t(from)], children[size_t(to)]);
+    const int sortId = m_ws.items().sortId;
+    const std::vector<FieldChange> changes =
+        orderFor(m_ws, children, {{node->bookmark, sortId, to}, {neighbour->bookmark, sortId, from}});
+    store::atomically(m_ws.db(), QStringLiteral("MOVE_ITEM"), [&] { writeFieldChanges(m_ws, changes); });
+    m_ws.db().commitRetaining();
+    keepInStep(m_ws, changes);
+    // Rows count the node in its old place, as the tree's moves do.
+    m_ws.tree().move(node, parent, step < 0 ? to : to + 1);
+}
+
+bool ItemMoves::canDrop() const
+{
+    return m_ws.items().state() == store::CachedDataSet::State::Browse;
+}
+
+void ItemMoves::drop(Node *target)
+{
+    Node *node = m_ws.selected();
+    if (!node || !canDrop())
+        return;
+    store::ClientDataSet &items = m_ws.items();
+    const bool moves = !(target && node->isAncestorOf(target));
+    Node *parent = moves ? (target ? target : m_ws.tree().root()) : node->parent;
+    std::vector<Node *> children = childrenOf(parent);
+    if (moves) {
+        children.erase(std::remove(children.begin(), children.end(), node), children.end());
+        children.push_back(node);
+    }
+    const qint64 position = std::find(children.begin(), children.end(), node) - children.begin();
+
+    // The whole branch keeps its depth one below its parent, so that the next load
+    // places every item of it.
+    const int layer = parent == m_ws.tree().root() ? 1 : m_ws.layerOf(parent) + 1;
+    std::vector<FieldChange> depths;
+    std::vector<std::pair<Node *, int>> branch{{node, layer}};
+    while (!branch.empty()) {
+        const auto [top, topLayer] = branch.back();
+        branch.pop_back();
+        for (auto &child : top->children) {
+            if (m_ws.layerOf(child.get()) != topLayer + 1)
+                depths.push_back({child->bookmark, items.layer, topLayer + 1});
+            branch.emplace_back(child.get(), topLayer + 1);
+        }
+    }
+    const std::vector<FieldChange> order = orderFor(m_ws, children, {{node->bookmark, items.sortId, position}});
+    const QString parentCode = m_ws.keyOf(parent);
+    store::atomically(m_ws.db(), QStringLiteral("DROP_ITEM"), [&] {
+        store::Query &query = m_ws.QyTemp;
+        query.close();
+        query.setSql(QString::fromLatin1(store::sql::SetItemPlace));
+        query.bind(QStringLiteral("ParentCode"), parentCode);
+        query.bind(QStringLiteral("Layer"), qint64(layer));
+        query.bind(QStringLiteral("SortID"), position);
+        query.bind(QStringLiteral("KindCode"), store::toInt(items.valueOf(node->bookmark, items.kindCode)));
+        query.execute();
+        writeFieldChanges(m_ws, order);
+        writeFieldChanges(m_ws, depths);
+    });
+    m_ws.db().commitRetaining();
+
+    items.setStoredValue(node->bookmark, items.parentCode, parentCode);
+    items.setStoredValue(node->bookmark, items.layer, qint64(layer));
+    items.setStoredValue(node->bookmark, items.sortId, position);
+    keepInStep(m_ws, order);
+    keepInStep(m_ws, depths);
+    if (moves)
+        m_ws.tree().move(node, parent, -1);
+}
+
+}

@@ -1,0 +1,143 @@
+#include "tree/workspace.h"
+
+#include "tree/itemediting.h"
+#include "tree/treeloader.h"
+
+#include <algorithm>
+
+namespace tree {
+
+Workspace::Workspace(store::Database &db)
+    : QyTemp(db)
+    , QyUpdate(db)
+    , m_db(db)
+    , ClientDataSet(db)
+{
+    ClientDataSet.afterScroll = [this] { afterScroll(); };
+    ClientDataSet.beforeLeave = [this] { beforeLeave(); };
+    ClientDataSet.beforePost = [this] { ItemEditing::checkTitle(ClientDataSet); };
+    ClientDataSet.onNewRecord = [this] { ItemEditing::startNewItem(ClientDataSet); };
+    ClientDataSet.stateChanged = [this] { tell(&WorkspaceListener::stateChanged); };
+    ClientDataSet.dataChanged = [this] { tell(&WorkspaceListener::valuesChanged); };
+}
+
+Workspace::~Workspace()
+{
+    ClientDataSet.afterScroll = nullptr;
+    ClientDataSet.beforeLeave = nullptr;
+    ClientDataSet.beforePost = nullptr;
+    ClientDataSet.onNewRecord = nullptr;
+    ClientDataSet.stateChanged = nullptr;
+    ClientDataSet.dataChanged = nullptr;
+}
+
+void Workspace::addListener(WorkspaceListener *listener)
+{
+    m_listeners.push_back(listener);
+}
+
+void Workspace::removeListener(WorkspaceListener *listener)
+{
+    m_listeners.erase(std::remove(m_listeners.begin(), m_listeners.end(), listener), m_listeners.end());
+}
+
+template<typename Event>
+void Workspace::tell(Event event)
+{
+    for (WorkspaceListener *listener : m_listeners)
+        (listener->*event)();
+}
+
+void Workspace::load(const QString &userId)
+{
+    selectOnly(nullptr);
+    // The editors are left alone during the scan and shown once.
+    ClientDataSet.disableControls();
+    struct Enable
+    {
+        store::ClientDataSet &items;
+        ~Enable() { items.enableControls(); }
+    } enable{ClientDataSet};
+    loadTree(ClientDataSet, userId, m_tree, NodeIndex);
+    if (Node *first = m_tree.firstTopLevel())
+        select(first);
+    // Set after an empty load too: otherwise the first items of a new database would
+    // never show their files.
+    m_viewerRefresh = true;
+}
+
+void Workspace::selectOnly(Node *node)
+{
+    if (node == m_selected)
+        return;
+    m_selected = node;
+    for (WorkspaceListener *listener : m_listeners)
+        listener->selectionChanged(node);
+}
+
+void Workspace::select(Node *node)
+{
+    if (node == m_selected)
+        return;
+    selectOnly(node);
+    if (node)
+        ClientDataSet.gotoBookmark(node->bookmark);
+}
+
+QString Workspace::keyOf(const Node *node) const
+{
+    if (!node || node == m_tree.root())
+        return QStringLiteral("0");
+    return QString::number(store::toInt(ClientDataSet.valueOf(node->bookmark, ClientDataSet.kindCode)));
+}
+
+int Workspace::layerOf(const Node *node) const
+{
+    if (!node || node == m_tree.root())
+        return 0;
+    return int(store::toInt(ClientDataSet.valueOf(node->bookmark, ClientDataSet.layer)));
+}
+
+qint64 Workspace::currentKey() const
+{
+    return ClientDataSet.asInt(store::item::KindCode);
+}
+
+void Workspace::showCurrentItem()
+{
+    if (m_viewerRefresh)
+        tell(&WorkspaceListener::currentItemChanged);
+}
+
+void Workspace::afterScroll()
+{
+    showCurrentItem();
+}
+
+// A file attached to an item stays with it until it is saved or cancelled; leaving the
+// item drops it, so that no row ever names a file it does not hold.
+void Workspace::beforeLeave()
+{
+    if (m_pendingFile && m_attached.owner == currentKey())
+        dropAttachedFile();
+}
+
+void Workspace::setAttachedFile(AttachedFile file)
+{
+    m_attached = std::move(file);
+    m_pendingFile = true;
+}
+
+void Workspace::dropAttachedFile()
+{
+    const store::CachedDataSet::State state = ClientDataSet.state();
+    if (m_pendingFile && m_attached.owner == currentKey()
+        && (state == store::CachedDataSet::State::Edit || state == store::CachedDataSet::State::Insert)) {
+        ClientDataSet.setValue(store::item::Ext, m_attached.extBefore);
+        ClientDataSet.setValue(store::item::FileName, m_attached.fileNameBefore);
+    }
+    m_pendingFile = false;
+    m_attached = {};
+}
+
+}

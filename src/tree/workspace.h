@@ -1,0 +1,132 @@
+#pragma once
+
+#include "store/clientdataset.h"
+#include "store/query.h"
+#include "tree/documenttree.h"
+#include "tree/nodeindex.h"
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+namespace tree {
+
+// Told what the workspace does, so that windows can show it.
+class WorkspaceListener
+{
+public:
+    virtual ~WorkspaceListener() = default;
+    // The current item changed while the viewer follows the item data set (the
+    // viewer-refresh flag is set): show its stored file.
+    virtual void currentItemChanged() {}
+    // Another node is selected (or none).
+    virtual void selectionChanged(Node *) {}
+    // The item data set went to browse, edit or insert state.
+    virtual void stateChanged() {}
+    // Values of the current row changed, or another row became current: editors show it.
+    virtual void valuesChanged() {}
+};
+
+// What the content side makes of an attached file (the object it stores); it goes
+// when the attached file goes.
+class AttachedObject
+{
+public:
+    virtual ~AttachedObject() = default;
+};
+
+// A file attached to an item and not yet stored. It belongs to that item alone, whose
+// EXT and FILENAME it changed from the values kept here.
+struct AttachedFile
+{
+    qint64 owner = 0;
+    QString path;
+    store::Value extBefore;
+    store::Value fileNameBefore;
+    std::unique_ptr<AttachedObject> object;
+};
+
+// What the search remembers between presses.
+struct SearchState
+{
+    QString text;
+    int position = 0;
+    std::vector<qint64> found; // keys of the items whose content matched
+};
+
+// What the main window shares between its parts: the item data set, the document tree
+// with its index, the scratch queries, the flags and the search state. The tree and the
+// item data set move together: selecting a node makes its row current, and every arrival
+// at a row is the current item changing (shown while the viewer-refresh flag is set).
+// The rules of tree/ and content/ work on it; windows listen to it.
+class Workspace
+{
+public:
+    explicit Workspace(store::Database &db);
+    ~Workspace();
+    Workspace(const Workspace &) = delete;
+    Workspace &operator=(const Workspace &) = delete;
+
+    void addListener(WorkspaceListener *listener);
+    void removeListener(WorkspaceListener *listener);
+
+    store::Database &db() { return m_db; }
+    store::ClientDataSet &items() { return ClientDataSet; }
+    const store::ClientDataSet &items() const { return ClientDataSet; }
+    DocumentTree &tree() { return m_tree; }
+    tree::NodeIndex &index() { return NodeIndex; }
+    store::Query QyTemp;
+    store::Query QyUpdate;
+
+    // Builds the tree of every item the user may see and selects the first node; from
+    // then on the viewer follows the item data set.
+    void load(const QString &userId);
+
+    Node *selected() const { return m_selected; }
+    Node *nodeOf(qint64 kindCode) const { return NodeIndex.find(tree::NodeIndex::keyOf(kindCode)); }
+    // Selects a node and makes its row current. Leaving a row being edited may be
+    // refused (the title check); the error reaches the caller with the node selected.
+    void select(Node *node);
+    // Selects a node without moving the item data set, for rules that move it themselves.
+    void selectOnly(Node *node);
+
+    // The key of a node's item as its children name it ("0" for the root), its depth.
+    QString keyOf(const Node *node) const;
+    int layerOf(const Node *node) const;
+    // The key of the current row, 0 without one.
+    qint64 currentKey() const;
+
+    bool viewerRefresh() const { return m_viewerRefresh; }
+    void setViewerRefresh(bool on) { m_viewerRefresh = on; }
+    // Tells the listeners to show the current item, as an arrival at its row does.
+    void showCurrentItem();
+
+    bool pendingFile() const { return m_pendingFile; }
+    const AttachedFile &attachedFile() const { return m_attached; }
+    // The file becomes the current item's pending file; its fields were set by the caller.
+    void setAttachedFile(AttachedFile file);
+    // Forgets the pending file; a row still being edited gets its EXT and FILENAME back.
+    void dropAttachedFile();
+
+    SearchState &search() { return m_search; }
+
+private:
+    void afterScroll();
+    void beforeLeave();
+    template<typename Event>
+    void tell(Event event);
+
+    store::Database &m_db;
+    store::ClientDataSet ClientDataSet;
+    DocumentTree m_tree;
+    tree::NodeIndex NodeIndex;
+    Node *m_selected = nullptr;
+    bool m_viewerRefresh = false;
+    bool m_pendingFile = false;
+    AttachedFile m_attached;
+    SearchState m_search;
+    std::vector<WorkspaceListener *> m_listeners;
+};
+
+}
