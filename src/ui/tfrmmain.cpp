@@ -6,7 +6,6 @@
 #include "ui/mainactions.h"
 #include "ui/recordbinder.h"
 #include "ui/viewerpanel.h"
-#include "tree/treeloader.h"
 #include "users/currentuser.h"
 #include "users/functionrights.h"
 
