@@ -82,7 +82,7 @@ Attaching::Preview Attaching::attach(const QString &path)
     }
 
     store::ClientDataSet &items = m_ws.items();
-    items.edit();
+    tree::ItemEditing(m_ws).edit();
     tree::AttachedFile file;
     file.owner = key;
     file.path = path;

@@ -46,7 +46,7 @@ void storeContent(store::Query &query, qint64 kindCode, const QString &attachedP
         query.bindBlob(fileContent, &file);
     else
         query.bindNull(fileContent);
-    query.execute();
+    query.executeOnOneRow(QStringLiteral("该项目的文件已被其他用户删除"));
 }
 
 }

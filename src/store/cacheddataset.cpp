@@ -458,7 +458,7 @@ void CachedDataSet::writeRows(Bookmark &failed)
         if (modify.sql() != sql)
             modify.setSql(sql);
         bindRow(modify, row);
-        modify.execute();
+        modify.executeOnOneRow(m_goneText);
     }
     if (!m_deleted.empty()) {
         Query remove(m_db);
@@ -466,7 +466,7 @@ void CachedDataSet::writeRows(Bookmark &failed)
         for (const std::int64_t b : m_deleted) {
             failed = b;
             bindRow(remove, m_rows[size_t(b)]);
-            remove.execute();
+            remove.executeOnOneRow(m_goneText);
         }
     }
 }
@@ -562,6 +562,19 @@ void CachedDataSet::forgetRow(Bookmark bookmark)
     if (index < m_current || m_current >= int(m_order.size()))
         --m_current;
     m_eof = m_order.empty();
+}
+
+void CachedDataSet::setStoredRow(Bookmark bookmark, const Query &row)
+{
+    if ((m_state == State::Edit || m_state == State::Insert) && this->bookmark() == bookmark)
+        return;
+    for (size_t i = 0; i < m_fields.size(); ++i) {
+        const int column = row.fieldIndex(m_fields[i].name);
+        if (column >= 0)
+            setStoredValue(bookmark, int(i), row.value(column));
+    }
+    if (this->bookmark() == bookmark)
+        notifyData();
 }
 
 void CachedDataSet::setStoredValue(Bookmark bookmark, int field, const Value &value)

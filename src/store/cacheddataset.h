@@ -44,6 +44,8 @@ public:
     void setSelectSql(const QString &sql);
     void bindSelect(const QString &name, const Value &value);
     void setUpdateSql(const QString &insertSql, const QString &modifySql, const QString &deleteSql);
+    // What an apply says when a row it must change is no longer stored.
+    void setGoneText(const QString &text) { m_goneText = text; }
     // A new row whose field is still empty takes the generator's next value.
     void setGenerator(const QString &field, const QString &generator);
 
@@ -122,6 +124,9 @@ public:
     // Sets a field of any row as if it had been read so, without making the row pending:
     // for keeping rows in step with a statement that changed them in the database.
     void setStoredValue(Bookmark bookmark, int field, const Value &value);
+    // Takes a row as just read (the fields of the query's current row, by name), when it
+    // is not being edited; bound editors show it.
+    void setStoredRow(Bookmark bookmark, const Query &row);
 
     // Events.
     // The current row is about to be left for another (or for a new one), before an
@@ -185,6 +190,7 @@ private:
     std::vector<Assignment> m_assignments;
     QString m_modifyTail;
     QString m_deleteSql;
+    QString m_goneText = QStringLiteral("记录已被其他用户删除");
     QString m_generatorField;
     QString m_generator;
 

@@ -40,6 +40,7 @@ ClientDataSet::ClientDataSet(Database &db)
     setUpdateSql(QString::fromLatin1(sql::InsertItem), QString::fromLatin1(sql::ModifyItem),
                  QString::fromLatin1(sql::DeleteItem));
     setGenerator(item::KindCode, QString::fromLatin1(sql::DocumentKeys));
+    setGoneText(item::Gone);
 }
 
 void ClientDataSet::setUser(const QString &userId)

@@ -17,6 +17,8 @@ inline const QString Memo = QStringLiteral("MEMO");
 inline const QString SortId = QStringLiteral("SORTID");
 inline const QString ContractNo = QStringLiteral("CONTRACTNO");
 inline const QString Ext = QStringLiteral("EXT");
+// What a workstation is told when an item it works on was deleted by another.
+inline const QString Gone = QStringLiteral("该项目已被其他用户删除");
 }
 
 // The item data set: every DOCUMENT row the user may see, written back through the

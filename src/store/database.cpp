@@ -25,6 +25,9 @@ const char *const UserName = "SYSDBA";
 const char *const Password = "vortalune";
 const char *const ClientCharset = "GB_2312";
 const int Dialect = 3;
+// A server that does not answer is given up on after this long, instead of the
+// client's default of minutes.
+const int ConnectTimeoutSeconds = 5;
 
 // The embedded engine keeps its lock files in one shared folder; a folder made by
 // another user or by a server package makes every attach fail. Unless the user set
@@ -56,6 +59,8 @@ IXpbBuilder *connectionParameters(ThrowStatusWrapper *status, const QString &nam
     dpb->insertInt(status, isc_dpb_sql_dialect, Dialect);
     if (isLocalName(name))
         dpb->insertString(status, isc_dpb_config, "Providers=Engine12");
+    else
+        dpb->insertInt(status, isc_dpb_connect_timeout, ConnectTimeoutSeconds);
     return dpb;
 }
 

@@ -431,11 +431,12 @@ void Query::bindBlob(const QString &name, QIODevice *source)
     d->bound.insert(name.toUpper(), {Value(), source, true});
 }
 
-void Query::execute()
+qint64 Query::execute()
 {
     d->closeCursor();
     Status status;
     IMessageMetadata *input = nullptr;
+    qint64 affected = 0;
     try {
         d->prepare(&status);
         std::vector<unsigned char> buffer;
@@ -446,6 +447,7 @@ void Query::execute()
             rs->close(&status);
         } else {
             d->statement->execute(&status, h.transaction, input, buffer.data(), nullptr, nullptr);
+            affected = qint64(d->statement->getAffectedRecords(&status));
         }
         input->release();
     } catch (const FbException &error) {
@@ -457,6 +459,13 @@ void Query::execute()
             input->release();
         throw;
     }
+    return affected;
+}
+
+void Query::executeOnOneRow(const QString &whenNone)
+{
+    if (execute() == 0)
+        throw DatabaseError(whenNone);
 }
 
 void Query::open()

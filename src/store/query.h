@@ -38,8 +38,12 @@ public:
     void bindBlob(const QString &name, const QByteArray &bytes);
     void bindBlob(const QString &name, QIODevice *source);
 
-    // Runs a statement that returns no rows (or whose rows are not wanted).
-    void execute();
+    // Runs a statement that returns no rows (or whose rows are not wanted); the number
+    // of rows it changed.
+    qint64 execute();
+    // Runs a statement that must change a row: changing none (another workstation
+    // deleted it) is an error with the given text, never silent.
+    void executeOnOneRow(const QString &whenNone);
 
     // Runs a select; next() moves to the following row and is false after the last.
     void open();

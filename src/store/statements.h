@@ -33,6 +33,9 @@ inline constexpr const char SetItemLayer[] =
     "update Document set Layer=:Layer where KindCode=:KindCode";
 inline constexpr const char SetItemPlace[] =
     "update Document set ParentCode=:ParentCode, Layer=:Layer, SortID=:SortID where KindCode=:KindCode";
+// An edit starts from the stored row, locked (without waiting) until the edit ends.
+inline constexpr const char LockItem[] =
+    "select * from DOCUMENT where KindCode=:KindCode with lock";
 inline constexpr const char ItemByTitle[] =
     "select Kindcode,Layer from DOCUMENT where Title=:Title";
 // Content search: line 1 is replaced before each new search.

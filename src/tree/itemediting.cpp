@@ -24,15 +24,22 @@ void ItemEditing::startNewItem(store::CachedDataSet &items)
     items.setValue(store::item::Property, qint64(0));
 }
 
+// An edit starts from the stored values, with the row locked so that no other
+// workstation edits it meanwhile; the lock ends with the edit.
 void ItemEditing::edit()
 {
-    m_ws.items().edit();
+    store::ClientDataSet &items = m_ws.items();
+    if (items.state() == store::CachedDataSet::State::Browse && items.currentIndex() >= 0 && m_ws.selected()
+        && m_ws.selected()->bookmark == items.bookmark())
+        m_ws.lock(m_ws.selected());
+    items.edit();
 }
 
 void ItemEditing::cancel()
 {
     m_ws.items().cancel();
     m_ws.dropAttachedFile();
+    m_ws.commit();
 }
 
 void ItemEditing::save(const std::function<void()> &alongWithRow, const std::function<void()> &saved)
@@ -41,7 +48,7 @@ void ItemEditing::save(const std::function<void()> &alongWithRow, const std::fun
     try {
         items.post();
         items.applyUpdates(alongWithRow);
-        m_ws.db().commitRetaining();
+        m_ws.commit();
         if (Node *node = m_ws.selected())
             m_ws.tree().setText(node, store::trimmed(items.asText(store::item::Title)));
         if (saved)
@@ -137,7 +144,7 @@ Node *ItemEditing::insert(Insertion insertion)
             }
             writeFieldChanges(m_ws, renumbered);
         });
-        m_ws.db().commitRetaining();
+        m_ws.commit();
     } catch (...) {
         // Nothing of the new item was stored: it goes again, and the selection goes back.
         m_ws.index().remove(NodeIndex::keyOf(key));
@@ -152,7 +159,7 @@ Node *ItemEditing::insert(Insertion insertion)
     }
     keepInStep(m_ws, shifted);
     keepInStep(m_ws, renumbered);
-    items.edit();
+    edit();
     return node;
 }
 

@@ -1,6 +1,5 @@
 #include "tree/itemmoves.h"
 
-#include "store/database.h"
 #include "store/savepoint.h"
 #include "store/statements.h"
 #include "tree/siblingorder.h"
@@ -38,6 +37,7 @@ void ItemMoves::moveAmongSiblings(int step)
         return;
     Node *parent = node->parent;
     Node *neighbour = parent->child(to);
+    m_ws.lock(node);
 
     std::vector<Node *> children = childrenOf(parent);
     std::swap(children[size_t(from)], children[size_t(to)]);
@@ -45,7 +45,7 @@ void ItemMoves::moveAmongSiblings(int step)
     const std::vector<FieldChange> changes =
         orderFor(m_ws, children, {{node->bookmark, sortId, to}, {neighbour->bookmark, sortId, from}});
     store::atomically(m_ws.db(), QStringLiteral("MOVE_ITEM"), [&] { writeFieldChanges(m_ws, changes); });
-    m_ws.db().commitRetaining();
+    m_ws.commit();
     keepInStep(m_ws, changes);
     // Rows count the node in its old place, as the tree's moves do.
     m_ws.tree().move(node, parent, step < 0 ? to : to + 1);
@@ -62,6 +62,7 @@ void ItemMoves::drop(Node *target)
     if (!node || !canDrop())
         return;
     store::ClientDataSet &items = m_ws.items();
+    m_ws.lock(node);
     const bool moves = !(target && node->isAncestorOf(target));
     Node *parent = moves ? (target ? target : m_ws.tree().root()) : node->parent;
     std::vector<Node *> children = childrenOf(parent);
@@ -95,11 +96,11 @@ void ItemMoves::drop(Node *target)
         query.bind(QStringLiteral("Layer"), qint64(layer));
         query.bind(QStringLiteral("SortID"), position);
         query.bind(QStringLiteral("KindCode"), store::toInt(items.valueOf(node->bookmark, items.kindCode)));
-        query.execute();
+        query.executeOnOneRow(store::item::Gone);
         writeFieldChanges(m_ws, order);
         writeFieldChanges(m_ws, depths);
     });
-    m_ws.db().commitRetaining();
+    m_ws.commit();
 
     items.setStoredValue(node->bookmark, items.parentCode, parentCode);
     items.setStoredValue(node->bookmark, items.layer, qint64(layer));

@@ -38,34 +38,21 @@ bool ItemRemoval::canRemoveSelected()
 void ItemRemoval::removeSelected()
 {
     Node *node = m_ws.selected();
-    const QString key = m_ws.keyOf(node);
-    const qint64 kindCode = key.toLongLong();
+    m_ws.lock(node);
+    const qint64 kindCode = m_ws.keyOf(node).toLongLong();
     store::Query &query = m_ws.QyTemp;
     store::atomically(m_ws.db(), QStringLiteral("DELETE_ITEM"), [&] {
-        for (const char *sql : {store::sql::DeleteFile, store::sql::DeleteItem}) {
-            query.close();
-            query.setSql(QString::fromLatin1(sql));
-            query.bind(QStringLiteral("KindCode"), kindCode);
-            query.bind(QStringLiteral("OLD_KINDCODE"), kindCode);
-            query.execute();
-        }
+        query.close();
+        query.setSql(QString::fromLatin1(store::sql::DeleteFile));
+        query.bind(QStringLiteral("KindCode"), kindCode);
+        query.execute();
+        query.setSql(QString::fromLatin1(store::sql::DeleteItem));
+        query.bind(QStringLiteral("OLD_KINDCODE"), kindCode);
+        query.executeOnOneRow(store::item::Gone);
     });
-    m_ws.db().commitRetaining();
-
+    m_ws.commit();
     // The delete is done; what follows shows it.
-    m_ws.index().remove(key);
-    m_ws.items().forgetRow(node->bookmark);
-    Node *parent = node->parent;
-    Node *next = node->row + 1 < parent->childCount() ? parent->child(node->row + 1)
-                 : node->row > 0                      ? parent->child(node->row - 1)
-                 : parent != m_ws.tree().root()       ? parent
-                                                      : nullptr;
-    m_ws.selectOnly(next);
-    m_ws.tree().remove(node);
-    if (next)
-        m_ws.items().gotoBookmark(next->bookmark);
-    else
-        m_ws.showCurrentItem();
+    m_ws.forgetNode(node);
 }
 
 }

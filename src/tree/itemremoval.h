@@ -19,7 +19,8 @@ public:
     bool canRemoveSelected();
     // Deletes the selected item's two rows as one step and commits, then takes its node
     // out and selects the neighbour the tree would choose. The viewer then shows that
-    // item once; should it fail to, the error goes on but the delete stands whole.
+    // item once; should it fail to, the error goes on but the delete stands whole. An
+    // item another workstation is editing is refused at once.
     void removeSelected();
 
 private:

@@ -63,7 +63,7 @@ void writeFieldChanges(Workspace &ws, const std::vector<FieldChange> &changes)
         store::Query &statement = isOrder ? order : layer;
         statement.bind(isOrder ? QStringLiteral("SortID") : QStringLiteral("Layer"), change.value);
         statement.bind(QStringLiteral("KindCode"), store::toInt(items.valueOf(change.row, items.kindCode)));
-        statement.execute();
+        statement.executeOnOneRow(store::item::Gone);
     }
 }
 

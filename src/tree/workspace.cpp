@@ -1,5 +1,8 @@
 #include "tree/workspace.h"
 
+#include "store/apperror.h"
+#include "store/database.h"
+#include "store/statements.h"
 #include "tree/itemediting.h"
 #include "tree/treeloader.h"
 
@@ -82,6 +85,58 @@ void Workspace::select(Node *node)
     selectOnly(node);
     if (node)
         ClientDataSet.gotoBookmark(node->bookmark);
+}
+
+void Workspace::lock(Node *node)
+{
+    QyTemp.close();
+    QyTemp.setSql(QString::fromLatin1(store::sql::LockItem));
+    QyTemp.bind(QStringLiteral("KindCode"), store::toInt(ClientDataSet.valueOf(node->bookmark, ClientDataSet.kindCode)));
+    QyTemp.open();
+    const bool stored = QyTemp.next();
+    if (stored)
+        ClientDataSet.setStoredRow(node->bookmark, QyTemp);
+    QyTemp.close();
+    if (!stored) {
+        forgetNode(node);
+        throw AppError(store::item::Gone);
+    }
+}
+
+void Workspace::forgetNode(Node *node)
+{
+    const bool wasSelected = node->isAncestorOf(m_selected);
+    std::vector<Node *> branch{node};
+    while (!branch.empty()) {
+        Node *gone = branch.back();
+        branch.pop_back();
+        NodeIndex.remove(keyOf(gone));
+        ClientDataSet.forgetRow(gone->bookmark);
+        for (auto &child : gone->children)
+            branch.push_back(child.get());
+    }
+    Node *parent = node->parent;
+    Node *next = node->row + 1 < parent->childCount() ? parent->child(node->row + 1)
+                 : node->row > 0                      ? parent->child(node->row - 1)
+                 : parent != m_tree.root()            ? parent
+                                                      : nullptr;
+    if (wasSelected)
+        selectOnly(next);
+    m_tree.remove(node);
+    if (!wasSelected)
+        return;
+    if (next)
+        ClientDataSet.gotoBookmark(next->bookmark);
+    else
+        showCurrentItem();
+}
+
+void Workspace::commit()
+{
+    m_db.commitRetaining();
+    const store::CachedDataSet::State state = ClientDataSet.state();
+    if ((state == store::CachedDataSet::State::Edit) && m_selected)
+        lock(m_selected);
 }
 
 QString Workspace::keyOf(const Node *node) const

@@ -91,6 +91,17 @@ public:
     // Selects a node without moving the item data set, for rules that move it themselves.
     void selectOnly(Node *node);
 
+    // Reads an item's row again, locked without waiting: another workstation editing it
+    // makes this fail at once with the database's text, and one that deleted it makes
+    // the node go and this fail with store::item::Gone. The fresh values replace the
+    // cached ones, unless the row is being edited. The lock lasts until the next commit.
+    void lock(Node *node);
+    // Takes a node out whose item is no longer stored, selecting the neighbour the tree
+    // would choose; the viewer follows once.
+    void forgetNode(Node *node);
+    // Commits the work done; an item still being edited keeps its lock.
+    void commit();
+
     // The key of a node's item as its children name it ("0" for the root), its depth.
     QString keyOf(const Node *node) const;
     int layerOf(const Node *node) const;

@@ -51,9 +51,10 @@ QString storedRemark(QString shown)
 }
 
 RecordBinder::RecordBinder(store::CachedDataSet &data, int titleField, int memoField, QLineEdit *title,
-                           QPlainTextEdit *memo, QObject *parent)
+                           QPlainTextEdit *memo, std::function<void()> startEdit, QObject *parent)
     : QObject(parent)
     , m_data(data)
+    , m_startEdit(std::move(startEdit))
     , m_titleField(titleField)
     , m_memoField(memoField)
     , m_title(title)
@@ -66,20 +67,43 @@ RecordBinder::RecordBinder(store::CachedDataSet &data, int titleField, int memoF
 
 void RecordBinder::refresh()
 {
+    // While typing starts an edit, the row's fresh values wait for the typed text.
+    if (m_starting)
+        return;
     m_showing = true;
+    // The caret stays where it was, so that typing goes on where it went.
     const QString title = store::toText(m_data.value(m_titleField));
-    if (m_title->text() != title)
+    if (m_title->text() != title) {
+        const int caret = m_title->cursorPosition();
         m_title->setText(title);
+        m_title->setCursorPosition(caret);
+    }
     const QString memo = shownRemark(store::toText(m_data.value(m_memoField)));
-    if (m_memo->toPlainText() != memo)
+    if (m_memo->toPlainText() != memo) {
+        const int caret = m_memo->textCursor().position();
         m_memo->setPlainText(memo);
+        QTextCursor cursor = m_memo->textCursor();
+        cursor.setPosition(qMin(caret, int(memo.size())));
+        m_memo->setTextCursor(cursor);
+    }
     m_memoShown = memo;
     m_showing = false;
 }
 
 bool RecordBinder::startEditing()
 {
-    if (m_data.edit())
+    m_starting = true;
+    try {
+        m_startEdit();
+    } catch (...) {
+        // The row cannot be edited now: what was typed goes.
+        m_starting = false;
+        refresh();
+        throw;
+    }
+    m_starting = false;
+    const store::CachedDataSet::State state = m_data.state();
+    if (state == store::CachedDataSet::State::Edit || state == store::CachedDataSet::State::Insert)
         return true;
     refresh();
     return false;

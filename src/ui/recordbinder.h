@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class QLineEdit;
 class QPlainTextEdit;
 
@@ -11,13 +13,13 @@ class CachedDataSet;
 }
 
 // Binds the title and remark editors to the current item: they show its fields, and
-// typing into them puts the row into edit state and changes the field. With no row
-// at all there is nothing to change, and typing is undone.
+// typing into them starts editing the row (through startEdit) and changes the field.
+// With no row at all, or when the edit cannot start, typing is undone.
 class RecordBinder : public QObject
 {
 public:
     RecordBinder(store::CachedDataSet &data, int titleField, int memoField, QLineEdit *title,
-                 QPlainTextEdit *memo, QObject *parent = nullptr);
+                 QPlainTextEdit *memo, std::function<void()> startEdit, QObject *parent = nullptr);
 
     // Shows the current row's values again.
     void refresh();
@@ -31,10 +33,12 @@ private:
     bool startEditing();
 
     store::CachedDataSet &m_data;
+    std::function<void()> m_startEdit;
     int m_titleField;
     int m_memoField;
     QLineEdit *m_title;
     QPlainTextEdit *m_memo;
     QString m_memoShown;
     bool m_showing = false;
+    bool m_starting = false;
 };

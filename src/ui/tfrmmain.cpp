@@ -58,7 +58,8 @@ TfrmMain::TfrmMain(store::Database &db, Prompts &prompts, Shell &shell, users::C
     m_ui->TreeView->dropped = [this](const QModelIndex &target) { TreeViewDragDrop(m_treeModel->node(target)); };
 
     store::ClientDataSet &items = m_workspace.items();
-    m_binder = new RecordBinder(items, items.title, items.memo, m_ui->DBEdit1, m_ui->DBMemo1, this);
+    m_binder = new RecordBinder(items, items.title, items.memo, m_ui->DBEdit1, m_ui->DBMemo1,
+                                [this] { m_editing.edit(); }, this);
     m_viewer = std::make_unique<ViewerPanel>(db, m_viewFolder, shell, m_ui->ScrollBoxContents, m_ui->SpeedButton4,
                                              m_ui->SpeedButton5, m_ui->Label4);
     m_workspace.addListener(this);

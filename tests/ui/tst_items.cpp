@@ -729,10 +729,16 @@ void TestItems::failedSaveLeavesNothingAndBlocksNothing()
     f.select(2);
     f.run(f.actions().ActEdit);
     f.items().setValue(store::item::Title, QStringLiteral("X0 left"));
+    // Item 3's file is gone by the time it is saved.
     f.select(3);
-    f.run(f.actions().ActEdit);
+    const QString path = f.temp.folder() + QStringLiteral("/gone.pdf");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    f.prompts.answerFile(path);
+    QTest::mouseClick(f.window->findChild<QToolButton *>(QStringLiteral("SpeedButton1")), Qt::LeftButton);
     f.items().setValue(store::item::Title, QStringLiteral("X1 mine"));
-    auto other = f.lockRow(3);
+    QFile::remove(path);
     f.run(f.actions().ActPost);
     QCOMPARE(f.prompts.messages().size(), 1);
     QCOMPARE(f.storedTitle(2), QStringLiteral("X0"));
@@ -743,8 +749,6 @@ void TestItems::failedSaveLeavesNothingAndBlocksNothing()
     QVERIFY(f.actions().ActPost->isEnabled());
 
     // Closing would commit what was executed: nothing of the failed save is left to commit.
-    other->rollbackRetaining();
-    other->close();
     f.temp.db().commitRetaining();
     store::Database reader;
     reader.open(f.temp.path());
