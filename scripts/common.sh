@@ -14,6 +14,8 @@ packages=(
     xauth
     tango-icon-theme
     qt6-translations-l10n
+    # the tests' own display, and a keyboard on it
+    xvfb xdotool
 )
 
 as_root() {

@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "app/config.h"
+#include "app/ending.h"
 #include "store/database.h"
 #include "store/databaseerror.h"
 #include "ui/errorbox.h"
@@ -45,6 +46,13 @@ int run(Prompts &prompts, Shell &shell)
     const QString programDir = QCoreApplication::applicationDirPath() + QLatin1Char('/');
     if (!connectDatabase(db, prompts, QDir::currentPath(), programDir))
         return 0;
+    // From here on every way out closes the connection first.
+    EndOnSignals endOnSignals;
+    closeAtExit(&db);
+    struct Forget
+    {
+        ~Forget() { closeAtExit(nullptr); }
+    } forget;
 
     {
         TfrmLogin login(db, prompts, shell, mainWindow, user);

@@ -10,7 +10,8 @@ enum class PreviewKind { Image, Text, Pdf, Summary };
 PreviewKind previewKind(const QString &path);
 
 // The start of a text file: at most so many bytes and lines, so that any text shows at
-// once, however long its lines. Read as UTF-8 when it is valid UTF-8, otherwise as GB 18030.
+// once, however long its lines. UTF-8 and GB 18030 with or without their byte-order mark,
+// and UTF-16 with its mark; anything else decodes as far as it goes.
 constexpr qint64 PreviewBytes = 64 * 1024;
 constexpr int PreviewLines = 2000;
 struct TextPreview

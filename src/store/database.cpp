@@ -260,6 +260,27 @@ void Database::create(const QString &path)
     dpb->dispose();
 }
 
+void Database::drop()
+{
+    Handles &h = *m_handles;
+    for (Query *query : h.queries)
+        query->release();
+    if (!h.attachment)
+        return;
+    Status status;
+    try {
+        if (h.transaction) {
+            h.transaction->rollback(&status);
+            h.transaction = nullptr;
+        }
+        h.attachment->dropDatabase(&status);
+    } catch (const FbException &error) {
+        fb::rethrow(error);
+    }
+    h.attachment = nullptr;
+    h.name.clear();
+}
+
 Database::Handles &Database::handles()
 {
     return *m_handles;

@@ -36,6 +36,9 @@ public:
 
     // Creates an empty database file (no tables) and leaves it closed.
     static void create(const QString &path);
+    // Removes the database this connection is attached to (no other may be); the
+    // connection ends. For tools and tests that make databases of their own.
+    void drop();
 
     struct Handles;
     Handles &handles();

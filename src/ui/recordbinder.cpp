@@ -71,20 +71,26 @@ void RecordBinder::refresh()
     if (m_starting)
         return;
     m_showing = true;
-    // The caret stays where it was, so that typing goes on where it went.
+    // While a row is being edited the caret stays where it was, so that typing goes on
+    // where it went.
+    const store::CachedDataSet::State state = m_data.state();
+    const bool editing = state == store::CachedDataSet::State::Edit || state == store::CachedDataSet::State::Insert;
     const QString title = store::toText(m_data.value(m_titleField));
     if (m_title->text() != title) {
         const int caret = m_title->cursorPosition();
         m_title->setText(title);
-        m_title->setCursorPosition(caret);
+        if (editing)
+            m_title->setCursorPosition(caret);
     }
     const QString memo = shownRemark(store::toText(m_data.value(m_memoField)));
     if (m_memo->toPlainText() != memo) {
         const int caret = m_memo->textCursor().position();
         m_memo->setPlainText(memo);
-        QTextCursor cursor = m_memo->textCursor();
-        cursor.setPosition(qMin(caret, int(memo.size())));
-        m_memo->setTextCursor(cursor);
+        if (editing) {
+            QTextCursor cursor = m_memo->textCursor();
+            cursor.setPosition(qMin(caret, int(memo.size())));
+            m_memo->setTextCursor(cursor);
+        }
     }
     m_memoShown = memo;
     m_showing = false;

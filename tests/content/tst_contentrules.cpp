@@ -17,6 +17,7 @@
 
 #include <QBuffer>
 #include <QFileInfo>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -69,6 +70,8 @@ private Q_SLOTS:
     void pageTurningLimits();
     void picturesAreDecodedAtMostAtScreenSize_data();
     void picturesAreDecodedAtMostAtScreenSize();
+    void textInEachEncoding_data();
+    void textInEachEncoding();
     void longTextIsPreviewedInPart_data();
     void longTextIsPreviewedInPart();
 };
@@ -295,6 +298,35 @@ void TestContentRules::picturesAreDecodedAtMostAtScreenSize()
         QVERIFY(image.isNull());
         QCOMPARE(pager.refusal(), QStringLiteral("图片太大（30000 × 30000 像素），无法显示。"));
     }
+}
+
+void TestContentRules::textInEachEncoding_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("shown");
+
+    const QString chinese = QStringLiteral("汇笺文档：第一行\n第二行，“引号”与〇号\n");
+    QStringEncoder gb18030("GB18030");
+    QVERIFY(gb18030.isValid());
+    const QByteArray gb = gb18030.encode(chinese);
+    QStringEncoder utf16(QStringEncoder::Utf16LE);
+    QTest::newRow("UTF-8") << chinese.toUtf8() << chinese;
+    QTest::newRow("UTF-8 with its mark") << QByteArray("\xEF\xBB\xBF") + chinese.toUtf8() << chinese;
+    QTest::newRow("GB 18030, as Chinese Windows editors write it") << gb << chinese;
+    QTest::newRow("GB 18030 with its mark") << QByteArray("\x84\x31\x95\x33", 4) + gb << chinese;
+    QTest::newRow("UTF-16 with its mark") << QByteArray("\xFF\xFE", 2) + QByteArray(utf16.encode(chinese)) << chinese;
+    QTest::newRow("neither: as far as it decodes") << QByteArray("plain \x81\x30 end\n") << QStringLiteral("plain \uFFFD0 end\n");
+}
+
+void TestContentRules::textInEachEncoding()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, shown);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("note.txt"));
+    fixtures::writeBytes(path, bytes);
+    QCOMPARE(content::previewKind(path), content::PreviewKind::Text);
+    QCOMPARE(content::previewText(path).text, shown);
 }
 
 void TestContentRules::longTextIsPreviewedInPart_data()

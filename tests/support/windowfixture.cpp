@@ -1,5 +1,6 @@
 #include "windowfixture.h"
 
+#include "serverdatabase.h"
 #include "tree/documenttree.h"
 #include "ui/application.h"
 #include "ui/errorbox.h"
@@ -8,14 +9,29 @@
 #include <QAction>
 #include <QTest>
 
-void insertItems(TempDatabase &temp, const QStringList &rows)
+namespace {
+
+template<typename Database>
+void insertRows(Database &db, const QStringList &rows)
 {
     for (const QString &row : rows) {
         const QStringList f = row.split(QLatin1Char('|'));
-        temp.exec(QStringLiteral("insert into Document (KindCode, ParentCode, Layer, SortID, Title, Property) "
-                                 "values (%1, '%2', %3, %4, '%5', 0)")
-                      .arg(f[0], f[1], f[2], f[3], f[4]));
+        db.exec(QStringLiteral("insert into Document (KindCode, ParentCode, Layer, SortID, Title, Property) "
+                               "values (%1, '%2', %3, %4, '%5', 0)")
+                    .arg(f[0], f[1], f[2], f[3], f[4]));
     }
+}
+
+}
+
+void insertItems(TempDatabase &temp, const QStringList &rows)
+{
+    insertRows(temp, rows);
+}
+
+void insertItems(ServerDatabase &server, const QStringList &rows)
+{
+    insertRows(server, rows);
 }
 
 QString treeShape(const tree::Node *parent)

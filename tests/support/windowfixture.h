@@ -18,8 +18,11 @@ namespace tree {
 struct Node;
 }
 
+class ServerDatabase;
+
 // Items put in with plain SQL, one per "key|parent|layer|sort|title".
 void insertItems(TempDatabase &temp, const QStringList &rows);
+void insertItems(ServerDatabase &server, const QStringList &rows);
 
 // A tree written as "A(B,C),D": titles in sibling order, children in brackets.
 QString treeShape(const tree::Node *parent);
