@@ -3,6 +3,7 @@
 
 #include "benchprompts.h"
 #include "benchsupport.h"
+#include "treedata.h"
 #include "store/database.h"
 #include "store/query.h"
 #include "store/schema.h"
@@ -19,50 +20,9 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
-#include <deque>
 #include <vector>
 
 namespace {
-
-constexpr int Items = 100000;
-constexpr int MaxDepth = 8;
-
-// Items breadth first: most have a few children, one in forty has a few hundred.
-void fill(store::Database &db)
-{
-    struct Pending { qint64 key; int layer; };
-    QRandomGenerator random(7);
-    store::Query insert(db);
-    insert.setSql(QString::fromLatin1(store::sql::InsertItem));
-    qint64 next = 1;
-    std::deque<Pending> queue;
-    auto add = [&](qint64 parent, int layer, int sort) {
-        const qint64 key = next++;
-        insert.bind(QStringLiteral("KINDCODE"), key);
-        insert.bind(QStringLiteral("TITLE"), QStringLiteral("文档 %1 第%2层").arg(key).arg(layer));
-        insert.bind(QStringLiteral("PARENTCODE"), QString::number(parent));
-        insert.bind(QStringLiteral("PROPERTY"), 0);
-        insert.bind(QStringLiteral("LAYER"), layer);
-        insert.bind(QStringLiteral("SORTID"), sort);
-        insert.bind(QStringLiteral("MEMO"), key % 5 == 0 ? QStringLiteral("备注") : QString());
-        insert.bind(QStringLiteral("EXT"), key % 3 == 0 ? QStringLiteral("pdf") : QString());
-        insert.execute();
-        queue.push_back({key, layer});
-    };
-    for (int i = 0; i < 40; ++i)
-        add(0, 1, i);
-    while (next <= Items && !queue.empty()) {
-        const Pending parent = queue.front();
-        queue.pop_front();
-        if (parent.layer >= MaxDepth)
-            continue;
-        const int children = random.bounded(40) == 0 ? 200 + random.bounded(200) : 1 + random.bounded(4);
-        for (int i = 0; i < children && next <= Items; ++i)
-            add(parent.key, parent.layer + 1, i);
-    }
-    db.nextValue(QString::fromLatin1(store::sql::DocumentKeys));
-    db.commitRetaining();
-}
 
 // The item query fetched through the client library and nothing else.
 double bareFetch(const QString &path)
@@ -105,7 +65,7 @@ double bareFetch(const QString &path)
     provider->release();
     dpb->dispose();
     raw->dispose();
-    if (rows != Items)
+    if (rows != bench::TreeItems)
         qFatal("bare fetch read %d rows", rows);
     return elapsed;
 }
@@ -122,7 +82,7 @@ int main(int argc, char **argv)
     {
         store::Database db;
         db.open(path);
-        fill(db);
+        bench::fillTree(db);
         db.close();
     }
 
@@ -149,9 +109,9 @@ int main(int argc, char **argv)
             window.show();
             QApplication::processEvents();
             load = std::min(load, bench::seconds(timer));
-            if (window.workspace().index().size() != Items)
+            if (window.workspace().index().size() != bench::TreeItems)
                 qFatal("the window loaded %d items", window.workspace().index().size());
-            perItem = double(bench::heapInUse() - heapWindow) / Items;
+            perItem = double(bench::heapInUse() - heapWindow) / bench::TreeItems;
         }
         Q_UNUSED(heapBefore);
         db.close();

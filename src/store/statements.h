@@ -38,11 +38,13 @@ inline constexpr const char LockItem[] =
     "select * from DOCUMENT where KindCode=:KindCode with lock";
 inline constexpr const char ItemByTitle[] =
     "select Kindcode,Layer from DOCUMENT where Title=:Title";
-// Content search: line 1 is replaced before each new search.
+// Content search: line 1 is replaced before each new search. The key names the items
+// found, since titles need not be unique. The pattern is cast to bytes: left to itself,
+// Firebird 3 takes it for a binary blob and then matches no pattern holding Chinese.
 inline constexpr const char ContentSearchHead[] =
-    "select Title ";
+    "select Title, Document.KindCode ";
 inline constexpr const char ContentSearchFrom[] =
-    "from Document,BLOBFILE where Document.KindCode=BLOBFILE.KindCode and CONTENT like :Title";
+    "from Document,BLOBFILE where Document.KindCode=BLOBFILE.KindCode and CONTENT like cast(:Title as varchar(32765) character set octets)";
 inline constexpr const char ContentSearchTail[] =
     "order by ParentCode,SortID";
 

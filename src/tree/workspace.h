@@ -51,8 +51,10 @@ struct AttachedFile
 struct SearchState
 {
     QString text;
-    int position = 0;
-    std::vector<qint64> found; // keys of the items whose content matched
+    // The item last found, by key: the next press goes on after wherever its node is
+    // now; 0 (or an item gone since) starts from the top.
+    qint64 lastFound = 0;
+    std::vector<qint64> found; // keys of the items whose content matched, sorted
 };
 
 // What the main window shares between its parts: the item data set, the document tree

@@ -29,6 +29,7 @@ TfrmMain::TfrmMain(store::Database &db, Prompts &prompts, Shell &shell, users::C
     , m_removal(m_workspace)
     , m_moves(m_workspace)
     , m_attaching(m_workspace, m_viewFolder)
+    , m_search(m_workspace)
 {
     m_ui->setupUi(this);
     setCentralWidget(m_ui->Panel1);
@@ -95,6 +96,8 @@ void TfrmMain::connectActions()
     connect(m_ui->SpeedButton2, &QToolButton::clicked, this, &TfrmMain::SpeedButton2Click);
     connect(m_ui->SpeedButton4, &QToolButton::clicked, this, &TfrmMain::SpeedButton4Click);
     connect(m_ui->SpeedButton5, &QToolButton::clicked, this, &TfrmMain::SpeedButton5Click);
+    connect(m_ui->SpeedButton3, &QToolButton::clicked, this, &TfrmMain::SpeedButton3Click);
+    connect(m_ui->RadioContent, &QRadioButton::toggled, this, &TfrmMain::RadioGroup1Click);
 }
 
 void TfrmMain::createStatusBar()

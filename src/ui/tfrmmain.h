@@ -1,6 +1,7 @@
 #pragma once
 
 #include "content/attaching.h"
+#include "content/search.h"
 #include "content/viewfolder.h"
 #include "tree/itemediting.h"
 #include "tree/itemmoves.h"
@@ -90,6 +91,10 @@ private:
     void SpeedButton4Click();
     void SpeedButton5Click();
 
+    // Search.
+    void SpeedButton3Click();
+    void RadioGroup1Click();
+
     std::unique_ptr<Ui::TfrmMain> m_ui;
     Prompts &m_prompts;
     Shell &m_shell;
@@ -101,6 +106,7 @@ private:
     tree::ItemRemoval m_removal;
     tree::ItemMoves m_moves;
     content::Attaching m_attaching;
+    content::Search m_search;
 
     std::unique_ptr<MainActions> m_actions;
     DocumentTreeModel *m_treeModel = nullptr;

@@ -11,7 +11,9 @@
 #include "users/currentuser.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -111,6 +113,7 @@ private Q_SLOTS:
     void f3PressesSearch_data();
     void f3PressesSearch();
     void wheelScrollsTheViewer();
+    void searchWalksTheTitles();
 };
 
 void TestMainWindow::firstShowLoadsTheTree()
@@ -465,6 +468,34 @@ void TestMainWindow::f3PressesSearch()
     QCOMPARE(QApplication::focusWidget(), target);
     QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QCOMPARE(searched.count(), presses);
+}
+
+// Typing a text and pressing "查询", then F3, walks through the titles holding it in
+// tree order and starts over; the mode's hint follows the radio group.
+void TestMainWindow::searchWalksTheTitles()
+{
+    MainFixture f;
+    f.temp.exec(QStringLiteral("update Document set Title='合同甲' where KindCode in (2, 4)"));
+    f.show();
+    auto *label = f.child<QLabel>("Label3");
+    QCOMPARE(label->text(), QStringLiteral("标题        (继续查找 F3)"));
+    typeCommitted(f.child<QLineEdit>("Edit1"), QStringLiteral("合同"));
+    QTest::mouseClick(f.child<QToolButton>("SpeedButton3"), Qt::LeftButton);
+    QCOMPARE(f.window->workspace().currentKey(), 4);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(f.treeView()));
+    QList<qint64> keys;
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(f.treeView(), Qt::Key_F3);
+        keys << f.window->workspace().currentKey();
+    }
+    // The click found A2, under the collapsed A; then B, then nothing (B stays), then A2 again.
+    QCOMPARE(keys, (QList<qint64>{2, 2, 4}));
+    QVERIFY(f.prompts.shown.isEmpty());
+
+    f.child<QRadioButton>("RadioContent")->click();
+    QCOMPARE(label->text(), QStringLiteral("内容        (F3 继续查询)"));
+    f.child<QRadioButton>("RadioTitle")->click();
+    QCOMPARE(label->text(), QStringLiteral("标题        (F3 继续查询)"));
 }
 
 void TestMainWindow::wheelScrollsTheViewer()

@@ -1,0 +1,55 @@
+#pragma once
+
+// The tree the benchmarks load and walk: 100,000 items, titled "文档 <key> 第<layer>层".
+
+#include "store/database.h"
+#include "store/query.h"
+#include "store/statements.h"
+
+#include <QRandomGenerator>
+
+#include <deque>
+
+namespace bench {
+
+constexpr int TreeItems = 100000;
+constexpr int TreeDepth = 8;
+
+// Items breadth first: most have a few children, one in forty has a few hundred.
+inline void fillTree(store::Database &db)
+{
+    struct Pending { qint64 key; int layer; };
+    QRandomGenerator random(7);
+    store::Query insert(db);
+    insert.setSql(QString::fromLatin1(store::sql::InsertItem));
+    qint64 next = 1;
+    std::deque<Pending> queue;
+    auto add = [&](qint64 parent, int layer, int sort) {
+        const qint64 key = next++;
+        insert.bind(QStringLiteral("KINDCODE"), key);
+        insert.bind(QStringLiteral("TITLE"), QStringLiteral("文档 %1 第%2层").arg(key).arg(layer));
+        insert.bind(QStringLiteral("PARENTCODE"), QString::number(parent));
+        insert.bind(QStringLiteral("PROPERTY"), 0);
+        insert.bind(QStringLiteral("LAYER"), layer);
+        insert.bind(QStringLiteral("SORTID"), sort);
+        insert.bind(QStringLiteral("MEMO"), key % 5 == 0 ? QStringLiteral("备注") : QString());
+        insert.bind(QStringLiteral("EXT"), key % 3 == 0 ? QStringLiteral("pdf") : QString());
+        insert.execute();
+        queue.push_back({key, layer});
+    };
+    for (int i = 0; i < 40; ++i)
+        add(0, 1, i);
+    while (next <= TreeItems && !queue.empty()) {
+        const Pending parent = queue.front();
+        queue.pop_front();
+        if (parent.layer >= TreeDepth)
+            continue;
+        const int children = random.bounded(40) == 0 ? 200 + random.bounded(200) : 1 + random.bounded(4);
+        for (int i = 0; i < children && next <= TreeItems; ++i)
+            add(parent.key, parent.layer + 1, i);
+    }
+    db.nextValue(QString::fromLatin1(store::sql::DocumentKeys));
+    db.commitRetaining();
+}
+
+}

@@ -1,0 +1,88 @@
+#include "content/search.h"
+
+#include "store/statements.h"
+#include "tree/workspace.h"
+
+#include <QStringList>
+
+#include <algorithm>
+
+namespace content {
+
+namespace {
+
+// The node after this one in tree order, or null after the last.
+tree::Node *following(tree::Node *node, const tree::Node *root)
+{
+    if (node->hasChildren())
+        return node->child(0);
+    while (node != root) {
+        tree::Node *parent = node->parent;
+        if (node->row + 1 < parent->childCount())
+            return parent->child(node->row + 1);
+        node = parent;
+    }
+    return nullptr;
+}
+
+}
+
+Search::Search(tree::Workspace &ws)
+    : m_ws(ws)
+{
+}
+
+void Search::findContent(const QString &text)
+{
+    store::Query &query = m_ws.QyTemp;
+    query.close();
+    query.setSql(QStringList{QString::fromLatin1(store::sql::ContentSearchHead),
+                             QString::fromLatin1(store::sql::ContentSearchFrom),
+                             QString::fromLatin1(store::sql::ContentSearchTail)}
+                     .join(QLatin1Char('\n')));
+    query.bind(QStringLiteral("Title"), QLatin1Char('%') + text + QLatin1Char('%'));
+    query.open();
+    std::vector<qint64> found;
+    while (query.next())
+        found.push_back(store::toInt(query.value(1)));
+    query.close();
+    std::sort(found.begin(), found.end());
+    m_ws.search().found = std::move(found);
+}
+
+bool Search::matches(Mode mode, const tree::Node *node) const
+{
+    const tree::SearchState &state = m_ws.search();
+    if (mode == Mode::Title)
+        return !state.text.isEmpty() && node->text.contains(state.text, Qt::CaseSensitive);
+    const store::ClientDataSet &items = m_ws.items();
+    const qint64 key = store::toInt(items.valueOf(node->bookmark, items.kindCode));
+    return std::binary_search(state.found.begin(), state.found.end(), key);
+}
+
+tree::Node *Search::next(Mode mode, const QString &text)
+{
+    tree::SearchState &state = m_ws.search();
+    if (text != state.text) {
+        // Remembered first: a failing look-up keeps the new text and the items found before.
+        state.text = text;
+        state.lastFound = 0;
+        if (mode == Mode::Content)
+            findContent(text);
+    }
+
+    tree::Node *root = m_ws.tree().root();
+    tree::Node *last = state.lastFound ? m_ws.nodeOf(state.lastFound) : nullptr;
+    for (tree::Node *node = following(last ? last : root, root); node; node = following(node, root)) {
+        if (!matches(mode, node))
+            continue;
+        m_ws.select(node);
+        const store::ClientDataSet &items = m_ws.items();
+        state.lastFound = store::toInt(items.valueOf(node->bookmark, items.kindCode));
+        return node;
+    }
+    state.lastFound = 0;
+    return nullptr;
+}
+
+}

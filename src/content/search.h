@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+
+namespace tree {
+struct Node;
+class Workspace;
+}
+
+namespace content {
+
+// Finding items by their title in the tree, or by the words of their stored documents.
+// Each press goes on after the item found last, in tree order (a node, then its
+// children, then its next sibling; collapsed branches too), and starts over after the
+// last match. What is remembered between presses is the workspace's search state.
+class Search
+{
+public:
+    enum class Mode { Title, Content };
+
+    explicit Search(tree::Workspace &ws);
+
+    // One press of "查询": selects the next item whose title holds the text exactly
+    // (Title), or whose stored document holds it (Content; "%" and "_" are wildcards),
+    // and returns its node. Null when there is none: then nothing changes on screen and
+    // the next press starts from the top. A new text starts from the top; in content
+    // mode it is looked up in the database first, and only then.
+    tree::Node *next(Mode mode, const QString &text);
+
+private:
+    void findContent(const QString &text);
+    bool matches(Mode mode, const tree::Node *node) const;
+
+    tree::Workspace &m_ws;
+};
+
+}
