@@ -9,10 +9,11 @@ class BenchPrompts : public Prompts
 public:
     bool confirmation = true;
     QString nextFile;
+    QString nextFolder;
 
     void message(const QString &, const QString &text, Icon) override { qFatal("%s", qPrintable(text)); }
     bool confirm(const QString &, const QString &, Icon) override { return confirmation; }
     QString openFile(const QString &, const QString &) override { return nextFile; }
     QString saveFile(const QString &, const QString &, const QString &) override { return {}; }
-    QString chooseFolder(const QString &) override { return {}; }
+    QString chooseFolder(const QString &) override { return nextFolder; }
 };

@@ -53,6 +53,7 @@ void Workspace::tell(Event event)
 
 void Workspace::load(const QString &userId)
 {
+    m_userId = userId;
     selectOnly(nullptr);
     // The editors are left alone during the scan and shown once.
     ClientDataSet.disableControls();

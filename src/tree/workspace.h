@@ -84,6 +84,8 @@ public:
     // Builds the tree of every item the user may see and selects the first node; from
     // then on the viewer follows the item data set.
     void load(const QString &userId);
+    // The user the tree was loaded for.
+    QString userId() const { return m_userId; }
 
     Node *selected() const { return m_selected; }
     Node *nodeOf(qint64 kindCode) const { return NodeIndex.find(tree::NodeIndex::keyOf(kindCode)); }
@@ -131,6 +133,7 @@ private:
     void tell(Event event);
 
     store::Database &m_db;
+    QString m_userId;
     store::ClientDataSet ClientDataSet;
     DocumentTree m_tree;
     tree::NodeIndex NodeIndex;

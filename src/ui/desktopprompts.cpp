@@ -45,7 +45,9 @@ QString DesktopPrompts::openFile(const QString &caption, const QString &filter)
 
 QString DesktopPrompts::saveFile(const QString &caption, const QString &proposedName, const QString &filter)
 {
-    return QFileDialog::getSaveFileName(parentWidget(), caption, proposedName, filter);
+    // A plain save dialog: choosing an existing file replaces it without a question.
+    return QFileDialog::getSaveFileName(parentWidget(), caption, proposedName, filter, nullptr,
+                                        QFileDialog::DontConfirmOverwrite);
 }
 
 QString DesktopPrompts::chooseFolder(const QString &caption)

@@ -4,6 +4,7 @@
 #include <QDrag>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QUrl>
 
 DocumentTreeView::DocumentTreeView(QWidget *parent)
     : QTreeView(parent)
@@ -73,9 +74,23 @@ bool DocumentTreeView::fromThisTree(const QDropEvent *event) const
     return event->source() == this && event->mimeData()->hasFormat(QLatin1String(mimeType()));
 }
 
+QStringList DocumentTreeView::droppedFiles(const QDropEvent *event) const
+{
+    QStringList paths;
+    if (event->source() == this || !acceptsFiles || !acceptsFiles())
+        return paths;
+    for (const QUrl &url : event->mimeData()->urls()) {
+        if (url.isLocalFile())
+            paths << url.toLocalFile();
+    }
+    return paths;
+}
+
 void DocumentTreeView::dragEnterEvent(QDragEnterEvent *event)
 {
     if (fromThisTree(event))
+        event->acceptProposedAction();
+    else if (!droppedFiles(event).isEmpty())
         event->acceptProposedAction();
     else
         event->ignore();
@@ -83,7 +98,7 @@ void DocumentTreeView::dragEnterEvent(QDragEnterEvent *event)
 
 void DocumentTreeView::dragMoveEvent(QDragMoveEvent *event)
 {
-    if (fromThisTree(event))
+    if (fromThisTree(event) || !droppedFiles(event).isEmpty())
         event->acceptProposedAction();
     else
         event->ignore();
@@ -91,6 +106,15 @@ void DocumentTreeView::dragMoveEvent(QDragMoveEvent *event)
 
 void DocumentTreeView::dropEvent(QDropEvent *event)
 {
+    const QStringList files = droppedFiles(event);
+    if (!files.isEmpty()) {
+        // The files are read, not moved: the desktop keeps them.
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+        if (filesDropped)
+            filesDropped(indexAt(event->position().toPoint()), files);
+        return;
+    }
     if (!fromThisTree(event)) {
         event->ignore();
         return;

@@ -13,6 +13,10 @@ public:
 
     // Called for a drop from this tree; the index is invalid on empty space.
     std::function<void(const QModelIndex &target)> dropped;
+    // Files and folders dragged in from the desktop: whether they may be dropped now,
+    // and the drop itself with their paths.
+    std::function<bool()> acceptsFiles;
+    std::function<void(const QModelIndex &target, const QStringList &paths)> filesDropped;
 
     // Whether a point is on an item's picture or text (not its expand button, its indent
     // or the space to the right of its text).
@@ -30,6 +34,7 @@ protected:
 
 private:
     bool fromThisTree(const QDropEvent *event) const;
+    QStringList droppedFiles(const QDropEvent *event) const;
 
     QPoint m_pressPosition;
     bool m_dragArmed = false;

@@ -30,6 +30,8 @@ TfrmMain::TfrmMain(store::Database &db, Prompts &prompts, Shell &shell, users::C
     , m_moves(m_workspace)
     , m_attaching(m_workspace, m_viewFolder)
     , m_search(m_workspace)
+    , m_exporting(m_workspace)
+    , m_import(m_workspace, m_viewFolder)
 {
     m_ui->setupUi(this);
     setCentralWidget(m_ui->Panel1);
@@ -57,6 +59,13 @@ TfrmMain::TfrmMain(store::Database &db, Prompts &prompts, Shell &shell, users::C
             [this](const QModelIndex &index) { m_treeModel->setExpanded(index, false); });
     connect(m_ui->TreeView, &QWidget::customContextMenuRequested, this, &TfrmMain::TreeViewContextPopup);
     m_ui->TreeView->dropped = [this](const QModelIndex &target) { TreeViewDragDrop(m_treeModel->node(target)); };
+    m_ui->TreeView->acceptsFiles = [this] {
+        return m_actions->ActImportDirectory->isVisible()
+               && m_workspace.items().state() == store::CachedDataSet::State::Browse;
+    };
+    m_ui->TreeView->filesDropped = [this](const QModelIndex &target, const QStringList &paths) {
+        TreeViewDropFiles(m_treeModel->node(target), paths);
+    };
 
     store::ClientDataSet &items = m_workspace.items();
     m_binder = new RecordBinder(items, items.title, items.memo, m_ui->DBEdit1, m_ui->DBMemo1,
@@ -97,6 +106,9 @@ void TfrmMain::connectActions()
     connect(m_ui->SpeedButton4, &QToolButton::clicked, this, &TfrmMain::SpeedButton4Click);
     connect(m_ui->SpeedButton5, &QToolButton::clicked, this, &TfrmMain::SpeedButton5Click);
     connect(m_ui->SpeedButton3, &QToolButton::clicked, this, &TfrmMain::SpeedButton3Click);
+    connect(m_actions->ActExportFile, &QAction::triggered, this, &TfrmMain::ActExportFileExecute);
+    connect(m_actions->ActExportDirectory, &QAction::triggered, this, &TfrmMain::ActExportDirectoryExecute);
+    connect(m_actions->ActImportDirectory, &QAction::triggered, this, &TfrmMain::ActImportDirectoryExecute);
     connect(m_ui->RadioContent, &QRadioButton::toggled, this, &TfrmMain::RadioGroup1Click);
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "content/attaching.h"
+#include "content/exporting.h"
+#include "content/folderimport.h"
 #include "content/search.h"
 #include "content/viewfolder.h"
 #include "tree/itemediting.h"
@@ -95,6 +97,13 @@ private:
     void SpeedButton3Click();
     void RadioGroup1Click();
 
+    // Export and import.
+    void ActExportFileExecute();
+    void ActExportDirectoryExecute();
+    void ActImportDirectoryExecute();
+    void TreeViewDropFiles(tree::Node *target, const QStringList &paths);
+    void importFiles(const QStringList &paths, tree::Node *under);
+
     std::unique_ptr<Ui::TfrmMain> m_ui;
     Prompts &m_prompts;
     Shell &m_shell;
@@ -107,6 +116,8 @@ private:
     tree::ItemMoves m_moves;
     content::Attaching m_attaching;
     content::Search m_search;
+    content::Exporting m_exporting;
+    content::FolderImport m_import;
 
     std::unique_ptr<MainActions> m_actions;
     DocumentTreeModel *m_treeModel = nullptr;

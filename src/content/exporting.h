@@ -1,0 +1,59 @@
+#pragma once
+
+#include "store/query.h"
+
+#include <QString>
+
+#include <set>
+
+namespace tree {
+struct Node;
+class Workspace;
+}
+
+namespace content {
+
+// The name an item's file gets on export: the title as stored when it holds a ".",
+// otherwise the trimmed title, "." and the trimmed extension ("Report" and "doc" give
+// "Report.doc"; with no extension "Report.").
+QString exportFileName(const QString &title, const QString &ext);
+
+// A name the file system takes and that stays inside its folder: "/", "\" and control
+// characters become "_", so does a leading ".."; a name too long for the file system
+// is cut on a character boundary, keeping its extension.
+QString safeFileName(const QString &name);
+
+// Writing stored files to disk: the selected item's file, or its whole branch as folders
+// (items with children) and files (the others). Files are read from the database and
+// written in segments, never whole in memory.
+class Exporting
+{
+public:
+    explicit Exporting(tree::Workspace &ws);
+
+    // The name the save dialog proposes for the selected item; empty without one.
+    QString proposedName() const;
+    // Writes the selected item's stored file to path, replacing what is there; an item
+    // without a stored file writes nothing.
+    void exportSelected(const QString &path);
+    // Writes the selected item's branch into folder: a folder named after each item with
+    // children (reused when it exists), a file for each other item that has a stored
+    // file (replacing one that was there before). Two items that come to the same name
+    // in one export do not overwrite each other: the later is "name (2).ext", and so on.
+    // Children go last to first; the selection ends on the last item visited, which the
+    // viewer then shows.
+    void exportBranch(const QString &folder);
+
+private:
+    void exportNode(tree::Node *node, const QString &folder, tree::Node *&last);
+    // A path in folder for name that no other item of this export has taken.
+    QString unusedPath(const QString &folder, const QString &name);
+    // Writes an item's stored file; false when it has none.
+    bool writeStoredFile(const tree::Node *node, const QString &path);
+
+    tree::Workspace &m_ws;
+    store::Query m_stored; // the stored file of one item, prepared once for a whole branch
+    std::set<QString> m_taken;
+};
+
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+namespace tree {
+struct Node;
+class Workspace;
+}
+
+namespace content {
+
+class ViewFolder;
+
+// Turning folders and files from disk into a branch of items, entry by entry: a folder
+// becomes an item with its entries below it, a file an item holding the file.
+class FolderImport
+{
+public:
+    struct Entry
+    {
+        QString path;
+        QString name;
+        int parent = -1; // index of the enclosing folder's entry; -1: under the target
+        bool folder = false;
+    };
+    // What one walk over the sources found: the entries depth first, in the order the
+    // file system lists them, without those whose name begins with "." (hidden ones) and
+    // without links to folders; and the names the database cannot hold.
+    struct Plan
+    {
+        std::vector<Entry> entries;
+        QStringList unstorable;
+    };
+
+    // Reports each entry before it is imported; returning false stops after the ones done.
+    using Progress = std::function<bool(int done, int total, const QString &name)>;
+
+    FolderImport(tree::Workspace &ws, ViewFolder &folder);
+
+    Plan plan(const QStringList &sources) const;
+
+    // Imports the entries as items under a node (null: the top level), each written and
+    // committed on its own with its content: a file whose name has a "." gets its
+    // extension (up to four characters after the first "."); a picture stores its bytes,
+    // any other file its bytes and an object made from it. Names the database cannot
+    // hold have those characters replaced by "_" when replaceUnstorable is set. The viewer
+    // is left alone meanwhile. A failure removes the entry it happened in and names its
+    // file; the entries done before stay. The selection ends on the last item made.
+    void run(const Plan &plan, tree::Node *under, bool replaceUnstorable, const Progress &progress);
+
+private:
+    void importEntry(const Entry &entry, tree::Node *parent, bool replaceUnstorable, tree::Node *&made);
+    void storeFile(qint64 key, const QString &path, const QString &ext);
+
+    tree::Workspace &m_ws;
+    ViewFolder &m_folder;
+};
+
+}

@@ -1,0 +1,66 @@
+// The main window's handlers for export and import.
+
+#include "ui/tfrmmain.h"
+
+#include "ui_tfrmmain.h"
+
+#include "ui/mainactions.h"
+#include "ui/prompts.h"
+#include "ui/tloadingform.h"
+
+#include <QAction>
+#include <QDir>
+
+void TfrmMain::ActExportFileExecute()
+{
+    if (!m_workspace.selected())
+        return;
+    const QString path = m_prompts.saveFile(QString(), m_exporting.proposedName(), QString());
+    if (!path.isEmpty())
+        m_exporting.exportSelected(path);
+}
+
+void TfrmMain::ActExportDirectoryExecute()
+{
+    if (!m_workspace.selected())
+        return;
+    const QString folder = m_prompts.chooseFolder(QString());
+    if (!folder.isEmpty())
+        m_exporting.exportBranch(folder);
+}
+
+void TfrmMain::ActImportDirectoryExecute()
+{
+    const QString folder = m_prompts.chooseFolder(QString());
+    if (!folder.isEmpty())
+        importFiles({folder}, m_workspace.selected());
+}
+
+void TfrmMain::TreeViewDropFiles(tree::Node *target, const QStringList &paths)
+{
+    if (m_actions->ActImportDirectory->isVisible() && m_workspace.items().state() == store::CachedDataSet::State::Browse)
+        importFiles(paths, target);
+}
+
+void TfrmMain::importFiles(const QStringList &paths, tree::Node *under)
+{
+    const content::FolderImport::Plan plan = m_import.plan(paths);
+    const bool replace = !plan.unstorable.isEmpty();
+    if (replace) {
+        QStringList names;
+        for (const QString &path : plan.unstorable.mid(0, 20))
+            names << QDir::toNativeSeparators(path);
+        if (plan.unstorable.size() > 20)
+            names << QStringLiteral("……共 %1 个").arg(plan.unstorable.size());
+        if (!m_prompts.confirm(QStringLiteral("提示"),
+                               QStringLiteral("以下名称含有数据库不能保存的字符：\n%1\n\n把这些字符换成“_”后导入吗？")
+                                   .arg(names.join(QLatin1Char('\n'))),
+                               Prompts::Icon::Question))
+            return;
+    }
+    TLoadingForm popup(this);
+    popup.start(QStringLiteral("导入中..."));
+    m_import.run(plan, under, replace,
+                 [&popup](int done, int total, const QString &name) { return popup.progress(done, total, name); });
+    m_ui->TreeView->setFocus();
+}

@@ -1,0 +1,40 @@
+#include "ui/tloadingform.h"
+
+#include "ui_tloadingform.h"
+
+#include <QApplication>
+#include <QScreen>
+
+TLoadingForm::TLoadingForm(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    , m_ui(std::make_unique<Ui::TLoadingForm>())
+{
+    m_ui->setupUi(this);
+    setWindowModality(Qt::ApplicationModal);
+    connect(m_ui->CancelButton, &QPushButton::clicked, this, [this] {
+        m_cancelled = true;
+        m_ui->CancelButton->setEnabled(false);
+    });
+}
+
+TLoadingForm::~TLoadingForm() = default;
+
+void TLoadingForm::start(const QString &caption)
+{
+    m_ui->Panel2->setText(caption);
+    adjustSize();
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    show();
+    repaint();
+}
+
+bool TLoadingForm::progress(int done, int total, const QString &entry)
+{
+    m_ui->ProgressBar1->setMaximum(total);
+    m_ui->ProgressBar1->setValue(done);
+    m_ui->EntryName->setText(entry);
+    // The popup and the window repaint, and "取消" can be pressed, between entries.
+    QApplication::processEvents();
+    return !m_cancelled;
+}

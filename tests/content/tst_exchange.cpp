@@ -1,0 +1,376 @@
+// Export of a document or a branch and import of folder trees, without a window: names,
+// folders, contents, and what a failure, a cancel or a strange name leaves behind.
+
+#include "content/exporting.h"
+#include "content/folderimport.h"
+#include "content/viewfolder.h"
+#include "fixturefiles.h"
+#include "store/clientdataset.h"
+#include "store/gb2312.h"
+#include "store/query.h"
+#include "store/statements.h"
+#include "tempdatabase.h"
+#include "testmain.h"
+#include "tree/workspace.h"
+#include "windowfixture.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
+
+using fixtures::readBytes;
+using fixtures::writeBytes;
+
+namespace {
+
+struct Fixture
+{
+    TempDatabase temp;
+    tree::Workspace ws{temp.db()};
+    content::ViewFolder view;
+    content::Exporting exporting{ws};
+    content::FolderImport import{ws, view};
+    QTemporaryDir disk;
+
+    explicit Fixture(const QStringList &rows = {})
+    {
+        insertItems(temp, rows);
+        temp.exec(QStringLiteral("set generator GEN_DOCUMENT_ID to 100"));
+    }
+    void load(const QString &user = QStringLiteral("admin")) { ws.load(user); }
+    void storeFile(qint64 key, const QByteArray &bytes, const QString &ext)
+    {
+        temp.exec(QStringLiteral("update Document set Ext='%1' where KindCode=%2").arg(ext).arg(key));
+        store::Query insert(temp.db());
+        insert.setSql(QString::fromLatin1(store::sql::InsertFileContent));
+        insert.bind(QStringLiteral("KindCode"), key);
+        insert.bindBlob(QStringLiteral("Filecontent"), bytes);
+        insert.execute();
+        temp.db().commitRetaining();
+    }
+    QString path(const QString &name) const { return disk.filePath(name); }
+    // Every file and folder below a folder, relative, sorted; folders end with "/".
+    static QStringList listing(const QString &folder)
+    {
+        QStringList names;
+        QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString entry = it.next();
+            names << entry.mid(folder.size() + 1) + (QFileInfo(entry).isDir() ? QStringLiteral("/") : QString());
+        }
+        names.sort();
+        return names;
+    }
+    QString stored(qint64 key, const char *column)
+    {
+        store::Query query(temp.db());
+        query.setSql(QStringLiteral("select %1 from Document where KindCode=%2").arg(QLatin1String(column)).arg(key));
+        query.open();
+        return query.next() ? store::toText(query.value(0)) : QStringLiteral("<none>");
+    }
+    // "none", or which blob columns the item's row holds ("file", "object+file").
+    QString content(qint64 key)
+    {
+        store::Query query(temp.db());
+        query.setSql(QString::fromLatin1(store::sql::SelectFile));
+        query.bind(QStringLiteral("KindCode"), key);
+        query.open();
+        if (!query.next())
+            return QStringLiteral("none");
+        const bool object = query.blobSize(QStringLiteral("CONTENT")) > 0;
+        return object ? QStringLiteral("object+file") : QStringLiteral("file");
+    }
+    qint64 keyTitled(const QString &title)
+    {
+        store::Query query(temp.db());
+        query.setSql(QStringLiteral("select KindCode from Document where Title=:T"));
+        query.bind(QStringLiteral("T"), title);
+        query.open();
+        return query.next() ? store::toInt(query.value(0)) : 0;
+    }
+};
+
+}
+
+class TestExchange : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void exportFileNames_data();
+    void exportFileNames();
+    void safeNames_data();
+    void safeNames();
+    void exportCurrentDocument();
+    void branchExport();
+    void exportStaysInsideTheFolder();
+    void importMakesItemsAndContent();
+    void importIntoAnEmptyTree();
+    void linksAndStrangeNames();
+    void cancelAndFailureKeepWhatIsDone();
+    void importedItemsAreGrantedToTheirUser();
+    void roundTrip();
+};
+
+void TestExchange::exportFileNames_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("ext");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("title with a dot") << "Contract.pdf" << "doc" << "Contract.pdf";
+    QTest::newRow("title and extension") << "Contract" << "pdf" << "Contract.pdf";
+    QTest::newRow("no extension keeps the dot") << "Report" << "" << "Report.";
+    QTest::newRow("both trimmed") << "  合同 " << " doc " << "合同.doc";
+    QTest::newRow("a dot keeps the title as stored") << " a.b " << "x" << " a.b ";
+}
+
+void TestExchange::exportFileNames()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, ext);
+    QFETCH(QString, name);
+    QCOMPARE(content::exportFileName(title, ext), name);
+}
+
+void TestExchange::safeNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("safe");
+    QTest::newRow("plain") << "合同.pdf" << "合同.pdf";
+    QTest::newRow("slash") << "a/b.pdf" << "a_b.pdf";
+    QTest::newRow("backslash") << "a\\b" << "a_b";
+    QTest::newRow("leading ..") << "../../etc/passwd" << "___.._etc_passwd";
+    QTest::newRow("only ..") << ".." << "__";
+    QTest::newRow("dot") << "." << "_";
+    QTest::newRow("empty") << "" << "_";
+    QTest::newRow("control characters") << QStringLiteral("a\tb\nc\x7f") << "a_b_c_";
+    const QString longBase(200, QChar(0x6587)); // 600 bytes in UTF-8
+    QTest::newRow("too long, cut keeping the extension") << longBase + ".pdf" << QString(83, QChar(0x6587)) + ".pdf";
+}
+
+void TestExchange::safeNames()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, safe);
+    QCOMPARE(content::safeFileName(name), safe);
+    QVERIFY(QFile::encodeName(safe).size() <= 255);
+}
+
+void TestExchange::exportCurrentDocument()
+{
+    Fixture f({"1|0|1|0|Contract", "2|0|1|1|empty"});
+    f.storeFile(1, QByteArray(200000, 'c'), QStringLiteral("pdf"));
+    f.load();
+    QCOMPARE(f.exporting.proposedName(), QStringLiteral("Contract.pdf"));
+    const QString target = f.path(QStringLiteral("out.pdf"));
+    writeBytes(target, "old and longer than nothing");
+    f.exporting.exportSelected(target);
+    QVERIFY(readBytes(target) == QByteArray(200000, 'c'));
+
+    f.ws.select(f.ws.nodeOf(2));
+    f.exporting.exportSelected(f.path(QStringLiteral("nothing")));
+    QVERIFY(!QFile::exists(f.path(QStringLiteral("nothing"))));
+}
+
+// Folders for items with children (the root's own file is not written), files for the
+// others that hold one; existing folders reused, existing files replaced; names met twice
+// in one export numbered, the later visited (earlier sibling) second.
+void TestExchange::branchExport()
+{
+    Fixture f({"1|0|1|0|Root", "2|1|2|0|A.pdf", "3|1|2|1|B", "4|1|2|2|Sub", "5|4|3|0|C", "6|1|2|3|Twin",
+               "7|1|2|4|Twin", "8|1|2|5|nothing stored"});
+    f.storeFile(1, "root's own", QStringLiteral("pdf"));
+    f.storeFile(2, "a", QStringLiteral("pdf"));
+    f.storeFile(5, "c", QStringLiteral("txt"));
+    f.storeFile(6, "first twin", QStringLiteral("doc"));
+    f.storeFile(7, "second twin", QStringLiteral("doc"));
+    f.load();
+    QDir().mkpath(f.path(QStringLiteral("out/Root/Sub")));
+    writeBytes(f.path(QStringLiteral("out/Root/A.pdf")), "before the export");
+    writeBytes(f.path(QStringLiteral("out/Root/Twin.doc")), "before the export");
+
+    f.exporting.exportBranch(f.path(QStringLiteral("out")));
+    QCOMPARE(Fixture::listing(f.path(QStringLiteral("out"))),
+             (QStringList{"Root/", "Root/A.pdf", "Root/Sub/", "Root/Sub/C.txt", "Root/Twin (2).doc", "Root/Twin.doc"}));
+    QVERIFY(readBytes(f.path(QStringLiteral("out/Root/A.pdf"))) == "a");
+    QVERIFY(readBytes(f.path(QStringLiteral("out/Root/Twin.doc"))) == "second twin");
+    QVERIFY(readBytes(f.path(QStringLiteral("out/Root/Twin (2).doc"))) == "first twin");
+    // Children go last to first: the last one visited is the first child.
+    QCOMPARE(f.ws.selected(), f.ws.nodeOf(2));
+    QCOMPARE(f.ws.currentKey(), 2);
+}
+
+// No title makes an export write outside the chosen folder.
+void TestExchange::exportStaysInsideTheFolder()
+{
+    Fixture f({"1|0|1|0|../escape", "2|1|2|0|../../outside.txt", "3|1|2|1|/etc/huijian-test", "4|1|2|2|..",
+               "5|1|2|3|sub\\dir.pdf"});
+    for (qint64 key : {2, 3, 4, 5})
+        f.storeFile(key, "x", QStringLiteral("txt"));
+    f.load();
+    QDir().mkpath(f.path(QStringLiteral("out")));
+    f.exporting.exportBranch(f.path(QStringLiteral("out")));
+    QCOMPARE(Fixture::listing(f.disk.path()),
+             (QStringList{"out/", "out/___escape/", "out/___escape/__", "out/___escape/___.._outside.txt",
+                          "out/___escape/_etc_huijian-test.txt", "out/___escape/sub_dir.pdf"}));
+}
+
+void TestExchange::importMakesItemsAndContent()
+{
+    Fixture f({"1|0|1|0|P"});
+    f.load();
+    const QString top = f.path(QStringLiteral("资料"));
+    QDir().mkpath(top + QStringLiteral("/old.files"));
+    QDir().mkpath(top + QStringLiteral("/empty"));
+    QDir().mkpath(top + QStringLiteral("/.git"));
+    fixtures::writeImage(top + QStringLiteral("/photo.JPG"), Qt::red);
+    fixtures::writePdf(top + QStringLiteral("/manual.pdf"), QStringLiteral("manual"));
+    writeBytes(top + QStringLiteral("/README"), "read me");
+    writeBytes(top + QStringLiteral("/a.b.docx"), "docx bytes");
+    writeBytes(top + QStringLiteral("/.profile"), "hidden");
+    writeBytes(top + QStringLiteral("/old.files/inner.txt"), "inner");
+
+    const content::FolderImport::Plan plan = f.import.plan({top});
+    QCOMPARE(plan.entries.size(), size_t(8));
+    QVERIFY(plan.unstorable.isEmpty());
+    f.import.run(plan, f.ws.nodeOf(1), false, {});
+    QCOMPARE(f.ws.viewerRefresh(), true);
+
+    const qint64 folder = f.keyTitled(QStringLiteral("资料"));
+    QCOMPARE(f.stored(folder, "PARENTCODE") + "/" + f.stored(folder, "LAYER"), QStringLiteral("1/2"));
+    const struct { const char *title; const char *ext; const char *content; } expected[] = {
+        {"photo.JPG", "JPG", "file"}, {"manual.pdf", "pdf", "object+file"}, {"README", "", "none"},
+        {"a.b.docx", "b.do", "object+file"}, {"old.files", "", "none"}, {"empty", "", "none"},
+        {"inner.txt", "txt", "object+file"}};
+    for (const auto &e : expected) {
+        const qint64 key = f.keyTitled(QString::fromUtf8(e.title));
+        QVERIFY2(key > 0, e.title);
+        QCOMPARE(f.stored(key, "EXT"), QString::fromUtf8(e.ext));
+        QCOMPARE(f.content(key), QString::fromUtf8(e.content));
+    }
+    QCOMPARE(f.stored(f.keyTitled(QStringLiteral("inner.txt")), "LAYER"), QStringLiteral("4"));
+    QCOMPARE(f.keyTitled(QStringLiteral(".profile")), 0);
+    QCOMPARE(f.keyTitled(QStringLiteral(".git")), 0);
+    // The selection is on the last item made.
+    QCOMPARE(f.ws.selected(), f.ws.nodeOf(f.ws.currentKey()));
+    QCOMPARE(f.ws.index().size(), 9);
+}
+
+void TestExchange::importIntoAnEmptyTree()
+{
+    Fixture f;
+    f.load();
+    const QString top = f.path(QStringLiteral("box"));
+    QDir().mkpath(top);
+    f.import.run(f.import.plan({top}), f.ws.selected(), false, {});
+    QCOMPARE(treeShape(f.ws.tree().root()), QStringLiteral("box"));
+    QCOMPARE(f.stored(101, "PARENTCODE") + "/" + f.stored(101, "LAYER") + "/" + f.stored(101, "SORTID"),
+             QStringLiteral("0/1/0"));
+}
+
+// A link back to a parent folder is not followed; a link to a file is that file. Names
+// the database cannot hold are listed before anything is imported, and imported with
+// those characters replaced.
+void TestExchange::linksAndStrangeNames()
+{
+    Fixture f;
+    f.load();
+    const QString top = f.path(QStringLiteral("top"));
+    QDir().mkpath(top + QStringLiteral("/sub"));
+    writeBytes(top + QStringLiteral("/sub/real.txt"), "real");
+    QVERIFY(QFile::link(top, top + QStringLiteral("/sub/loop")));
+    QVERIFY(QFile::link(top + QStringLiteral("/sub/real.txt"), top + QStringLiteral("/linked.txt")));
+    writeBytes(top + QStringLiteral("/Äpfel 😀.txt"), "apples");
+
+    const content::FolderImport::Plan plan = f.import.plan({top});
+    QCOMPARE(plan.unstorable, QStringList{top + QStringLiteral("/Äpfel 😀.txt")});
+    QCOMPARE(plan.entries.size(), size_t(5));
+    f.import.run(plan, nullptr, true, {});
+    QVERIFY(f.keyTitled(QStringLiteral("_pfel _.txt")) > 0);
+    const qint64 linked = f.keyTitled(QStringLiteral("linked.txt"));
+    QCOMPARE(f.content(linked), QStringLiteral("object+file"));
+    QCOMPARE(f.keyTitled(QStringLiteral("loop")), 0);
+}
+
+// Cancel stops after the entry at hand; a failure removes the entry it happened in and
+// names its file; what was done before stays committed and in the tree.
+void TestExchange::cancelAndFailureKeepWhatIsDone()
+{
+    Fixture f;
+    f.load();
+    const QString top = f.path(QStringLiteral("top"));
+    QDir().mkpath(top);
+    for (int i = 0; i < 6; ++i)
+        writeBytes(top + QStringLiteral("/f%1.txt").arg(i), QByteArray(1000, char('0' + i)));
+    const content::FolderImport::Plan plan = f.import.plan({top});
+    int reported = 0;
+    f.import.run(plan, nullptr, false, [&reported](int done, int total, const QString &) {
+        ++reported;
+        return !(done == 3 && total == 7);
+    });
+    QCOMPARE(reported, 4);
+    QCOMPARE(f.ws.index().size(), 3);
+    QCOMPARE(f.ws.tree().root()->child(0)->childCount(), 2);
+    QVERIFY(f.ws.viewerRefresh());
+
+    const content::FolderImport::Plan again = f.import.plan({top});
+    QFile::remove(again.entries[3].path);
+    try {
+        f.import.run(again, nullptr, false, {});
+        QFAIL("a missing file was imported");
+    } catch (const AppError &error) {
+        QVERIFY2(error.text().contains(again.entries[3].path), qPrintable(error.text()));
+    }
+    QVERIFY(f.ws.viewerRefresh());
+    QCOMPARE(f.ws.index().size(), 3 + 3);
+    QCOMPARE(f.keyTitled(again.entries[3].name), 0);
+    QCOMPARE(f.ws.tree().root()->child(1)->childCount(), 2);
+    QCOMPARE(f.ws.items().state(), store::CachedDataSet::State::Browse);
+}
+
+void TestExchange::importedItemsAreGrantedToTheirUser()
+{
+    Fixture f({"1|0|1|0|P"});
+    f.temp.exec(QStringLiteral("insert into MSysUsers values ('bob', '013', 'Bob', null)"));
+    f.temp.exec(QStringLiteral("insert into Roles values ('bob', 1, 1)"));
+    f.load(QStringLiteral("bob"));
+    const QString top = f.path(QStringLiteral("top"));
+    QDir().mkpath(top);
+    writeBytes(top + QStringLiteral("/a.txt"), "a");
+    f.import.run(f.import.plan({top}), f.ws.nodeOf(1), false, {});
+    tree::Workspace next(f.temp.db());
+    next.load(QStringLiteral("bob"));
+    QCOMPARE(treeShape(next.tree().root()), QStringLiteral("P(top(a.txt))"));
+}
+
+// A folder tree imported and exported again comes back byte for byte.
+void TestExchange::roundTrip()
+{
+    Fixture f;
+    f.load();
+    const QString top = f.path(QStringLiteral("原件"));
+    QDir().mkpath(top + QStringLiteral("/二级/三级"));
+    fixtures::writeImage(top + QStringLiteral("/photo.jpg"), Qt::blue);
+    fixtures::writePdf(top + QStringLiteral("/二级/report.pdf"), QStringLiteral("report"));
+    writeBytes(top + QStringLiteral("/二级/三级/notes.txt"), store::gb2312::encode(QStringLiteral("会议纪要")));
+    QByteArray big(3 << 20, Qt::Uninitialized);
+    for (qsizetype i = 0; i < big.size(); ++i)
+        big[i] = char((i * 7919) >> 3);
+    writeBytes(top + QStringLiteral("/二级/data.bin"), big);
+
+    f.import.run(f.import.plan({top}), nullptr, false, {});
+    f.ws.select(f.ws.nodeOf(101));
+    QDir().mkpath(f.path(QStringLiteral("copy")));
+    f.exporting.exportBranch(f.path(QStringLiteral("copy")));
+    const QStringList original = Fixture::listing(top);
+    QCOMPARE(Fixture::listing(f.path(QStringLiteral("copy/原件"))), original);
+    for (const QString &name : original) {
+        if (!name.endsWith(QLatin1Char('/')))
+            QVERIFY2(readBytes(top + QLatin1Char('/') + name) == readBytes(f.path(QStringLiteral("copy/原件/")) + name),
+                     qPrintable(name));
+    }
+}
+
+HUIJIAN_TEST_MAIN(TestExchange)
+#include "tst_exchange.moc"

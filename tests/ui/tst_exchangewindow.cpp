@@ -1,0 +1,213 @@
+// Export and import through the main window: the dialogs, the busy popup with its
+// progress and "取消", the question about names the database cannot hold, and files
+// dropped from the desktop.
+
+#include "fixturefiles.h"
+#include "store/clientdataset.h"
+#include "store/statements.h"
+#include "testmain.h"
+#include "tree/workspace.h"
+#include "ui/documenttreemodel.h"
+#include "ui/documenttreeview.h"
+#include "ui/mainactions.h"
+#include "ui/tfrmmain.h"
+#include "ui/tloadingform.h"
+#include "windowfixture.h"
+
+#include <QAction>
+#include <QDir>
+#include <QLabel>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+struct ExchangeFixture : WindowFixture
+{
+    QString folder;
+
+    ExchangeFixture()
+    {
+        insertItems(temp, {"1|0|1|0|P", "2|1|2|0|Contract"});
+        temp.exec(QStringLiteral("set generator GEN_DOCUMENT_ID to 100"));
+        folder = temp.folder() + QStringLiteral("/disk");
+        QDir().mkpath(folder);
+    }
+    // A folder of n small text files.
+    QString makeFolder(const QString &name, int files)
+    {
+        const QString path = folder + QLatin1Char('/') + name;
+        QDir().mkpath(path);
+        for (int i = 0; i < files; ++i)
+            fixtures::writeBytes(path + QStringLiteral("/f%1.txt").arg(i), "text");
+        return path;
+    }
+    TLoadingForm *popup() const
+    {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (auto *form = dynamic_cast<TLoadingForm *>(widget); form && form->isVisible())
+                return form;
+        }
+        return nullptr;
+    }
+    QString shape() const { return shownTree(); }
+};
+
+}
+
+class TestExchangeWindow : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void importShowsProgress();
+    void cancelStopsTheImport();
+    void unstorableNamesAreAskedAbout_data();
+    void unstorableNamesAreAskedAbout();
+    void filesDroppedFromTheDesktop();
+    void exportProposesTheName();
+};
+
+void TestExchangeWindow::importShowsProgress()
+{
+    ExchangeFixture f;
+    const QString source = f.makeFolder(QStringLiteral("资料"), 3);
+    f.show();
+    f.select(2);
+    QStringList seen;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (TLoadingForm *popup = f.popup()) {
+            seen << popup->findChild<QLabel *>(QStringLiteral("Panel2"))->text() + QLatin1Char(' ')
+                        + popup->findChild<QProgressBar *>(QStringLiteral("ProgressBar1"))->text();
+        }
+    });
+    watch.start(0);
+    f.prompts.answerFile(source);
+    f.run(f.actions().ActImportDirectory);
+    watch.stop();
+    QVERIFY(f.prompts.messages().isEmpty());
+    QVERIFY(!seen.isEmpty());
+    QVERIFY2(seen.first().startsWith(QStringLiteral("导入中... ")), qPrintable(seen.first()));
+    QVERIFY(seen.last().endsWith(QStringLiteral("/ 4")));
+    QVERIFY(!f.popup());
+    QVERIFY(f.window->workspace().viewerRefresh());
+    QCOMPARE(f.window->workspace().tree().root()->child(0)->child(0)->childCount(), 1);
+    QCOMPARE(f.window->workspace().nodeOf(101)->childCount(), 3);
+}
+
+void TestExchangeWindow::cancelStopsTheImport()
+{
+    ExchangeFixture f;
+    const QString source = f.makeFolder(QStringLiteral("many"), 30);
+    f.show();
+    QTimer press;
+    QObject::connect(&press, &QTimer::timeout, [&] {
+        TLoadingForm *popup = f.popup();
+        if (popup && popup->findChild<QProgressBar *>(QStringLiteral("ProgressBar1"))->value() >= 5)
+            popup->findChild<QPushButton *>(QStringLiteral("CancelButton"))->click();
+    });
+    press.start(0);
+    f.prompts.answerFile(source);
+    f.run(f.actions().ActImportDirectory);
+    press.stop();
+    const int made = f.window->workspace().index().size() - 2;
+    QVERIFY2(made >= 5 && made < 31, qPrintable(QString::number(made)));
+    // What was made is stored: the next start shows it.
+    const QString shown = f.shape();
+    f.restart();
+    QCOMPARE(f.shape(), shown);
+}
+
+void TestExchangeWindow::unstorableNamesAreAskedAbout_data()
+{
+    QTest::addColumn<bool>("answer");
+    QTest::newRow("cancel imports nothing") << false;
+    QTest::newRow("OK imports with _") << true;
+}
+
+void TestExchangeWindow::unstorableNamesAreAskedAbout()
+{
+    QFETCH(bool, answer);
+    ExchangeFixture f;
+    const QString source = f.makeFolder(QStringLiteral("box"), 1);
+    fixtures::writeBytes(source + QStringLiteral("/Ä.txt"), "umlaut");
+    f.show();
+    f.prompts.answerFile(source);
+    f.prompts.answerConfirm(answer);
+    f.run(f.actions().ActImportDirectory);
+    QCOMPARE(f.prompts.shown.last().kind, QStringLiteral("confirm"));
+    QVERIFY(f.prompts.shown.last().text.contains(QStringLiteral("Ä.txt")));
+    QCOMPARE(f.window->workspace().index().size(), answer ? 2 + 3 : 2);
+    if (answer)
+        QVERIFY(f.shape().contains(QStringLiteral("_.txt")));
+}
+
+// Dropped on a node, files and folders from the file manager are imported below it;
+// while an item is being edited they are refused.
+void TestExchangeWindow::filesDroppedFromTheDesktop()
+{
+    ExchangeFixture f;
+    const QString box = f.makeFolder(QStringLiteral("box"), 2);
+    const QString single = f.folder + QStringLiteral("/single.pdf");
+    fixtures::writePdf(single, QStringLiteral("single"));
+    f.show();
+    auto *view = f.window->findChild<DocumentTreeView *>(QStringLiteral("TreeView"));
+    const QPoint at = view->visualRect(f.window->treeModel().indexOf(f.node(1))).center();
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(box), QUrl::fromLocalFile(single)});
+    auto drop = [&] {
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &enter);
+        QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &move);
+        QDropEvent event(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &event);
+        return event.isAccepted();
+    };
+
+    f.select(2);
+    f.run(f.actions().ActEdit);
+    QVERIFY(!drop());
+    f.run(f.actions().ActCancel);
+    QCOMPARE(f.window->workspace().index().size(), 2);
+
+    QVERIFY(drop());
+    QVERIFY(f.prompts.messages().isEmpty());
+    tree::Node *target = f.node(1);
+    QCOMPARE(target->childCount(), 3);
+    QCOMPARE(target->child(0)->text, QStringLiteral("Contract"));
+    QCOMPARE(target->child(1)->text, QStringLiteral("box"));
+    QCOMPARE(target->child(2)->text, QStringLiteral("single.pdf"));
+    QCOMPARE(f.window->workspace().nodeOf(101)->childCount(), 2);
+    QVERIFY(QFile::exists(single));
+}
+
+void TestExchangeWindow::exportProposesTheName()
+{
+    ExchangeFixture f;
+    f.temp.exec(QStringLiteral("update Document set Ext='pdf' where KindCode=2"));
+    f.temp.exec(QStringLiteral("insert into BlobFile (KindCode, FileContent) values (2, 'the contract')"));
+    f.show();
+    f.select(2);
+    const QString target = f.folder + QStringLiteral("/saved.pdf");
+    f.prompts.answerFile(target);
+    f.run(f.actions().ActExportFile);
+    QCOMPARE(f.prompts.shown.last().kind, QStringLiteral("save"));
+    QCOMPARE(f.prompts.shown.last().text, QStringLiteral("Contract.pdf|"));
+    QVERIFY(fixtures::readBytes(target) == "the contract");
+
+    // The branch goes into the chosen folder.
+    f.select(1);
+    f.prompts.answerFile(f.folder);
+    f.run(f.actions().ActExportDirectory);
+    QVERIFY(f.prompts.messages().isEmpty());
+    QVERIFY(fixtures::readBytes(f.folder + QStringLiteral("/P/Contract.pdf")) == "the contract");
+    QCOMPARE(f.window->workspace().selected(), f.node(2));
+}
+
+HUIJIAN_TEST_MAIN(TestExchangeWindow)
+#include "tst_exchangewindow.moc"
