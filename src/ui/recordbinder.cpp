@@ -1,34 +1,14 @@
 #include "ui/recordbinder.h"
 
+#include "ui/gb2312validator.h"
+
 #include "store/cacheddataset.h"
 #include "store/gb2312.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QValidator>
 
 namespace {
-
-// Accepts only what the database can hold: GB 2312 characters, at most so many bytes.
-class Gb2312Validator : public QValidator
-{
-public:
-    Gb2312Validator(int maxBytes, QObject *parent)
-        : QValidator(parent)
-        , m_maxBytes(maxBytes)
-    {
-    }
-
-    State validate(QString &input, int &) const override
-    {
-        if (store::gb2312::firstUnencodable(input) >= 0 || store::gb2312::byteLength(input) > m_maxBytes)
-            return Invalid;
-        return Acceptable;
-    }
-
-private:
-    int m_maxBytes;
-};
 
 // An empty text is stored as null, as a data-aware editor does.
 store::Value fieldValue(const QString &text)

@@ -109,6 +109,8 @@ void TfrmMain::connectActions()
     connect(m_actions->ActExportFile, &QAction::triggered, this, &TfrmMain::ActExportFileExecute);
     connect(m_actions->ActExportDirectory, &QAction::triggered, this, &TfrmMain::ActExportDirectoryExecute);
     connect(m_actions->ActImportDirectory, &QAction::triggered, this, &TfrmMain::ActImportDirectoryExecute);
+    connect(m_actions->ActUser, &QAction::triggered, this, &TfrmMain::ActUserExecute);
+    connect(m_actions->ActUpdatePWD, &QAction::triggered, this, &TfrmMain::ActUpdatePWDExecute);
     connect(m_ui->RadioContent, &QRadioButton::toggled, this, &TfrmMain::RadioGroup1Click);
 }
 

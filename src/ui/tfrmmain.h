@@ -104,6 +104,10 @@ private:
     void TreeViewDropFiles(tree::Node *target, const QStringList &paths);
     void importFiles(const QStringList &paths, tree::Node *under);
 
+    // Users.
+    void ActUserExecute();
+    void ActUpdatePWDExecute();
+
     std::unique_ptr<Ui::TfrmMain> m_ui;
     Prompts &m_prompts;
     Shell &m_shell;

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QValidator>
+
+// Accepts only what the database can hold: GB 2312 characters, at most so many bytes.
+class Gb2312Validator : public QValidator
+{
+public:
+    Gb2312Validator(int maxBytes, QObject *parent);
+
+    State validate(QString &input, int &position) const override;
+
+private:
+    int m_maxBytes;
+};

@@ -1,0 +1,19 @@
+// The main window's handlers for the users' windows.
+
+#include "ui/tfrmmain.h"
+
+#include "ui/tfrmchangepass.h"
+#include "ui/tfrmuser.h"
+#include "users/currentuser.h"
+
+void TfrmMain::ActUserExecute()
+{
+    TFrmUser window(m_workspace.db(), m_workspace.QyTemp, m_prompts, this);
+    window.exec();
+}
+
+void TfrmMain::ActUpdatePWDExecute()
+{
+    TfrmChangePass window(m_workspace.db(), m_user.userId, m_prompts, this);
+    window.exec();
+}

@@ -1,0 +1,38 @@
+#include "users/passwordchange.h"
+
+#include "store/database.h"
+#include "store/statements.h"
+#include "users/fielderror.h"
+
+namespace users {
+
+PasswordChange::PasswordChange(store::Database &db, const QString &userId)
+    : m_db(db)
+    , m_userId(userId)
+    , sqlPass(db)
+    , update(db)
+{
+    sqlPass.setSql(QString::fromLatin1(store::sql::UserPassword));
+    update.setSql(QString::fromLatin1(store::sql::SetUserPassword));
+}
+
+void PasswordChange::change(const QString &oldPassword, const QString &newPassword, const QString &confirmation)
+{
+    sqlPass.close();
+    sqlPass.bind(QStringLiteral("UserID"), m_userId);
+    sqlPass.open();
+    const QString stored = sqlPass.next() ? store::trimmed(sqlPass.asText(QStringLiteral("PWD"))) : QString();
+    sqlPass.close();
+    if (oldPassword != stored)
+        throw FieldError(FieldError::Field::OldPassword, QStringLiteral("原密码错误！"));
+    if (newPassword != confirmation)
+        throw FieldError(FieldError::Field::NewPassword, QStringLiteral("密码确认错误！"));
+
+    update.bind(QStringLiteral("PWD"), newPassword);
+    update.bind(QStringLiteral("UserID"), m_userId);
+    update.execute();
+    // Durable before the user is told it succeeded.
+    m_db.commitRetaining();
+}
+
+}

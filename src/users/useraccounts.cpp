@@ -1,0 +1,137 @@
+#include "users/useraccounts.h"
+
+#include "store/apperror.h"
+#include "store/database.h"
+#include "store/gb2312.h"
+#include "store/query.h"
+#include "store/rightnames.h"
+#include "store/savepoint.h"
+#include "store/statements.h"
+#include "users/fielderror.h"
+
+namespace users {
+
+namespace {
+
+std::vector<store::FieldDef> userFields()
+{
+    using K = store::FieldDef::Kind;
+    return {
+        {QStringLiteral("USERID"), K::Text, 10, true},
+        {QStringLiteral("POSITIONID"), K::Text, 10, true},
+        {QStringLiteral("USERNAME"), K::Text, 10, true},
+        {QStringLiteral("USERPWD"), K::Text, 10, false},
+    };
+}
+
+const QString RightNames[] = {store::rights::add(), store::rights::remove(), store::rights::exportFiles()};
+
+}
+
+UserAccounts::UserAccounts(store::Database &db, store::Query &scratch)
+    : m_db(db)
+    , m_scratch(scratch)
+    , QyUser(db, userFields())
+{
+    QyUser.setSelectSql(QString::fromLatin1(store::sql::AllUsers));
+    QyUser.setUpdateSql(QString::fromLatin1(store::sql::InsertUser), QString::fromLatin1(store::sql::ModifyUser),
+                        QString::fromLatin1(store::sql::DeleteUser));
+    QyUser.onNewRecord = [this] { QyUser.setValue(PositionId, QStringLiteral("013")); };
+}
+
+void UserAccounts::open()
+{
+    QyUser.open();
+}
+
+QString UserAccounts::trimmedId() const
+{
+    return store::trimmed(store::toText(QyUser.value(UserId)));
+}
+
+RightTicks UserAccounts::rightsOfCurrent()
+{
+    RightTicks ticks{false, false, false};
+    if (QyUser.state() == store::CachedDataSet::State::Insert || QyUser.currentIndex() < 0)
+        return ticks;
+    m_scratch.close();
+    m_scratch.setSql(QString::fromLatin1(store::sql::UserRights));
+    m_scratch.bind(QStringLiteral("UserID"), QyUser.value(UserId));
+    m_scratch.open();
+    while (m_scratch.next()) {
+        const QString name = store::trimmed(store::toText(m_scratch.value(QStringLiteral("GROUPID"))));
+        for (size_t i = 0; i < ticks.size(); ++i)
+            ticks[i] = ticks[i] || name == RightNames[i];
+    }
+    m_scratch.close();
+    return ticks;
+}
+
+void UserAccounts::add()
+{
+    QyUser.append();
+}
+
+void UserAccounts::cancel()
+{
+    QyUser.cancel();
+}
+
+void UserAccounts::save(const RightTicks &ticks)
+{
+    const QString id = store::toText(QyUser.value(UserId));
+    const QString name = store::toText(QyUser.value(UserName));
+    if (id.isEmpty())
+        throw FieldError(FieldError::Field::UserId, QStringLiteral("用户编号不能为空"));
+    if (name.isEmpty())
+        throw FieldError(FieldError::Field::UserName, QStringLiteral("用户姓名不能为空"));
+    store::gb2312::encode(id, QStringLiteral("USERID"));
+    store::gb2312::encode(name, QStringLiteral("USERNAME"));
+    if (QyUser.state() == store::CachedDataSet::State::Insert) {
+        m_scratch.close();
+        m_scratch.setSql(QString::fromLatin1(store::sql::LoginUser));
+        m_scratch.bind(QStringLiteral("UserID"), id);
+        m_scratch.open();
+        const bool taken = m_scratch.next();
+        m_scratch.close();
+        if (taken)
+            throw FieldError(FieldError::Field::UserId, QStringLiteral("用户编号已存在"));
+    }
+
+    // The rights and the user row are one step: all of it is written, or none.
+    const QString key = store::trimmed(id);
+    QyUser.post();
+    QyUser.applyUpdates([&] {
+        m_scratch.close();
+        m_scratch.setSql(QString::fromLatin1(store::sql::DeleteUserRights));
+        m_scratch.bind(QStringLiteral("UserID"), key);
+        m_scratch.execute();
+        m_scratch.setSql(QString::fromLatin1(store::sql::InsertUserRight));
+        for (size_t i = 0; i < ticks.size(); ++i) {
+            if (!ticks[i])
+                continue;
+            m_scratch.bind(QStringLiteral("GroupID"), RightNames[i]);
+            m_scratch.bind(QStringLiteral("UserID"), key);
+            m_scratch.execute();
+        }
+    });
+    m_db.commitRetaining();
+}
+
+bool UserAccounts::isAdministratorRecord() const
+{
+    return trimmedId() == QLatin1String("admin");
+}
+
+void UserAccounts::removeCurrent()
+{
+    try {
+        QyUser.remove();
+        QyUser.applyUpdates();
+        m_db.commitRetaining();
+    } catch (const std::exception &) {
+        throw AppError(QStringLiteral("数据处理失败！"));
+    }
+}
+
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "store/cacheddataset.h"
+
+#include <array>
+
+namespace store {
+class Database;
+class Query;
+}
+
+namespace users {
+
+// The function rights in the order the user window lists them: add, delete, export.
+using RightTicks = std::array<bool, 3>;
+
+// The users and their function rights, as the administrator keeps them: the user data set
+// over MSysUsers and the SaleGroup rows of each user.
+class UserAccounts
+{
+public:
+    // Field positions in the user data set.
+    static constexpr int UserId = 0;
+    static constexpr int PositionId = 1;
+    static constexpr int UserName = 2;
+    static constexpr int Password = 3;
+
+    // Statements run through the given scratch query, on the shared connection.
+    UserAccounts(store::Database &db, store::Query &scratch);
+
+    store::CachedDataSet &users() { return QyUser; }
+    // Reads every user; the first becomes current.
+    void open();
+
+    // The rights the current user record holds; none for a new record.
+    RightTicks rightsOfCurrent();
+
+    // A new, empty user record ("013" as its position, no password).
+    void add();
+    // Writes the user record and exactly the ticked rights as one step, and commits. An
+    // empty ID or name (blanks count as text), an ID another user has, and a character
+    // the database cannot hold are refused before anything is written; when the database
+    // refuses the row, no right of any user has changed.
+    void save(const RightTicks &ticks);
+    void cancel();
+    // Whether the current user may be deleted: never "admin".
+    bool isAdministratorRecord() const;
+    // Deletes the current user's row (its rights and document grants stay) and commits.
+    // A failure undoes the delete and is reported as "数据处理失败！".
+    void removeCurrent();
+
+private:
+    QString trimmedId() const;
+
+    store::Database &m_db;
+    store::Query &m_scratch;
+    store::CachedDataSet QyUser;
+};
+
+}
