@@ -132,14 +132,7 @@ void FolderImport::importEntry(const Entry &entry, tree::Node *parent, bool repl
         m_ws.commit();
     } catch (const std::exception &error) {
         // Nothing of the entry was stored: its item goes again.
-        m_ws.index().remove(tree::NodeIndex::keyOf(key));
-        if (items.bookmark() == bookmark && items.state() == store::CachedDataSet::State::Insert)
-            items.cancel();
-        items.forgetRow(bookmark);
-        m_ws.selectOnly(made);
-        m_ws.tree().remove(node);
-        if (made)
-            items.gotoBookmark(made->bookmark);
+        m_ws.dropNewItem(node, made);
         throw AppError(QStringLiteral("导入“%1”时出错：%2").arg(QDir::toNativeSeparators(entry.path),
                                                                 QString::fromUtf8(error.what())));
     }

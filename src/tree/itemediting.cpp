@@ -147,14 +147,7 @@ Node *ItemEditing::insert(Insertion insertion)
         m_ws.commit();
     } catch (...) {
         // Nothing of the new item was stored: it goes again, and the selection goes back.
-        m_ws.index().remove(NodeIndex::keyOf(key));
-        if (items.bookmark() == bookmark && items.state() == store::CachedDataSet::State::Insert)
-            items.cancel();
-        items.forgetRow(bookmark);
-        m_ws.selectOnly(selected);
-        m_ws.tree().remove(node);
-        if (selected)
-            items.gotoBookmark(selected->bookmark);
+        m_ws.dropNewItem(node, selected);
         throw;
     }
     keepInStep(m_ws, shifted);

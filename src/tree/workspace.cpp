@@ -132,6 +132,18 @@ void Workspace::forgetNode(Node *node)
         showCurrentItem();
 }
 
+void Workspace::dropNewItem(Node *node, Node *selectAfter)
+{
+    NodeIndex.remove(keyOf(node));
+    if (ClientDataSet.bookmark() == node->bookmark && ClientDataSet.state() == store::CachedDataSet::State::Insert)
+        ClientDataSet.cancel();
+    ClientDataSet.forgetRow(node->bookmark);
+    selectOnly(selectAfter);
+    m_tree.remove(node);
+    if (selectAfter)
+        ClientDataSet.gotoBookmark(selectAfter->bookmark);
+}
+
 void Workspace::commit()
 {
     m_db.commitRetaining();

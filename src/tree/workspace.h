@@ -103,6 +103,9 @@ public:
     // Takes a node out whose item is no longer stored, selecting the neighbour the tree
     // would choose; the viewer follows once.
     void forgetNode(Node *node);
+    // Takes out a new item whose row never got stored (its step failed): its node, its
+    // index entry and its row go, and the selection goes back to the node given.
+    void dropNewItem(Node *node, Node *selectAfter);
     // Commits the work done; an item still being edited keeps its lock.
     void commit();
 

@@ -41,7 +41,8 @@ struct Workstation
         db.open(name);
         window = std::make_unique<TfrmMain>(db, prompts, shell, user);
         window->show();
-        QTest::qWaitForWindowExposed(window.get());
+        if (!QTest::qWaitForWindowExposed(window.get()))
+            qWarning("the main window was not exposed");
     }
     tree::Workspace &ws() { return window->workspace(); }
     void run(QAction *action) { reportErrors(prompts, [action] { action->trigger(); }); }
