@@ -11,7 +11,7 @@ packages=(
     firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
     libgsf-1-dev
     fonts-wqy-microhei
-    xauth
+    xauth procps
     tango-icon-theme
     qt6-translations-l10n
     # the tests' own display, and a keyboard on it

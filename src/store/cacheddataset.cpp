@@ -476,7 +476,6 @@ void CachedDataSet::applyUpdates(const std::function<void()> &more)
     if (m_state == State::Inactive)
         return;
     checkBrowseMode();
-    const Bookmark before = bookmark();
     Bookmark failed = NoBookmark;
     bool inMore = false;
     try {
