@@ -6,14 +6,19 @@
 #include "ui/tfrmuser.h"
 #include "users/currentuser.h"
 
+// Both windows commit their work, which ends the lock of an item being edited here
+// meanwhile: the workspace's commit takes it again.
+
 void TfrmMain::ActUserExecute()
 {
     TFrmUser window(m_workspace.db(), m_workspace.QyTemp, m_prompts, this);
     window.exec();
+    m_workspace.commit();
 }
 
 void TfrmMain::ActUpdatePWDExecute()
 {
     TfrmChangePass window(m_workspace.db(), m_user.userId, m_prompts, this);
     window.exec();
+    m_workspace.commit();
 }

@@ -20,6 +20,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 
 using State = store::CachedDataSet::State;
@@ -156,6 +158,7 @@ private Q_SLOTS:
     void failedSaveLeavesNothingAndBlocksNothing();
     void titlesFromGbkWorkstationsSurvive();
     void deleteShowsTheNextItemOnce();
+    void editKeepsItsLockAcrossOtherWindows();
 };
 
 void TestItems::insertion_data()
@@ -832,6 +835,26 @@ void TestItems::deleteShowsTheNextItemOnce()
     QCOMPARE(f.window->workspace().selected(), f.node(3));
     QCOMPARE(f.items().asInt(store::item::KindCode), 3);
     QCOMPARE(f.window->workspace().index().size(), 3);
+}
+
+// An item being edited stays locked for other workstations, also after a window that
+// commits its own work (the password change) was used meanwhile.
+void TestItems::editKeepsItsLockAcrossOtherWindows()
+{
+    ItemsFixture f(Siblings);
+    f.show();
+    f.select(3);
+    f.run(f.actions().ActEdit);
+    QTimer::singleShot(0, [] {
+        if (QWidget *window = QApplication::activeModalWidget()) {
+            window->findChild<QLineEdit *>(QStringLiteral("MaskEdit0"))->setText(QStringLiteral("402715"));
+            window->findChild<QPushButton *>(QStringLiteral("BitBtn1"))->click();
+        }
+    });
+    f.run(f.actions().ActUpdatePWD);
+    QCOMPARE(f.prompts.messages(), QStringList{"密码修改成功!"});
+    QVERIFY_THROWS_EXCEPTION(store::DatabaseError, f.lockRow(3));
+    QCOMPARE(f.items().state(), State::Edit);
 }
 
 HUIJIAN_TEST_MAIN(TestItems)
