@@ -2,7 +2,7 @@
 // the real main window (offscreen). Saving is compared with cp, showing with decoding the
 // same file directly with Qt; memory is the peak above the idle program.
 
-#include "benchprompts.h"
+#include "benchwindow.h"
 #include "benchsupport.h"
 #include "store/clientdataset.h"
 #include "store/database.h"
@@ -136,15 +136,11 @@ int main(int argc, char **argv)
         db.close();
     }
 
-    BenchPrompts prompts;
-    DesktopShell shell;
-    app.setPrompts(&prompts);
-    users::CurrentUser user{QStringLiteral("admin"), QStringLiteral("管理员"), true};
     store::Database db;
     db.open(dbPath);
-    TfrmMain window(db, prompts, shell, user);
-    window.show();
-    QApplication::processEvents();
+    BenchWindow bench(app, db);
+    TfrmMain &window = bench.window;
+    BenchPrompts &prompts = bench.prompts;
     auto select = [&window](int key) { window.workspace().select(window.workspace().index().find(QString::number(key))); };
 
     const struct { const char *kind; QString (*make)(const QString &); int key; } cases[] = {

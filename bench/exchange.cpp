@@ -4,7 +4,7 @@
 // (the import commits every entry durably), the export with cp -r. Memory is the peak of
 // each above the idle program.
 
-#include "benchprompts.h"
+#include "benchwindow.h"
 #include "benchsupport.h"
 #include "store/database.h"
 #include "store/schema.h"
@@ -74,15 +74,11 @@ int main(int argc, char **argv)
     const double copyAndSync = runCommand(QStringLiteral("cp -r '%1' '%2' && sync").arg(top, dir.filePath(QStringLiteral("copy1"))));
     const double copy = runCommand(QStringLiteral("cp -r '%1' '%2'").arg(top, dir.filePath(QStringLiteral("copy2"))));
 
-    BenchPrompts prompts;
-    DesktopShell shell;
-    app.setPrompts(&prompts);
-    users::CurrentUser user{QStringLiteral("admin"), QStringLiteral("管理员"), true};
     store::Database db;
     db.open(path);
-    TfrmMain window(db, prompts, shell, user);
-    window.show();
-    QApplication::processEvents();
+    BenchWindow bench(app, db);
+    TfrmMain &window = bench.window;
+    BenchPrompts &prompts = bench.prompts;
 
     prompts.nextFolder = top;
     bench::resetPeak();

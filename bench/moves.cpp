@@ -2,7 +2,7 @@
 // siblings through the real main window (offscreen); each is compared with a single
 // SQL update of the same rows run directly.
 
-#include "benchprompts.h"
+#include "benchwindow.h"
 #include "benchsupport.h"
 #include "store/database.h"
 #include "store/query.h"
@@ -116,13 +116,8 @@ int main(int argc, char **argv)
                          .arg(Siblings - 1)
                          .arg(Siblings - 2));
 
-    BenchPrompts prompts;
-    DesktopShell shell;
-    app.setPrompts(&prompts);
-    users::CurrentUser user{QStringLiteral("admin"), QStringLiteral("管理员"), true};
-    TfrmMain window(db, prompts, shell, user);
-    window.show();
-    QApplication::processEvents();
+    BenchWindow bench(app, db);
+    TfrmMain &window = bench.window;
     auto node = [&window](qint64 key) { return window.workspace().index().find(QString::number(key)); };
 
     window.workspace().select(node(keys.branchRoot));

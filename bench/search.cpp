@@ -2,7 +2,7 @@
 // 100,000-item tree until it wraps, and a content search over 2,000 stored objects of
 // 0.5 MB each (1 GB), against grep -rlF of the same pattern over the same bytes on disk.
 
-#include "benchprompts.h"
+#include "benchwindow.h"
 #include "benchsupport.h"
 #include "store/database.h"
 #include "store/gb2312.h"
@@ -104,15 +104,10 @@ int main(int argc, char **argv)
             qFatal("cannot write the pattern");
     }
 
-    BenchPrompts prompts;
-    DesktopShell shell;
-    app.setPrompts(&prompts);
-    users::CurrentUser user{QStringLiteral("admin"), QStringLiteral("管理员"), true};
     store::Database db;
     db.open(path);
-    TfrmMain window(db, prompts, shell, user);
-    window.show();
-    QApplication::processEvents();
+    BenchWindow bench(app, db);
+    TfrmMain &window = bench.window;
     auto *text = window.findChild<QLineEdit *>(QStringLiteral("Edit1"));
     auto *press = window.findChild<QToolButton *>(QStringLiteral("SpeedButton3"));
 

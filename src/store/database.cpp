@@ -173,14 +173,18 @@ void Database::open(const QString &name)
     dpb->dispose();
 }
 
+bool Database::endStatements()
+{
+    for (Query *query : m_handles->queries)
+        query->release();
+    return m_handles->attachment != nullptr;
+}
+
 void Database::close()
 {
-    Handles &h = *m_handles;
-    for (Query *query : h.queries)
-        query->release();
-    if (!h.attachment)
+    if (!endStatements())
         return;
-
+    Handles &h = *m_handles;
     Status status;
     QString failure;
     if (h.transaction) {
@@ -262,11 +266,9 @@ void Database::create(const QString &path)
 
 void Database::drop()
 {
-    Handles &h = *m_handles;
-    for (Query *query : h.queries)
-        query->release();
-    if (!h.attachment)
+    if (!endStatements())
         return;
+    Handles &h = *m_handles;
     Status status;
     try {
         if (h.transaction) {
@@ -274,11 +276,11 @@ void Database::drop()
             h.transaction = nullptr;
         }
         h.attachment->dropDatabase(&status);
+        h.attachment = nullptr;
+        h.name.clear();
     } catch (const FbException &error) {
         fb::rethrow(error);
     }
-    h.attachment = nullptr;
-    h.name.clear();
 }
 
 Database::Handles &Database::handles()

@@ -45,6 +45,8 @@ public:
 
 private:
     friend class Query;
+    // Frees every statement; whether there is an attachment to end.
+    bool endStatements();
     void attach(Query *query);
     void detach(Query *query);
 
