@@ -8,6 +8,7 @@
 #include "store/clientdataset.h"
 #include "store/gb2312.h"
 #include "store/statements.h"
+#include "tree/creatorgrant.h"
 #include "tree/workspace.h"
 
 #include <QDir>
@@ -119,15 +120,7 @@ void FolderImport::importEntry(const Entry &entry, tree::Node *parent, bool repl
         items.applyUpdates([&] {
             if (!ext.isEmpty())
                 storeFile(key, entry.path, ext);
-            // Another user sees what they imported, after their next start.
-            if (!m_ws.userId().isEmpty() && m_ws.userId() != QLatin1String("admin")) {
-                store::Query &grant = m_ws.QyTemp;
-                grant.close();
-                grant.setSql(QString::fromLatin1(store::sql::InsertGrant));
-                grant.bind(QStringLiteral("KindCode"), key);
-                grant.bind(QStringLiteral("UserID"), m_ws.userId());
-                grant.execute();
-            }
+            tree::grantToCreator(m_ws, key);
         });
         m_ws.commit();
     } catch (const std::exception &error) {

@@ -11,6 +11,7 @@
 #include <QFileDevice>
 #include <QHash>
 #include <QIODevice>
+#include <QRegularExpression>
 
 #include <cstring>
 #include <vector>
@@ -36,12 +37,33 @@ bool isNamePart(QChar c)
     return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$');
 }
 
+// Where the statement's parameters end. In an execute block only its input list holds
+// parameters: a :name in its body is one of its own variables.
+int parameterScopeEnd(const QString &sql)
+{
+    static const QRegularExpression block(QStringLiteral("^\\s*execute\\s+block\\s*"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch head = block.match(sql);
+    if (!head.hasMatch())
+        return int(sql.size());
+    int i = int(head.capturedEnd());
+    if (i >= sql.size() || sql[i] != QLatin1Char('('))
+        return i;
+    for (int depth = 0; i < sql.size(); ++i) {
+        if (sql[i] == QLatin1Char('('))
+            ++depth;
+        else if (sql[i] == QLatin1Char(')') && --depth == 0)
+            return i + 1;
+    }
+    return int(sql.size());
+}
+
 // Replaces each :Name outside literals and comments by '?' and lists the names in order.
 QString translate(const QString &sql, QStringList &names)
 {
     QString out;
     out.reserve(sql.size());
-    const int n = int(sql.size());
+    const int n = parameterScopeEnd(sql);
     for (int i = 0; i < n; ++i) {
         const QChar c = sql[i];
         if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
@@ -80,6 +102,7 @@ QString translate(const QString &sql, QStringList &names)
             out += c;
         }
     }
+    out += QStringView(sql).mid(n);
     return out;
 }
 

@@ -95,16 +95,39 @@ inline constexpr const char DeleteRight[] =
     "delete from Roles where USERID = :OLD_USERID and KINDCODE = :OLD_KINDCODE";
 inline constexpr const char GrantItemToAll[] =
     "insert into Roles(Kindcode,UserID,DocRole) select :KindCode,UserID,1 from MSysUsers where UserID not in (select UserID from Roles where KindCode=:KindCode)";
-inline constexpr const char UserItemRight[] =
-    "select KindCode,DocRole from Roles where UserID=:UserID and KindCode=:KindCode";
 inline constexpr const char InsertGrant[] =
     "insert into Roles(KindCode,UserID,DocRole) values(:KindCode,:UserID,1)";
-inline constexpr const char SetGrant[] =
-    "update Roles set DocRole=1 where UserID=:UserID and KindCode=:KindCode";
-inline constexpr const char InsertWithdrawal[] =
-    "insert into Roles(KindCode,UserID,DocRole) values(:KindCode,:UserID,0)";
-inline constexpr const char SetWithdrawal[] =
-    "update Roles set DocRole=0 where UserID=:UserID and KindCode=:KindCode";
+// The one-row rule for many items of one user at once, inside the engine: Keys lists the
+// items' keys, each followed by a comma. Granting (Role 1): no row gets one with 1, a row
+// reading 0 or null is set to 1. Withdrawing (Role 0): no row gets one with 0, a row
+// reading 1 is set to 0. Any other value stays.
+inline constexpr const char ApplyRoleToItems[] =
+    "execute block (UserID varchar(10) character set none = :UserID, Keys varchar(32000) character set none = :Keys,\n"
+    "               Role integer = :Role) as\n"
+    "declare p integer = 1;\n"
+    "declare q integer;\n"
+    "declare k integer;\n"
+    "declare r integer;\n"
+    "declare dbk char(8) character set octets;\n"
+    "begin\n"
+    "  while (p <= char_length(Keys)) do\n"
+    "  begin\n"
+    "    q = position(',', Keys, p);\n"
+    "    k = cast(substring(Keys from p for q - p) as integer);\n"
+    "    p = q + 1;\n"
+    "    r = null;\n"
+    "    select coalesce(DocRole, 0), rdb$db_key from Roles where UserID = :UserID and KindCode = :k into :r, :dbk;\n"
+    "    if (r is null) then\n"
+    "      insert into Roles(KindCode, UserID, DocRole) values(:k, :UserID, :Role);\n"
+    "    else if (r = 1 - Role) then\n"
+    "      update Roles set DocRole = :Role where rdb$db_key = :dbk;\n"
+    "  end\n"
+    "end";
+// The size of Keys in bytes.
+inline constexpr int RoleKeysSize = 32000;
+// An item's parent as stored, for walking up past what a tree shows.
+inline constexpr const char ItemParent[] =
+    "select ParentCode from Document where KindCode=:KindCode";
 
 // Function rights
 inline constexpr const char UserRightNames[] =

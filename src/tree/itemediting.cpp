@@ -3,6 +3,7 @@
 #include "store/apperror.h"
 #include "store/database.h"
 #include "store/statements.h"
+#include "tree/creatorgrant.h"
 #include "tree/siblingorder.h"
 #include "tree/workspace.h"
 
@@ -143,6 +144,7 @@ Node *ItemEditing::insert(Insertion insertion)
                 query.execute();
             }
             writeFieldChanges(m_ws, renumbered);
+            grantToCreator(m_ws, key);
         });
         m_ws.commit();
     } catch (...) {

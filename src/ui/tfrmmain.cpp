@@ -111,6 +111,7 @@ void TfrmMain::connectActions()
     connect(m_actions->ActImportDirectory, &QAction::triggered, this, &TfrmMain::ActImportDirectoryExecute);
     connect(m_actions->ActUser, &QAction::triggered, this, &TfrmMain::ActUserExecute);
     connect(m_actions->ActUpdatePWD, &QAction::triggered, this, &TfrmMain::ActUpdatePWDExecute);
+    connect(m_actions->ActRole, &QAction::triggered, this, &TfrmMain::ActRoleExecute);
     connect(m_ui->RadioContent, &QRadioButton::toggled, this, &TfrmMain::RadioGroup1Click);
 }
 

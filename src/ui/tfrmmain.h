@@ -107,6 +107,7 @@ private:
     // Users.
     void ActUserExecute();
     void ActUpdatePWDExecute();
+    void ActRoleExecute();
 
     std::unique_ptr<Ui::TfrmMain> m_ui;
     Prompts &m_prompts;

@@ -3,6 +3,7 @@
 #include "ui/tfrmmain.h"
 
 #include "ui/tfrmchangepass.h"
+#include "ui/tfrmpower.h"
 #include "ui/tfrmuser.h"
 #include "users/currentuser.h"
 
@@ -21,4 +22,12 @@ void TfrmMain::ActUpdatePWDExecute()
     TfrmChangePass window(m_workspace.db(), m_user.userId, m_prompts, this);
     window.exec();
     m_workspace.commit();
+}
+
+void TfrmMain::ActRoleExecute()
+{
+    if (!m_workspace.selected())
+        return;
+    TFrmPower window(m_workspace, this);
+    window.exec();
 }

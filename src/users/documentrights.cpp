@@ -1,0 +1,185 @@
+#include "users/documentrights.h"
+
+#include "store/apperror.h"
+#include "store/clientdataset.h"
+#include "store/database.h"
+#include "store/query.h"
+#include "store/statements.h"
+#include "tree/documenttree.h"
+#include "tree/workspace.h"
+
+#include <optional>
+#include <unordered_set>
+
+namespace users {
+
+namespace {
+
+std::vector<store::FieldDef> rightFields()
+{
+    using K = store::FieldDef::Kind;
+    return {
+        {QStringLiteral("USERID"), K::Text, 10, true},
+        {QStringLiteral("KINDCODE"), K::Integer, 0, true},
+        {QStringLiteral("DOCROLE"), K::Integer, 0, false},
+        {QStringLiteral("USERNAME"), K::Text, 10, true},
+    };
+}
+
+// Writes one user's rows for many items with the one-row rule, the keys sent in lists
+// that fit the statement's parameter.
+void applyRole(store::Query &statement, const QString &userId, const std::vector<qint64> &keys, int role)
+{
+    QString list;
+    auto flush = [&] {
+        if (list.isEmpty())
+            return;
+        statement.bind(QStringLiteral("UserID"), userId);
+        statement.bind(QStringLiteral("Keys"), list);
+        statement.bind(QStringLiteral("Role"), role);
+        statement.execute();
+        list.clear();
+    };
+    for (const qint64 key : keys) {
+        const QString item = QString::number(key) + QLatin1Char(',');
+        if (list.size() + item.size() > store::sql::RoleKeysSize)
+            flush();
+        list += item;
+    }
+    flush();
+}
+
+}
+
+DocumentRights::DocumentRights(tree::Workspace &ws)
+    : m_ws(ws)
+    , UserPower(ws.db(), rightFields())
+{
+    UserPower.setSelectSql(QString::fromLatin1(store::sql::ItemRights));
+    UserPower.setUpdateSql(QString::fromLatin1(store::sql::InsertRight), QString::fromLatin1(store::sql::ModifyRight),
+                           QString::fromLatin1(store::sql::DeleteRight));
+}
+
+bool DocumentRights::open()
+{
+    m_item = m_ws.selected();
+    if (!m_item)
+        return false;
+    const store::ClientDataSet &items = m_ws.items();
+    m_key = items.asInt(store::item::KindCode);
+    m_title = store::trimmed(items.asText(store::item::Title));
+
+    store::Query missing(m_ws.db());
+    missing.setSql(QString::fromLatin1(store::sql::GrantItemToAll));
+    missing.bind(QStringLiteral("KindCode"), m_key);
+    missing.execute();
+    m_ws.commit();
+
+    UserPower.close();
+    UserPower.bindSelect(QStringLiteral("KindCode"), m_key);
+    UserPower.open();
+    return true;
+}
+
+bool DocumentRights::hasBranch() const
+{
+    return m_item && m_item->hasChildren();
+}
+
+QString DocumentRights::userName(int index) const
+{
+    return store::trimmed(store::toText(UserPower.valueAt(index, UserName)));
+}
+
+bool DocumentRights::sees(int index) const
+{
+    const store::Value &role = UserPower.valueAt(index, Role);
+    return !store::isNull(role) && store::toInt(role) == 1;
+}
+
+// The parents as stored, not as the tree shows them: an item whose parent is missing
+// stands at the top of the tree, yet its stored parents must be granted too.
+std::vector<qint64> DocumentRights::storedAncestors() const
+{
+    store::Query parent(m_ws.db());
+    parent.setSql(QString::fromLatin1(store::sql::ItemParent));
+    auto parentOf = [&parent](qint64 key) -> std::optional<QString> {
+        parent.bind(QStringLiteral("KindCode"), key);
+        parent.open();
+        std::optional<QString> code;
+        if (parent.next())
+            code = store::trimmed(parent.asText(QStringLiteral("PARENTCODE")));
+        parent.close();
+        return code;
+    };
+
+    std::vector<qint64> ancestors;
+    std::unordered_set<qint64> seen{m_key};
+    std::optional<QString> code = parentOf(m_key);
+    while (code) {
+        bool number = false;
+        const qint64 key = code->toLongLong(&number);
+        if (!number || key == 0 || !seen.insert(key).second)
+            break;
+        code = parentOf(key);
+        if (!code)
+            break; // a parent that is not stored
+        ancestors.push_back(key);
+    }
+    return ancestors;
+}
+
+// The item and everything below it in the tree, each before its children.
+std::vector<qint64> DocumentRights::branchKeys() const
+{
+    const store::ClientDataSet &items = m_ws.items();
+    std::vector<qint64> keys;
+    std::vector<const tree::Node *> stack{m_item};
+    while (!stack.empty()) {
+        const tree::Node *node = stack.back();
+        stack.pop_back();
+        keys.push_back(store::toInt(items.valueOf(node->bookmark, items.kindCode)));
+        for (auto child = node->children.rbegin(); child != node->children.rend(); ++child)
+            stack.push_back(child->get());
+    }
+    return keys;
+}
+
+void DocumentRights::save(const std::vector<bool> &ticks, bool wholeBranch)
+{
+    if (!m_item || ticks.size() != size_t(UserPower.rowCount()))
+        throw AppError(QStringLiteral("权限与用户列表不符"));
+    // The viewer rests meanwhile, whatever ends it.
+    m_ws.setViewerRefresh(false);
+    struct Refresh
+    {
+        tree::Workspace &ws;
+        ~Refresh() { ws.setViewerRefresh(true); }
+    } refresh{m_ws};
+
+    for (int i = 0; i < UserPower.rowCount(); ++i) {
+        UserPower.moveTo(i);
+        UserPower.edit();
+        UserPower.setValue(Role, qint64(ticks[size_t(i)] ? 1 : 0));
+        UserPower.post();
+    }
+    const std::vector<qint64> ancestors = storedAncestors();
+    const std::vector<qint64> branch = branchKeys();
+    UserPower.applyUpdates([&] {
+        store::Query rows(m_ws.db());
+        rows.setSql(QString::fromLatin1(store::sql::ApplyRoleToItems));
+        for (int i = 0; i < UserPower.rowCount(); ++i) {
+            const QString user = store::trimmed(store::toText(UserPower.valueAt(i, UserId)));
+            if (ticks[size_t(i)]) {
+                applyRole(rows, user, ancestors, 1);
+                if (wholeBranch)
+                    applyRole(rows, user, branch, 1);
+            } else {
+                applyRole(rows, user, branch, 0);
+            }
+        }
+    });
+    m_ws.commit();
+}
+
+}
