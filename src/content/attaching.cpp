@@ -123,7 +123,7 @@ void Attaching::save()
     tree::ItemEditing(m_ws).save(
         [&] {
             if (stores)
-                storeContent(m_ws.QyTemp, key, path, savedObject.get());
+                storeContent(m_ws.db(), key, path, savedObject.get());
         },
         [&] {
             if (ownFile)

@@ -10,30 +10,29 @@ namespace content {
 
 namespace {
 
-bool rowExists(store::Query &query, qint64 kindCode)
+bool rowExists(store::Database &db, qint64 kindCode)
 {
-    query.close();
+    store::Query query(db);
     query.setSql(QString::fromLatin1(store::sql::FileExists));
     query.bind(QStringLiteral("KindCode"), kindCode);
     query.open();
-    const bool exists = query.next() && store::toInt(query.value(0)) >= 1;
-    query.close();
-    return exists;
+    return query.next() && store::toInt(query.value(0)) >= 1;
 }
 
 }
 
-void storeContent(store::Query &query, qint64 kindCode, const QString &attachedPath, QIODevice *savedObject)
+void storeContent(store::Database &db, qint64 kindCode, const QString &attachedPath, QIODevice *savedObject)
 {
     QFile file(attachedPath);
     const bool pending = !attachedPath.isEmpty();
     if (pending && !file.open(QIODevice::ReadOnly))
         throw readError(file);
 
-    const bool exists = rowExists(query, kindCode);
+    const bool exists = rowExists(db, kindCode);
     if (exists && !pending)
         return;
 
+    store::Query query(db);
     const QString fileContent = QStringLiteral("Filecontent");
     if (!savedObject)
         query.setSql(QString::fromLatin1(exists ? store::sql::UpdateFileContent : store::sql::InsertFileContent));

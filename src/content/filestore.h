@@ -4,7 +4,7 @@
 #include <QString>
 
 namespace store {
-class Query;
+class Database;
 }
 
 namespace content {
@@ -14,6 +14,6 @@ namespace content {
 // is and a missing one is created with empty columns (the object alone, if given).
 // The attached file is read from disk in segments as it is sent; when it cannot be
 // opened the system's own error text is raised before anything is written.
-void storeContent(store::Query &query, qint64 kindCode, const QString &attachedPath, QIODevice *savedObject);
+void storeContent(store::Database &db, qint64 kindCode, const QString &attachedPath, QIODevice *savedObject);
 
 }

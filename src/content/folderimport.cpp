@@ -2,13 +2,11 @@
 
 #include "content/attaching.h"
 #include "content/container.h"
-#include "content/fileerrors.h"
 #include "content/filekind.h"
+#include "content/filestore.h"
 #include "store/apperror.h"
-#include "store/clientdataset.h"
 #include "store/gb2312.h"
-#include "store/statements.h"
-#include "tree/creatorgrant.h"
+#include "tree/itemcreation.h"
 #include "tree/workspace.h"
 
 #include <QDir>
@@ -73,63 +71,36 @@ FolderImport::Plan FolderImport::plan(const QStringList &sources) const
     return plan;
 }
 
+// A picture stores its bytes; any other file its bytes and an object made from it.
 void FolderImport::storeFile(qint64 key, const QString &path, const QString &ext)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw readError(file);
-    store::Query &query = m_ws.QyTemp;
-    query.close();
-    std::unique_ptr<Container> object;
-    std::unique_ptr<QIODevice> saved;
     if (fileKind(ext) == FileKind::Image) {
-        query.setSql(QString::fromLatin1(store::sql::ImportFileContent));
-    } else {
-        object = std::make_unique<Container>(m_folder);
-        object->createFromFile(path, key);
-        saved = object->saveToStream();
-        query.setSql(QString::fromLatin1(store::sql::ImportFileWithObject));
-        query.bindBlob(QStringLiteral("Content"), saved.get());
+        storeContent(m_ws.db(), key, path, nullptr);
+        return;
     }
-    query.bind(QStringLiteral("KindCode"), key);
-    query.bindBlob(QStringLiteral("FileContent"), &file);
-    query.execute();
+    Container object(m_folder);
+    object.createFromFile(path, key);
+    const std::unique_ptr<QIODevice> saved = object.saveToStream();
+    storeContent(m_ws.db(), key, path, saved.get());
 }
 
 void FolderImport::importEntry(const Entry &entry, tree::Node *parent, bool replaceUnstorable, tree::Node *&made)
 {
-    store::ClientDataSet &items = m_ws.items();
-    const QString title = cutToBytes(replaceUnstorable ? storable(entry.name) : entry.name, 80);
-    const QString ext = entry.folder || !entry.name.contains(QLatin1Char('.'))
-                            ? QString()
-                            : cutToBytes(extensionOf(replaceUnstorable ? storable(entry.name) : entry.name), 10);
-    items.append();
-    items.setValue(store::item::Title, title);
-    items.setValue(store::item::ParentCode, m_ws.keyOf(parent));
-    items.setValue(store::item::Layer, qint64(m_ws.layerOf(parent) + 1));
-    items.setValue(store::item::SortId, qint64(parent->childCount()));
-    if (!ext.isEmpty())
-        items.setValue(store::item::Ext, ext);
-    items.post();
-    const qint64 key = m_ws.currentKey();
-    const store::CachedDataSet::Bookmark bookmark = items.bookmark();
-    tree::Node *node = m_ws.tree().insert(parent, -1, store::trimmed(title), bookmark);
-    m_ws.index().add(tree::NodeIndex::keyOf(key), node);
-    m_ws.selectOnly(node);
+    const QString name = replaceUnstorable ? storable(entry.name) : entry.name;
+    const QString title = cutToBytes(name, 80);
+    const QString ext = entry.folder || !name.contains(QLatin1Char('.')) ? QString() : cutToBytes(extensionOf(name), 10);
     try {
-        items.applyUpdates([&] {
-            if (!ext.isEmpty())
-                storeFile(key, entry.path, ext);
-            tree::grantToCreator(m_ws, key);
-        });
-        m_ws.commit();
+        made = tree::createItem(
+            m_ws, {parent, -1, parent->childCount(), m_ws.layerOf(parent) + 1, title, ext},
+            [&](qint64 key, tree::Node *) {
+                if (!ext.isEmpty())
+                    storeFile(key, entry.path, ext);
+            },
+            made);
     } catch (const std::exception &error) {
-        // Nothing of the entry was stored: its item goes again.
-        m_ws.dropNewItem(node, made);
         throw AppError(QStringLiteral("导入“%1”时出错：%2").arg(QDir::toNativeSeparators(entry.path),
                                                                 QString::fromUtf8(error.what())));
     }
-    made = node;
 }
 
 void FolderImport::run(const Plan &plan, tree::Node *under, bool replaceUnstorable, const Progress &progress)
@@ -152,9 +123,8 @@ void FolderImport::run(const Plan &plan, tree::Node *under, bool replaceUnstorab
         const Entry &entry = plan.entries[size_t(i)];
         if (progress && !progress(i, total, entry.name))
             return;
+        // A failed entry ends the run, so every folder before has its node.
         tree::Node *parent = entry.parent < 0 ? under : nodes[size_t(entry.parent)];
-        if (!parent)
-            continue;
         importEntry(entry, parent, replaceUnstorable, made);
         nodes[size_t(i)] = made;
     }

@@ -34,8 +34,7 @@ Search::Search(tree::Workspace &ws)
 
 void Search::findContent(const QString &text)
 {
-    store::Query &query = m_ws.QyTemp;
-    query.close();
+    store::Query query(m_ws.db());
     query.setSql(QStringList{QString::fromLatin1(store::sql::ContentSearchHead),
                              QString::fromLatin1(store::sql::ContentSearchFrom),
                              QString::fromLatin1(store::sql::ContentSearchTail)}
@@ -45,7 +44,6 @@ void Search::findContent(const QString &text)
     std::vector<qint64> found;
     while (query.next())
         found.push_back(store::toInt(query.value(1)));
-    query.close();
     std::sort(found.begin(), found.end());
     m_ws.search().found = std::move(found);
 }

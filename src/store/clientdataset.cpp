@@ -43,9 +43,9 @@ ClientDataSet::ClientDataSet(Database &db)
     setGoneText(item::Gone);
 }
 
-void ClientDataSet::setUser(const QString &userId)
+void ClientDataSet::setUser(const QString &userId, bool administrator)
 {
-    const bool everything = userId == QLatin1String("admin");
+    const bool everything = administrator;
     m_itemQuery = QStringList{QString::fromLatin1(sql::ItemQueryHead),
                               QString::fromLatin1(everything ? sql::ItemQueryAllItems : sql::ItemQueryGrantedItems),
                               QString::fromLatin1(sql::ItemQueryTail)}

@@ -28,9 +28,9 @@ class ClientDataSet : public CachedDataSet
 public:
     explicit ClientDataSet(Database &db);
 
-    // The item query for this user: every item for "admin" (exactly), only the
-    // granted ones for anybody else.
-    void setUser(const QString &userId);
+    // The item query for this user: every item for the administrator, only the granted
+    // ones for anybody else.
+    void setUser(const QString &userId, bool administrator);
     QString itemQuery() const { return m_itemQuery; }
 
     // Field positions, looked up once.

@@ -63,10 +63,6 @@ inline constexpr const char InsertFileWithObject[] =
     " insert into BLOBFILE(KindCode,Content,Filecontent) values(:KindCode,:Content,:Filecontent)";
 inline constexpr const char UpdateFileWithObject[] =
     " update BLOBFILE set Content=:Content,Filecontent=:Filecontent where KindCode=:KindCode";
-inline constexpr const char ImportFileContent[] =
-    " insert into BLOBFILE(KindCode,FileContent) values(:KindCode,:FileContent)";
-inline constexpr const char ImportFileWithObject[] =
-    " insert into BLOBFILE(KindCode,Content,FileContent) values(:KindCode,:Content,:FileContent)";
 
 // Users
 inline constexpr const char LoginUser[] =
@@ -132,8 +128,6 @@ inline constexpr const char ItemParent[] =
 // Function rights
 inline constexpr const char UserRightNames[] =
     "select GroupID from SaleGroup where UserID=:UserID";
-inline constexpr const char UserRights[] =
-    "select UserID,GroupID from SaleGroup where UserID=:UserID";
 // The user ID is bound as a value, never pasted into the text.
 inline constexpr const char DeleteUserRights[] =
     "delete from SaleGroup where UserID=:UserID";

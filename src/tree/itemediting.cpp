@@ -3,7 +3,7 @@
 #include "store/apperror.h"
 #include "store/database.h"
 #include "store/statements.h"
-#include "tree/creatorgrant.h"
+#include "tree/itemcreation.h"
 #include "tree/siblingorder.h"
 #include "tree/workspace.h"
 
@@ -110,33 +110,21 @@ Node *ItemEditing::insert(Insertion insertion)
     const bool shift = insertion == Insertion::Above || (insertion == Insertion::Below && nextSibling);
     const int sortId = row < 0 ? parent->childCount() : row;
 
-    items.append();
-    items.setValue(store::item::Title, QStringLiteral("New Item"));
-    items.setValue(store::item::ParentCode, parentCode);
-    items.setValue(store::item::Layer, qint64(layer));
-    items.setValue(store::item::SortId, qint64(sortId));
-    items.post();
-
-    const qint64 key = items.asInt(store::item::KindCode);
-    const store::CachedDataSet::Bookmark bookmark = items.bookmark();
-    Node *node = m_ws.tree().insert(parent, row, QStringLiteral("New Item"), bookmark);
-    m_ws.index().add(NodeIndex::keyOf(key), node);
-    m_ws.selectOnly(node);
-
     // The later siblings move one place down, in the database (hidden ones too) and in the
     // cache; then, should the stored values no longer rise along the tree, all are numbered.
     std::vector<FieldChange> shifted;
-    for (const auto &child : parent->children) {
-        const store::Value &sort = items.valueOf(child->bookmark, items.sortId);
-        if (shift && child.get() != node && !store::isNull(sort) && store::toInt(sort) >= sortId)
-            shifted.push_back({child->bookmark, items.sortId, store::toInt(sort) + 1});
-    }
-    const std::vector<FieldChange> renumbered = orderFor(m_ws, childrenOf(parent), shifted);
-    try {
-        items.applyUpdates([&] {
+    std::vector<FieldChange> renumbered;
+    Node *node = createItem(
+        m_ws, {parent, row, sortId, layer, QStringLiteral("New Item"), {}},
+        [&](qint64 key, Node *made) {
+            for (const auto &child : parent->children) {
+                const store::Value &sort = items.valueOf(child->bookmark, items.sortId);
+                if (shift && child.get() != made && !store::isNull(sort) && store::toInt(sort) >= sortId)
+                    shifted.push_back({child->bookmark, items.sortId, store::toInt(sort) + 1});
+            }
+            renumbered = orderFor(m_ws, childrenOf(parent), shifted);
             if (shift) {
-                store::Query &query = m_ws.QyTemp;
-                query.close();
+                store::Query query(m_ws.db());
                 query.setSql(QString::fromLatin1(store::sql::ShiftSiblings));
                 query.bind(QStringLiteral("ParentCode"), parentCode);
                 query.bind(QStringLiteral("SortID"), qint64(sortId));
@@ -144,14 +132,8 @@ Node *ItemEditing::insert(Insertion insertion)
                 query.execute();
             }
             writeFieldChanges(m_ws, renumbered);
-            grantToCreator(m_ws, key);
-        });
-        m_ws.commit();
-    } catch (...) {
-        // Nothing of the new item was stored: it goes again, and the selection goes back.
-        m_ws.dropNewItem(node, selected);
-        throw;
-    }
+        },
+        selected);
     keepInStep(m_ws, shifted);
     keepInStep(m_ws, renumbered);
     edit();

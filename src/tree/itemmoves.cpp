@@ -89,8 +89,7 @@ void ItemMoves::drop(Node *target)
     const std::vector<FieldChange> order = orderFor(m_ws, children, {{node->bookmark, items.sortId, position}});
     const QString parentCode = m_ws.keyOf(parent);
     store::atomically(m_ws.db(), QStringLiteral("DROP_ITEM"), [&] {
-        store::Query &query = m_ws.QyTemp;
-        query.close();
+        store::Query query(m_ws.db());
         query.setSql(QString::fromLatin1(store::sql::SetItemPlace));
         query.bind(QStringLiteral("ParentCode"), parentCode);
         query.bind(QStringLiteral("Layer"), qint64(layer));

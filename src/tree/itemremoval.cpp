@@ -15,14 +15,11 @@ ItemRemoval::ItemRemoval(Workspace &ws)
 
 bool ItemRemoval::hasStoredChildren(const QString &key)
 {
-    store::Query &query = m_ws.QyTemp;
-    query.close();
+    store::Query query(m_ws.db());
     query.setSql(QString::fromLatin1(store::sql::ChildCount));
     query.bind(QStringLiteral("ParentCode"), key);
     query.open();
-    const bool children = query.next() && store::toInt(query.value(0)) > 0;
-    query.close();
-    return children;
+    return query.next() && store::toInt(query.value(0)) > 0;
 }
 
 bool ItemRemoval::canRemoveSelected()
@@ -40,9 +37,8 @@ void ItemRemoval::removeSelected()
     Node *node = m_ws.selected();
     m_ws.lock(node);
     const qint64 kindCode = m_ws.keyOf(node).toLongLong();
-    store::Query &query = m_ws.QyTemp;
+    store::Query query(m_ws.db());
     store::atomically(m_ws.db(), QStringLiteral("DELETE_ITEM"), [&] {
-        query.close();
         query.setSql(QString::fromLatin1(store::sql::DeleteFile));
         query.bind(QStringLiteral("KindCode"), kindCode);
         query.execute();

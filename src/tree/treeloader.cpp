@@ -59,12 +59,13 @@ void renumberAll(Node *root)
 
 }
 
-void loadTree(store::ClientDataSet &items, const QString &userId, DocumentTree &tree, NodeIndex &index)
+void loadTree(store::ClientDataSet &items, const QString &userId, bool administrator, DocumentTree &tree,
+              NodeIndex &index)
 {
     index.clear();
     tree.clear();
     items.close();
-    items.setUser(userId);
+    items.setUser(userId, administrator);
     items.open();
 
     const int count = items.rowCount();

@@ -15,6 +15,7 @@ class NodeIndex;
 // rows, without moving it. Every row gets a node: under its parent when the parent is
 // loaded (wherever its row comes in the load order), at the top level when its parent
 // is hidden from the user, missing, or part of a loop of parents.
-void loadTree(store::ClientDataSet &items, const QString &userId, DocumentTree &tree, NodeIndex &index);
+void loadTree(store::ClientDataSet &items, const QString &userId, bool administrator, DocumentTree &tree,
+              NodeIndex &index);
 
 }

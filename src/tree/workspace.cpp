@@ -11,9 +11,7 @@
 namespace tree {
 
 Workspace::Workspace(store::Database &db)
-    : QyTemp(db)
-    , QyUpdate(db)
-    , m_db(db)
+    : m_db(db)
     , ClientDataSet(db)
 {
     ClientDataSet.afterScroll = [this] { afterScroll(); };
@@ -51,9 +49,10 @@ void Workspace::tell(Event event)
         (listener->*event)();
 }
 
-void Workspace::load(const QString &userId)
+void Workspace::load(const QString &userId, bool administrator)
 {
     m_userId = userId;
+    m_administrator = administrator;
     selectOnly(nullptr);
     // The editors are left alone during the scan and shown once.
     ClientDataSet.disableControls();
@@ -62,7 +61,7 @@ void Workspace::load(const QString &userId)
         store::ClientDataSet &items;
         ~Enable() { items.enableControls(); }
     } enable{ClientDataSet};
-    loadTree(ClientDataSet, userId, m_tree, NodeIndex);
+    loadTree(ClientDataSet, userId, administrator, m_tree, NodeIndex);
     if (Node *first = m_tree.firstTopLevel())
         select(first);
     // Set after an empty load too: otherwise the first items of a new database would
@@ -90,14 +89,14 @@ void Workspace::select(Node *node)
 
 void Workspace::lock(Node *node)
 {
-    QyTemp.close();
-    QyTemp.setSql(QString::fromLatin1(store::sql::LockItem));
-    QyTemp.bind(QStringLiteral("KindCode"), store::toInt(ClientDataSet.valueOf(node->bookmark, ClientDataSet.kindCode)));
-    QyTemp.open();
-    const bool stored = QyTemp.next();
+    store::Query row(m_db);
+    row.setSql(QString::fromLatin1(store::sql::LockItem));
+    row.bind(QStringLiteral("KindCode"), store::toInt(ClientDataSet.valueOf(node->bookmark, ClientDataSet.kindCode)));
+    row.open();
+    const bool stored = row.next();
     if (stored)
-        ClientDataSet.setStoredRow(node->bookmark, QyTemp);
-    QyTemp.close();
+        ClientDataSet.setStoredRow(node->bookmark, row);
+    row.close();
     if (!stored) {
         forgetNode(node);
         throw AppError(store::item::Gone);

@@ -58,7 +58,7 @@ struct SearchState
 };
 
 // What the main window shares between its parts: the item data set, the document tree
-// with its index, the scratch queries, the flags and the search state. The tree and the
+// with its index, the flags and the search state. The tree and the
 // item data set move together: selecting a node makes its row current, and every arrival
 // at a row is the current item changing (shown while the viewer-refresh flag is set).
 // The rules of tree/ and content/ work on it; windows listen to it.
@@ -78,14 +78,13 @@ public:
     const store::ClientDataSet &items() const { return ClientDataSet; }
     DocumentTree &tree() { return m_tree; }
     tree::NodeIndex &index() { return NodeIndex; }
-    store::Query QyTemp;
-    store::Query QyUpdate;
 
     // Builds the tree of every item the user may see and selects the first node; from
     // then on the viewer follows the item data set.
-    void load(const QString &userId);
-    // The user the tree was loaded for.
+    void load(const QString &userId, bool administrator);
+    // The user the tree was loaded for, and whether that is the administrator.
     QString userId() const { return m_userId; }
+    bool isAdministrator() const { return m_administrator; }
 
     Node *selected() const { return m_selected; }
     Node *nodeOf(qint64 kindCode) const { return NodeIndex.find(tree::NodeIndex::keyOf(kindCode)); }
@@ -137,6 +136,7 @@ private:
 
     store::Database &m_db;
     QString m_userId;
+    bool m_administrator = false;
     store::ClientDataSet ClientDataSet;
     DocumentTree m_tree;
     tree::NodeIndex NodeIndex;

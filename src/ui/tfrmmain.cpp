@@ -163,7 +163,7 @@ void TfrmMain::FormShow()
 
 void TfrmMain::applyRights()
 {
-    const users::FunctionRights rights = users::readFunctionRights(m_workspace.QyTemp, m_user.userId);
+    const users::FunctionRights rights = users::readFunctionRights(m_workspace.db(), m_user.userId);
     m_actions->applyRights(rights, m_user.isAdministrator(), m_ui->SpeedButton1);
 }
 
@@ -176,7 +176,7 @@ void TfrmMain::loadTree()
         QWidget *view;
         ~Restore() { view->setUpdatesEnabled(true); }
     } restore{m_ui->TreeView};
-    m_workspace.load(m_user.userId);
+    m_workspace.load(m_user.userId, m_user.isAdministrator());
     if (m_workspace.selected())
         m_ui->TreeView->setFocus();
 }

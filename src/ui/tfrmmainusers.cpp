@@ -12,7 +12,7 @@
 
 void TfrmMain::ActUserExecute()
 {
-    TFrmUser window(m_workspace.db(), m_workspace.QyTemp, m_prompts, this);
+    TFrmUser window(m_workspace.db(), m_prompts, this);
     window.exec();
     m_workspace.commit();
 }

@@ -14,11 +14,11 @@
 
 using State = store::CachedDataSet::State;
 
-TFrmUser::TFrmUser(store::Database &db, store::Query &scratch, Prompts &prompts, QWidget *parent)
+TFrmUser::TFrmUser(store::Database &db, Prompts &prompts, QWidget *parent)
     : QDialog(parent)
     , m_ui(std::make_unique<Ui::TFrmUser>())
     , m_prompts(prompts)
-    , m_accounts(db, scratch)
+    , m_accounts(db)
 {
     m_ui->setupUi(this);
     ActAdd = addAction("ActAdd", QStringLiteral("增加"), QStringLiteral("actions/document-new"));

@@ -17,7 +17,7 @@ class TFrmUser;
 class TFrmUser : public QDialog
 {
 public:
-    TFrmUser(store::Database &db, store::Query &scratch, Prompts &prompts, QWidget *parent = nullptr);
+    TFrmUser(store::Database &db, Prompts &prompts, QWidget *parent = nullptr);
     ~TFrmUser() override;
 
     QAction *ActAdd;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "users/administrator.h"
+
 #include <QString>
 
 namespace users {
@@ -13,7 +15,7 @@ struct CurrentUser
     QString userName;
     bool loggedIn = false;
 
-    bool isAdministrator() const { return userId == QLatin1String("admin"); }
+    bool isAdministrator() const { return users::isAdministrator(userId); }
 };
 
 }

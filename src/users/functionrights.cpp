@@ -7,10 +7,10 @@
 
 namespace users {
 
-FunctionRights readFunctionRights(store::Query &query, const QString &userId)
+FunctionRights readFunctionRights(store::Database &db, const QString &userId)
 {
     FunctionRights rights;
-    query.close();
+    store::Query query(db);
     query.setSql(QString::fromLatin1(store::sql::UserRightNames));
     query.bind(QStringLiteral("UserID"), userId);
     query.open();
@@ -20,7 +20,6 @@ FunctionRights readFunctionRights(store::Query &query, const QString &userId)
         rights.remove |= name == store::rights::remove();
         rights.exportFiles |= name == store::rights::exportFiles();
     }
-    query.close();
     return rights;
 }
 

@@ -3,7 +3,7 @@
 #include <QString>
 
 namespace store {
-class Query;
+class Database;
 }
 
 namespace users {
@@ -16,8 +16,8 @@ struct FunctionRights
     bool exportFiles = false;
 };
 
-// Reads the rights of exactly this user ID through the given scratch query. A right
-// is held when some row's GroupID, blanks removed, is its name; other texts count for nothing.
-FunctionRights readFunctionRights(store::Query &query, const QString &userId);
+// Reads the rights of exactly this user ID. A right is held when some row's GroupID,
+// blanks removed, is its name; other texts count for nothing.
+FunctionRights readFunctionRights(store::Database &db, const QString &userId);
 
 }

@@ -30,7 +30,8 @@ void PasswordChange::change(const QString &oldPassword, const QString &newPasswo
 
     update.bind(QStringLiteral("PWD"), newPassword);
     update.bind(QStringLiteral("UserID"), m_userId);
-    update.execute();
+    // A user deleted by another workstation meanwhile has no password to change.
+    update.executeOnOneRow(QStringLiteral("该用户已被删除，密码没有修改。"));
     // Durable before the user is told it succeeded.
     m_db.commitRetaining();
 }

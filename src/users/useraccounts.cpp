@@ -7,7 +7,9 @@
 #include "store/rightnames.h"
 #include "store/savepoint.h"
 #include "store/statements.h"
+#include "users/administrator.h"
 #include "users/fielderror.h"
+#include "users/functionrights.h"
 
 namespace users {
 
@@ -28,9 +30,8 @@ const QString RightNames[] = {store::rights::add(), store::rights::remove(), sto
 
 }
 
-UserAccounts::UserAccounts(store::Database &db, store::Query &scratch)
+UserAccounts::UserAccounts(store::Database &db)
     : m_db(db)
-    , m_scratch(scratch)
     , QyUser(db, userFields())
 {
     QyUser.setSelectSql(QString::fromLatin1(store::sql::AllUsers));
@@ -44,27 +45,12 @@ void UserAccounts::open()
     QyUser.open();
 }
 
-QString UserAccounts::trimmedId() const
-{
-    return store::trimmed(store::toText(QyUser.value(UserId)));
-}
-
 RightTicks UserAccounts::rightsOfCurrent()
 {
-    RightTicks ticks{false, false, false};
     if (QyUser.state() == store::CachedDataSet::State::Insert || QyUser.currentIndex() < 0)
-        return ticks;
-    m_scratch.close();
-    m_scratch.setSql(QString::fromLatin1(store::sql::UserRights));
-    m_scratch.bind(QStringLiteral("UserID"), QyUser.value(UserId));
-    m_scratch.open();
-    while (m_scratch.next()) {
-        const QString name = store::trimmed(store::toText(m_scratch.value(QStringLiteral("GROUPID"))));
-        for (size_t i = 0; i < ticks.size(); ++i)
-            ticks[i] = ticks[i] || name == RightNames[i];
-    }
-    m_scratch.close();
-    return ticks;
+        return {false, false, false};
+    const FunctionRights rights = readFunctionRights(m_db, store::toText(QyUser.value(UserId)));
+    return {rights.add, rights.remove, rights.exportFiles};
 }
 
 void UserAccounts::add()
@@ -88,12 +74,11 @@ void UserAccounts::save(const RightTicks &ticks)
     store::gb2312::encode(id, QStringLiteral("USERID"));
     store::gb2312::encode(name, QStringLiteral("USERNAME"));
     if (QyUser.state() == store::CachedDataSet::State::Insert) {
-        m_scratch.close();
-        m_scratch.setSql(QString::fromLatin1(store::sql::LoginUser));
-        m_scratch.bind(QStringLiteral("UserID"), id);
-        m_scratch.open();
-        const bool taken = m_scratch.next();
-        m_scratch.close();
+        store::Query existing(m_db);
+        existing.setSql(QString::fromLatin1(store::sql::LoginUser));
+        existing.bind(QStringLiteral("UserID"), id);
+        existing.open();
+        const bool taken = existing.next();
         if (taken)
             throw FieldError(FieldError::Field::UserId, QStringLiteral("用户编号已存在"));
     }
@@ -102,17 +87,17 @@ void UserAccounts::save(const RightTicks &ticks)
     const QString key = store::trimmed(id);
     QyUser.post();
     QyUser.applyUpdates([&] {
-        m_scratch.close();
-        m_scratch.setSql(QString::fromLatin1(store::sql::DeleteUserRights));
-        m_scratch.bind(QStringLiteral("UserID"), key);
-        m_scratch.execute();
-        m_scratch.setSql(QString::fromLatin1(store::sql::InsertUserRight));
+        store::Query rights(m_db);
+        rights.setSql(QString::fromLatin1(store::sql::DeleteUserRights));
+        rights.bind(QStringLiteral("UserID"), key);
+        rights.execute();
+        rights.setSql(QString::fromLatin1(store::sql::InsertUserRight));
         for (size_t i = 0; i < ticks.size(); ++i) {
             if (!ticks[i])
                 continue;
-            m_scratch.bind(QStringLiteral("GroupID"), RightNames[i]);
-            m_scratch.bind(QStringLiteral("UserID"), key);
-            m_scratch.execute();
+            rights.bind(QStringLiteral("GroupID"), RightNames[i]);
+            rights.bind(QStringLiteral("UserID"), key);
+            rights.execute();
         }
     });
     m_db.commitRetaining();
@@ -120,7 +105,7 @@ void UserAccounts::save(const RightTicks &ticks)
 
 bool UserAccounts::isAdministratorRecord() const
 {
-    return trimmedId() == QLatin1String("admin");
+    return users::isAdministrator(store::toText(QyUser.value(UserId)));
 }
 
 void UserAccounts::removeCurrent()

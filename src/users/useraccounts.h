@@ -6,7 +6,6 @@
 
 namespace store {
 class Database;
-class Query;
 }
 
 namespace users {
@@ -25,8 +24,7 @@ public:
     static constexpr int UserName = 2;
     static constexpr int Password = 3;
 
-    // Statements run through the given scratch query, on the shared connection.
-    UserAccounts(store::Database &db, store::Query &scratch);
+    explicit UserAccounts(store::Database &db);
 
     store::CachedDataSet &users() { return QyUser; }
     // Reads every user; the first becomes current.
@@ -43,17 +41,14 @@ public:
     // refuses the row, no right of any user has changed.
     void save(const RightTicks &ticks);
     void cancel();
-    // Whether the current user may be deleted: never "admin".
+    // Whether the current record is the administrator, who is never deleted.
     bool isAdministratorRecord() const;
     // Deletes the current user's row (its rights and document grants stay) and commits.
     // A failure undoes the delete and is reported as "数据处理失败！".
     void removeCurrent();
 
 private:
-    QString trimmedId() const;
-
     store::Database &m_db;
-    store::Query &m_scratch;
     store::CachedDataSet QyUser;
 };
 

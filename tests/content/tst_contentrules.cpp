@@ -197,8 +197,7 @@ void TestContentRules::storing()
     savedObject.setData("OBJECT");
     savedObject.open(QIODevice::ReadOnly);
 
-    store::Query query(temp.db());
-    content::storeContent(query, 9, pending ? path : QString(), object ? &savedObject : nullptr);
+    content::storeContent(temp.db(), 9, pending ? path : QString(), object ? &savedObject : nullptr);
     const StoredRow row = storedRow(temp.db(), 9);
     QVERIFY(row.exists);
     QCOMPARE(row.contentNull ? QByteArray("-") : row.content, content);
@@ -208,9 +207,8 @@ void TestContentRules::storing()
 void TestContentRules::unreadableFileWritesNothing()
 {
     TempDatabase temp;
-    store::Query query(temp.db());
     try {
-        content::storeContent(query, 3, temp.folder() + QStringLiteral("/gone.pdf"), nullptr);
+        content::storeContent(temp.db(), 3, temp.folder() + QStringLiteral("/gone.pdf"), nullptr);
         QFAIL("a missing file was stored");
     } catch (const AppError &error) {
         QCOMPARE(error.text(), QStringLiteral("无法读取文件“%1/gone.pdf”：文件不存在。").arg(temp.folder()));

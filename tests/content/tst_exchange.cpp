@@ -38,7 +38,7 @@ struct Fixture
         insertItems(temp, rows);
         temp.exec(QStringLiteral("set generator GEN_DOCUMENT_ID to 100"));
     }
-    void load(const QString &user = QStringLiteral("admin")) { ws.load(user); }
+    void load(const QString &user = QStringLiteral("admin")) { ws.load(user, user == QLatin1String("admin")); }
     void storeFile(qint64 key, const QByteArray &bytes, const QString &ext)
     {
         temp.exec(QStringLiteral("update Document set Ext='%1' where KindCode=%2").arg(ext).arg(key));
@@ -340,7 +340,7 @@ void TestExchange::importedItemsAreGrantedToTheirUser()
     writeBytes(top + QStringLiteral("/a.txt"), "a");
     f.import.run(f.import.plan({top}), f.ws.nodeOf(1), false, {});
     tree::Workspace next(f.temp.db());
-    next.load(QStringLiteral("bob"));
+    next.load(QStringLiteral("bob"), false);
     QCOMPARE(treeShape(next.tree().root()), QStringLiteral("P(top(a.txt))"));
 }
 

@@ -50,7 +50,7 @@ struct Fixture
         insert.execute();
         temp.db().commitRetaining();
     }
-    void load() { ws.load(QStringLiteral("admin")); }
+    void load() { ws.load(QStringLiteral("admin"), true); }
     // The keys one press after another finds; 0 for a press that finds nothing.
     QList<qint64> presses(Mode mode, const QString &text, int count)
     {

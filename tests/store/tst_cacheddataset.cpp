@@ -55,7 +55,7 @@ void threeItems(TempDatabase &temp)
 
 void openAll(ClientDataSet &items)
 {
-    items.setUser(QStringLiteral("admin"));
+    items.setUser(QStringLiteral("admin"), true);
     items.open();
 }
 

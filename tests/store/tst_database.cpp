@@ -294,7 +294,7 @@ void TestDatabase::blobsRoundTripInSegments()
     QVERIFY(copy == bytes);
     QCOMPARE(read.asBlob(QStringLiteral("CONTENT")), QByteArray("BDOC"));
 
-    write.setSql(q(store::sql::ImportFileContent));
+    write.setSql(q(store::sql::InsertFileContent));
     write.bind(QStringLiteral("KindCode"), 2);
     write.bindBlob(QStringLiteral("FileContent"), QByteArray());
     write.execute();

@@ -61,7 +61,7 @@ void TestTreeLoader::load()
     store::ClientDataSet items(temp.db());
     tree::DocumentTree documents;
     tree::NodeIndex index;
-    tree::loadTree(items, QStringLiteral("admin"), documents, index);
+    tree::loadTree(items, QStringLiteral("admin"), true, documents, index);
 
     QCOMPARE(treeShape(documents.root()), expected);
 
@@ -94,14 +94,12 @@ void TestTreeLoader::grantsDecideWhatOthersSee()
     store::ClientDataSet items(temp.db());
     tree::DocumentTree documents;
     tree::NodeIndex index;
-    tree::loadTree(items, QStringLiteral("bob"), documents, index);
+    tree::loadTree(items, QStringLiteral("bob"), false, documents, index);
     QCOMPARE(treeShape(documents.root()), QStringLiteral("A(D),C"));
 
-    // The administrator sees everything whatever the grants say; "Admin" is somebody else.
-    tree::loadTree(items, QStringLiteral("admin"), documents, index);
+    // The administrator sees everything whatever the grants say.
+    tree::loadTree(items, QStringLiteral("admin"), true, documents, index);
     QCOMPARE(treeShape(documents.root()), QStringLiteral("A(D),B(C)"));
-    tree::loadTree(items, QStringLiteral("Admin"), documents, index);
-    QCOMPARE(treeShape(documents.root()), QString());
 }
 
 void TestTreeLoader::nodeImages()

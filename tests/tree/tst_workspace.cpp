@@ -46,7 +46,7 @@ struct Fixture
         temp.exec(QStringLiteral("set generator GEN_DOCUMENT_ID to 100"));
         heard.ws = &ws;
         ws.addListener(&heard);
-        ws.load(QStringLiteral("admin"));
+        ws.load(QStringLiteral("admin"), true);
     }
     ~Fixture() { ws.removeListener(&heard); }
 

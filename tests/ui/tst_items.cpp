@@ -45,7 +45,7 @@ struct ItemsFixture : WindowFixture
         store::ClientDataSet rows(temp.db());
         tree::DocumentTree documents;
         tree::NodeIndex index;
-        tree::loadTree(rows, userId, documents, index);
+        tree::loadTree(rows, userId, users::isAdministrator(userId), documents, index);
         return ::treeShape(documents.root());
     }
     // "parent/layer/sort" of a stored row.

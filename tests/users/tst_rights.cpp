@@ -83,7 +83,7 @@ struct Fixture
         insertItems(temp, items);
         addUsers(temp);
         setRoles(temp, before);
-        ws.load(QStringLiteral("admin"));
+        ws.load(QStringLiteral("admin"), true);
     }
     void openOn(qint64 key)
     {
@@ -103,7 +103,7 @@ struct Fixture
 QString treeOf(TempDatabase &temp, const QString &user)
 {
     tree::Workspace ws(temp.db());
-    ws.load(user);
+    ws.load(user, false);
     return treeShape(ws.tree().root());
 }
 

@@ -36,8 +36,7 @@ namespace {
 struct Fixture
 {
     TempDatabase temp;
-    store::Query scratch{temp.db()};
-    users::UserAccounts accounts{temp.db(), scratch};
+    users::UserAccounts accounts{temp.db()};
 
     Fixture()
     {
@@ -110,6 +109,8 @@ class TestUsers : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void administratorIsExactlyAdmin_data();
+    void administratorIsExactlyAdmin();
     void newUserLogsInWithoutPassword();
     void ticksAreReplacedExactly_data();
     void ticksAreReplacedExactly();
@@ -123,12 +124,34 @@ private Q_SLOTS:
     void passwordChange_data();
     void passwordChange();
     void passwordIsDurableAtOnce();
+    void passwordOfADeletedUserIsNotChanged();
 
     void userWindow();
     void userWindowRefusals();
     void changePasswordWindow();
     void adminAddsAUserWhoLogsInAndChangesThePassword();
 };
+
+// Nothing but the exact stored ID marks the administrator: not another letter case, not
+// blanks around it.
+void TestUsers::administratorIsExactlyAdmin_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<bool>("administrator");
+    QTest::newRow("admin") << "admin" << true;
+    QTest::newRow("capital") << "Admin" << false;
+    QTest::newRow("leading blank") << " admin" << false;
+    QTest::newRow("trailing blank") << "admin " << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void TestUsers::administratorIsExactlyAdmin()
+{
+    QFETCH(QString, id);
+    QFETCH(bool, administrator);
+    QCOMPARE(users::isAdministrator(id), administrator);
+    QCOMPARE((users::CurrentUser{id, QStringLiteral("x"), true}.isAdministrator()), administrator);
+}
 
 void TestUsers::newUserLogsInWithoutPassword()
 {
@@ -310,14 +333,30 @@ void TestUsers::passwordIsDurableAtOnce()
     QCOMPARE(query.asText(QStringLiteral("USERPWD")), QStringLiteral("neu"));
 }
 
+// Another workstation deleted the user meanwhile: the change is refused, never reported
+// as done.
+void TestUsers::passwordOfADeletedUserIsNotChanged()
+{
+    TempDatabase temp;
+    temp.exec(QStringLiteral("insert into MSysUsers values ('bob', '013', 'B', null)"));
+    users::PasswordChange change(temp.db(), QStringLiteral("bob"));
+    store::Database other;
+    other.open(temp.path());
+    store::Query remove(other);
+    remove.setSql(QStringLiteral("delete from MSysUsers where UserID='bob'"));
+    remove.execute();
+    other.commitRetaining();
+    QCOMPARE(fieldErrorText([&] { change.change(QString(), QStringLiteral("new"), QStringLiteral("new")); }),
+             QStringLiteral("该用户已被删除，密码没有修改。"));
+}
+
 void TestUsers::userWindow()
 {
     TempDatabase temp;
     temp.exec(QStringLiteral("insert into MSysUsers values ('bob', '013', 'Bob', null)"));
     temp.exec(QStringLiteral("insert into SaleGroup values ('删除文档', 'bob')"));
     ScriptedPrompts prompts;
-    store::Query scratch(temp.db());
-    TFrmUser window(temp.db(), scratch, prompts);
+    TFrmUser window(temp.db(), prompts);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QCOMPARE(window.windowTitle(), QStringLiteral("用户管理"));
@@ -382,8 +421,7 @@ void TestUsers::userWindowRefusals()
 {
     TempDatabase temp;
     ScriptedPrompts prompts;
-    store::Query scratch(temp.db());
-    TFrmUser window(temp.db(), scratch, prompts);
+    TFrmUser window(temp.db(), prompts);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     auto *id = window.findChild<QLineEdit *>(QStringLiteral("DBEdit1"));
