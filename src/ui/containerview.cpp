@@ -1,24 +1,21 @@
 #include "ui/containerview.h"
 
-#include "content/container.h"
-#include "content/preview.h"
+#include "content/objectdocument.h"
 #include "ui/imageview.h"
 
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QLabel>
-#include <QMimeDatabase>
-#include <QPdfDocument>
 #include <QPdfView>
 #include <QPlainTextEdit>
 
-ContainerView::ContainerView(QWidget *parent)
+using Kind = content::ObjectPreview::Kind;
+
+ContainerView::ContainerView(QPdfDocument *document, QWidget *parent)
     : QStackedWidget(parent)
     , m_image(new ImageView(this))
     , m_text(new QPlainTextEdit(this))
-    , m_document(new QPdfDocument(this))
     , m_pdf(new QPdfView(this))
     , m_icon(new QLabel)
     , m_summary(new QLabel)
@@ -29,7 +26,7 @@ ContainerView::ContainerView(QWidget *parent)
     m_image->setNaturalSize(true);
     m_text->setReadOnly(true);
     m_text->setObjectName(QStringLiteral("ContainerText"));
-    m_pdf->setDocument(m_document);
+    m_pdf->setDocument(document);
     m_pdf->setPageMode(QPdfView::PageMode::MultiPage);
 
     auto *summary = new QWidget(this);
@@ -47,14 +44,9 @@ ContainerView::ContainerView(QWidget *parent)
     addWidget(m_unshowable);
 }
 
-ContainerView::~ContainerView() = default;
-
-void ContainerView::clear()
+ContainerView::~ContainerView()
 {
-    m_image->clear();
-    m_text->clear();
-    m_document->close();
-    setCurrentIndex(Empty);
+    m_pdf->setDocument(nullptr);
 }
 
 QString ContainerView::shownText() const
@@ -67,50 +59,34 @@ QString ContainerView::summaryText() const
     return m_summary->text();
 }
 
-void ContainerView::showObject(const content::Container &container)
+void ContainerView::showPreview(const content::ObjectPreview &preview)
 {
-    clear();
-    const content::ole::Payload &payload = container.payload();
-    if (!container.hasObject()) {
-        return;
-    }
-    if (payload.kind == content::ole::Payload::Kind::Unknown) {
-        setCurrentIndex(Unshowable);
-        return;
-    }
-    const QString path = container.payloadPath();
-    switch (content::previewKind(path)) {
-    case content::PreviewKind::Image: {
-        QImageReader reader(path);
-        reader.setDecideFormatFromContent(true);
-        const QImage image = reader.read();
-        if (!image.isNull()) {
-            m_image->setImage(image);
-            setCurrentIndex(Image);
-            return;
-        }
+    m_image->setImage(preview.kind == Kind::Image ? preview.image : QImage());
+    m_text->setPlainText(preview.kind == Kind::Text ? preview.text : QString());
+    switch (preview.kind) {
+    case Kind::Empty:
+        setCurrentIndex(Empty);
         break;
-    }
-    case content::PreviewKind::Text: {
-        const content::TextPreview preview = content::previewText(path);
-        m_text->setPlainText(preview.cut ? preview.text + QStringLiteral("\n……（文件较长，这里只显示开头部分。）")
-                                         : preview.text);
+    case Kind::Image:
+        setCurrentIndex(Image);
+        break;
+    case Kind::Text:
         setCurrentIndex(Text);
-        return;
-    }
-    case content::PreviewKind::Pdf:
-        if (m_document->load(path) == QPdfDocument::Error::None) {
-            setCurrentIndex(Pdf);
-            return;
-        }
         break;
-    case content::PreviewKind::Summary:
+    case Kind::Pdf:
+        setCurrentIndex(Pdf);
+        break;
+    case Kind::Summary: {
+        QStringList lines{preview.name, preview.type, preview.size};
+        if (!preview.text.isEmpty())
+            lines << preview.text;
+        m_icon->setPixmap(QFileIconProvider().icon(QFileInfo(preview.path)).pixmap(48, 48));
+        m_summary->setText(lines.join(QLatin1Char('\n')));
+        setCurrentIndex(Summary);
         break;
     }
-    const QFileInfo info(path);
-    const QString name = container.payloadName();
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(info);
-    m_icon->setPixmap(QFileIconProvider().icon(info).pixmap(48, 48));
-    m_summary->setText(QStringLiteral("%1\n%2\n%3").arg(name, type.comment(), content::sizeText(qint64(payload.size))));
-    setCurrentIndex(Summary);
+    case Kind::Unshowable:
+        setCurrentIndex(Unshowable);
+        break;
+    }
 }

@@ -9,21 +9,21 @@ class QPdfView;
 class QPlainTextEdit;
 
 namespace content {
-class Container;
+struct ObjectPreview;
 }
 
-// Shows the object the container holds: its packed file as an image, a text or a PDF,
-// otherwise the file's icon, name, type and size; says so when nothing can be shown.
+// Draws what can be shown of a packaged object: its packed file as an image, a text or a
+// PDF, otherwise the file's icon, name, type and size; says so when nothing can be shown.
 class ContainerView : public QStackedWidget
 {
 public:
     enum Page { Empty, Image, Text, Pdf, Summary, Unshowable };
 
-    explicit ContainerView(QWidget *parent = nullptr);
+    // The object's PDF is drawn from `document`, which the object's back end owns.
+    ContainerView(QPdfDocument *document, QWidget *parent = nullptr);
     ~ContainerView() override;
 
-    void showObject(const content::Container &container);
-    void clear();
+    void showPreview(const content::ObjectPreview &preview);
     Page page() const { return Page(currentIndex()); }
     QString summaryText() const;
     QString shownText() const;
@@ -31,7 +31,6 @@ public:
 private:
     ImageView *m_image;
     QPlainTextEdit *m_text;
-    QPdfDocument *m_document;
     QPdfView *m_pdf;
     QLabel *m_icon;
     QLabel *m_summary;

@@ -25,6 +25,7 @@ TfrmMain::TfrmMain(store::Database &db, Prompts &prompts, Shell &shell, users::C
     , m_shell(shell)
     , m_user(user)
     , m_workspace(db)
+    , m_documents(db, m_viewFolder)
     , m_editing(m_workspace)
     , m_removal(m_workspace)
     , m_moves(m_workspace)
@@ -70,7 +71,7 @@ TfrmMain::TfrmMain(store::Database &db, Prompts &prompts, Shell &shell, users::C
     store::ClientDataSet &items = m_workspace.items();
     m_binder = new RecordBinder(items, items.title, items.memo, m_ui->DBEdit1, m_ui->DBMemo1,
                                 [this] { m_editing.edit(); }, this);
-    m_viewer = std::make_unique<ViewerPanel>(db, m_viewFolder, shell, m_ui->ScrollBoxContents, m_ui->SpeedButton4,
+    m_viewer = std::make_unique<ViewerPanel>(m_documents, shell, m_ui->ScrollBoxContents, m_ui->SpeedButton4,
                                              m_ui->SpeedButton5, m_ui->Label4);
     m_workspace.addListener(this);
     connectActions();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "content/attaching.h"
+#include "content/documentviewer.h"
 #include "content/exporting.h"
 #include "content/folderimport.h"
 #include "content/search.h"
@@ -116,6 +117,7 @@ private:
 
     tree::Workspace m_workspace;
     content::ViewFolder m_viewFolder;
+    content::DocumentViewer m_documents;
     tree::ItemEditing m_editing;
     tree::ItemRemoval m_removal;
     tree::ItemMoves m_moves;

@@ -46,10 +46,9 @@ void TfrmMain::ActDownInsertExecute()
 
 void TfrmMain::insertItem(tree::ItemEditing::Insertion insertion)
 {
-    m_viewer->container().clear();
+    // The viewer follows the current item to the new one, which holds no file.
     m_editing.insert(insertion);
     m_ui->TreeView->setFocus();
-    m_viewer->containerView()->show();
     // The whole "New Item" is selected, so that typing replaces it.
     m_ui->DBEdit1->setFocus();
     m_ui->DBEdit1->selectAll();

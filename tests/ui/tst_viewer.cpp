@@ -3,6 +3,7 @@
 // staying with its own item.
 
 #include "content/containerstream.h"
+#include "content/documentviewer.h"
 #include "fixturefiles.h"
 #include "store/clientdataset.h"
 #include "store/statements.h"
@@ -26,6 +27,7 @@
 #include <QtEndian>
 
 using fixtures::readBytes;
+using Shown = content::DocumentViewer::Shown;
 
 namespace {
 
@@ -131,6 +133,8 @@ private Q_SLOTS:
     void viewFolderHoldsOnlyWhatIsShown();
     void longOneLineTextShowsInPart();
     void oversizedPictureIsRefusedWithANote();
+    void packedPicturesAreBoundLikeStoredOnes_data();
+    void packedPicturesAreBoundLikeStoredOnes();
 };
 
 void TestViewer::storesAndShowsEachKind_data()
@@ -140,9 +144,9 @@ void TestViewer::storesAndShowsEachKind_data()
     QTest::addColumn<int>("viewer");
     QTest::addColumn<int>("containerPage");
 
-    const int image = ViewerPanel::ImageViewer;
-    const int pdf = ViewerPanel::PdfViewer;
-    const int container = ViewerPanel::ContainerViewer;
+    const int image = int(Shown::Image);
+    const int pdf = int(Shown::Pdf);
+    const int container = int(Shown::Object);
     QTest::newRow("JPEG") << "photo.JPG" << "JPG" << image << -1;
     QTest::newRow("three-page TIFF") << "scan.tif" << "tif" << image << -1;
     QTest::newRow("PDF") << "report.pdf" << "pdf" << pdf << -1;
@@ -178,7 +182,7 @@ void TestViewer::storesAndShowsEachKind()
     const StoredFile stored = f.stored(2);
     QVERIFY(stored.exists);
     QVERIFY(stored.fileContent == readBytes(path));
-    if (viewer == ViewerPanel::ContainerViewer) {
+    if (viewer == int(Shown::Object)) {
         QCOMPARE(stored.content.left(8), QByteArray("BDOC\x01\x00\x00\x00", 8));
         QCOMPARE(qFromLittleEndian<quint32>(stored.content.constData() + 8), quint32(stored.content.size() - 12));
     } else {
@@ -191,13 +195,13 @@ void TestViewer::storesAndShowsEachKind()
             f.restart();
         f.select(1);
         f.select(2);
-        QCOMPARE(f.visible(f.viewer().imageView()), viewer == ViewerPanel::ImageViewer);
-        QCOMPARE(f.visible(f.viewer().pdfView()), viewer == ViewerPanel::PdfViewer);
-        QCOMPARE(f.visible(f.viewer().containerView()), viewer == ViewerPanel::ContainerViewer);
+        QCOMPARE(f.visible(f.viewer().imageView()), viewer == int(Shown::Image));
+        QCOMPARE(f.visible(f.viewer().pdfView()), viewer == int(Shown::Pdf));
+        QCOMPARE(f.visible(f.viewer().containerView()), viewer == int(Shown::Object));
         QCOMPARE(f.visible(f.button("SpeedButton4")), ext == QLatin1String("tif"));
-        if (viewer == ViewerPanel::ImageViewer)
+        if (viewer == int(Shown::Image))
             QVERIFY(!f.viewer().imageView()->image().isNull());
-        if (viewer == ViewerPanel::PdfViewer)
+        if (viewer == int(Shown::Pdf))
             QCOMPARE(f.viewer().pdfDocument()->pageCount(), 1);
         if (containerPage >= 0)
             QCOMPARE(int(f.viewer().containerView()->page()), containerPage);
@@ -269,13 +273,13 @@ void TestViewer::tiffPagesTurn()
     auto grey = [&f] { return qGray(f.viewer().imageView()->image().pixel(0, 0)); };
     QCOMPARE(grey(), 10);
     f.click("SpeedButton4");
-    QCOMPARE(f.viewer().pager().pageIndex(), 0);
+    QCOMPARE(f.viewer().documents().image().pager().pageIndex(), 0);
     f.click("SpeedButton5");
     QCOMPARE(grey(), 120);
     f.click("SpeedButton5");
     QCOMPARE(grey(), 240);
     f.click("SpeedButton5");
-    QCOMPARE(f.viewer().pager().pageIndex(), 2);
+    QCOMPARE(f.viewer().documents().image().pager().pageIndex(), 2);
     QCOMPARE(grey(), 240);
     f.click("SpeedButton4");
     QCOMPARE(grey(), 120);
@@ -301,7 +305,7 @@ void TestViewer::objectWithoutSignatureIsRefused()
     // Nothing of the item shown before stands for this one, and nothing opens.
     QVERIFY(!f.visible(f.viewer().imageView()));
     QVERIFY(!f.visible(f.viewer().containerView()));
-    QVERIFY(!f.viewer().container().hasObject());
+    QVERIFY(!f.viewer().documents().object().container().hasObject());
     f.click("SpeedButton2");
     QVERIFY(f.shell.files.isEmpty());
 }
@@ -398,9 +402,9 @@ void TestViewer::objectOfAnotherItemIsNeverStored()
     f.run(f.actions().ActPost);
     f.select(4);
     f.select(1);
-    QVERIFY(f.viewer().container().holdsObjectOf(1));
+    QVERIFY(f.viewer().documents().object().container().holdsObjectOf(1));
 
-    // Item 2 has no stored object; the container still holds item 1's.
+    // Item 2 has no stored object: nothing shows, and nothing of item 1 is stored with it.
     f.select(2);
     QVERIFY(!f.visible(f.viewer().containerView()));
     f.run(f.actions().ActEdit);
@@ -545,7 +549,7 @@ void TestViewer::secondFileReplacesTheStoredObject()
     QVERIFY(stored.fileContent == readBytes(second));
     QVERIFY(stored.content.contains(QByteArray(7000, 'b')));
     QVERIFY(!stored.content.contains(QByteArray(5000, 'a')));
-    QCOMPARE(f.viewer().container().payloadName(), QStringLiteral("b.dat"));
+    QCOMPARE(f.viewer().documents().object().container().payloadName(), QStringLiteral("b.dat"));
 }
 
 // A picture shown after paging through a TIFF shows, whatever page the TIFF was at.
@@ -562,7 +566,7 @@ void TestViewer::pictureAfterPagingShows()
     f.select(1);
     f.click("SpeedButton5");
     f.click("SpeedButton5");
-    QCOMPARE(f.viewer().pager().pageIndex(), 2);
+    QCOMPARE(f.viewer().documents().image().pager().pageIndex(), 2);
     f.select(2);
     const QRgb shown = f.viewer().imageView()->image().pixel(0, 0);
     QVERIFY2(qGreen(shown) > 100 && qRed(shown) < 30, qPrintable(QString::number(shown, 16)));
@@ -579,7 +583,7 @@ void TestViewer::viewFolderHoldsOnlyWhatIsShown()
         f.attach(makeFile(f, key == 1 ? "one.docx" : "two.docx"));
         f.run(f.actions().ActPost);
     }
-    const QString folder = QFileInfo(QFileInfo(f.viewer().container().payloadPath()).path()).path();
+    const QString folder = QFileInfo(QFileInfo(f.viewer().documents().object().container().payloadPath()).path()).path();
     QVERIFY(folder.contains(QLatin1String("huijian-view-")));
     for (int i = 0; i < 20; ++i) {
         f.select(1);
@@ -625,6 +629,52 @@ void TestViewer::oversizedPictureIsRefusedWithANote()
     QVERIFY(f.visible(f.viewer().imageView()));
     QVERIFY(f.viewer().imageView()->image().isNull());
     QCOMPARE(f.viewer().imageView()->note(), QStringLiteral("图片太大（30000 × 30000 像素），无法显示。"));
+}
+
+// A picture inside an object (a kind the image viewer does not take) is decoded no larger
+// than the screen, and one that would take too much memory is not decoded at all.
+void TestViewer::packedPicturesAreBoundLikeStoredOnes_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("larger than the screen") << 6000 << 300 << true;
+    QTest::newRow("beyond the memory bound") << 30000 << 30000 << false;
+}
+
+void TestViewer::packedPicturesAreBoundLikeStoredOnes()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(bool, shown);
+    ViewerFixture f;
+    const QString path = f.file(QStringLiteral("scan.png"));
+    if (shown) {
+        QImage wide(width, height, QImage::Format_RGB32);
+        wide.fill(Qt::darkBlue);
+        QVERIFY(wide.save(path, "PNG"));
+    } else {
+        fixtures::writeBytes(path, fixtures::pictureClaimingSize("PNG", width, height));
+    }
+    f.show();
+    f.select(2);
+    f.attach(path);
+    f.run(f.actions().ActPost);
+    f.select(1);
+    f.select(2);
+    QVERIFY(f.prompts.messages().isEmpty());
+    ContainerView *view = f.viewer().containerView();
+    QVERIFY(f.visible(view));
+    if (shown) {
+        QCOMPARE(view->page(), ContainerView::Image);
+        const QImage image = f.viewer().documents().object().preview().image;
+        QVERIFY2(image.width() <= view->screen()->size().width(), qPrintable(QString::number(image.width())));
+        QVERIFY(image.width() < width);
+    } else {
+        QCOMPARE(view->page(), ContainerView::Summary);
+        QVERIFY2(view->summaryText().contains(QStringLiteral("图片太大（30000 × 30000 像素），无法显示。")),
+                 qPrintable(view->summaryText()));
+    }
 }
 
 HUIJIAN_TEST_MAIN(TestViewer)

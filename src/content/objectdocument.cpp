@@ -1,0 +1,97 @@
+#include "content/objectdocument.h"
+
+#include "content/blobfile.h"
+#include "content/preview.h"
+#include "content/viewfolder.h"
+
+#include <QFileInfo>
+#include <QMimeDatabase>
+#include <QPdfDocument>
+
+namespace content {
+
+ObjectDocument::ObjectDocument(ViewFolder &folder)
+    : m_folder(folder)
+    , m_container(folder)
+    , m_pdf(new QPdfDocument)
+{
+}
+
+ObjectDocument::~ObjectDocument()
+{
+    delete m_pdf;
+}
+
+void ObjectDocument::openStored(const BlobFile &blob, const QString &)
+{
+    close();
+    if (blob.contentEmpty())
+        return;
+    const QString stream = m_folder.file(QStringLiteral("content.bin"));
+    blob.saveContent(stream);
+    m_container.loadFromStreamFile(stream, blob.kindCode());
+    show(m_container);
+}
+
+void ObjectDocument::openFile(const QString &, const QString &, const Container *object)
+{
+    m_preview = {};
+    m_pdf->close();
+    if (object)
+        show(*object);
+}
+
+void ObjectDocument::close()
+{
+    m_preview = {};
+    m_pdf->close();
+    m_container.clear();
+}
+
+void ObjectDocument::show(const Container &container)
+{
+    m_preview = {};
+    if (!container.hasObject())
+        return;
+    const ole::Payload &payload = container.payload();
+    if (payload.kind == ole::Payload::Kind::Unknown) {
+        m_preview.kind = ObjectPreview::Kind::Unshowable;
+        return;
+    }
+    const QString path = container.payloadPath();
+    m_preview.path = path;
+    QString note;
+    switch (previewKind(path)) {
+    case PreviewKind::Image:
+        // A packed picture is bound like a stored one, in size and in memory.
+        m_preview.image = m_pager.load(path, m_bound);
+        if (!m_preview.image.isNull()) {
+            m_preview.kind = ObjectPreview::Kind::Image;
+            return;
+        }
+        note = m_pager.refusal();
+        break;
+    case PreviewKind::Text: {
+        const TextPreview preview = previewText(path);
+        m_preview.text = preview.cut ? preview.text + QStringLiteral("\n……（文件较长，这里只显示开头部分。）")
+                                     : preview.text;
+        m_preview.kind = ObjectPreview::Kind::Text;
+        return;
+    }
+    case PreviewKind::Pdf:
+        if (m_pdf->load(path) == QPdfDocument::Error::None) {
+            m_preview.kind = ObjectPreview::Kind::Pdf;
+            return;
+        }
+        break;
+    case PreviewKind::Summary:
+        break;
+    }
+    m_preview.kind = ObjectPreview::Kind::Summary;
+    m_preview.name = container.payloadName();
+    m_preview.type = QMimeDatabase().mimeTypeForFile(QFileInfo(path)).comment();
+    m_preview.size = sizeText(qint64(payload.size));
+    m_preview.text = note;
+}
+
+}
