@@ -41,8 +41,6 @@ int run(Prompts &prompts, Shell &shell)
     users::CurrentUser user;
     TfrmMain mainWindow(db, prompts, shell, user);
 
-    // A pending restore is applied here, before the configuration is read.
-
     const QString programDir = QCoreApplication::applicationDirPath() + QLatin1Char('/');
     if (!connectDatabase(db, prompts, QDir::currentPath(), programDir))
         return 0;

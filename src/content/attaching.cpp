@@ -36,7 +36,10 @@ QString cutToBytes(const QString &text, int maxBytes)
 AttachedFields fieldsFromPath(const QString &path)
 {
     const QString name = QFileInfo(path).fileName();
-    AttachedFields fields{cutToBytes(path, 80), cutToBytes(name, 80), cutToBytes(extensionOf(name), 10)};
+    using store::ClientDataSet;
+    AttachedFields fields{cutToBytes(path, ClientDataSet::textSize(store::item::FileName)),
+                          cutToBytes(name, ClientDataSet::textSize(store::item::Title)),
+                          cutToBytes(extensionOf(name), ClientDataSet::textSize(store::item::Ext))};
     store::gb2312::encode(fields.fileName, QStringLiteral("FILENAME"));
     store::gb2312::encode(fields.title, QStringLiteral("TITLE"));
     store::gb2312::encode(fields.ext, QStringLiteral("EXT"));

@@ -5,6 +5,7 @@
 #include "content/filekind.h"
 #include "content/filestore.h"
 #include "store/apperror.h"
+#include "store/clientdataset.h"
 #include "store/gb2312.h"
 #include "tree/itemcreation.h"
 #include "tree/workspace.h"
@@ -87,8 +88,11 @@ void FolderImport::storeFile(qint64 key, const QString &path, const QString &ext
 void FolderImport::importEntry(const Entry &entry, tree::Node *parent, bool replaceUnstorable, tree::Node *&made)
 {
     const QString name = replaceUnstorable ? storable(entry.name) : entry.name;
-    const QString title = cutToBytes(name, 80);
-    const QString ext = entry.folder || !name.contains(QLatin1Char('.')) ? QString() : cutToBytes(extensionOf(name), 10);
+    using store::ClientDataSet;
+    const QString title = cutToBytes(name, ClientDataSet::textSize(store::item::Title));
+    const QString ext = entry.folder || !name.contains(QLatin1Char('.'))
+                            ? QString()
+                            : cutToBytes(extensionOf(name), ClientDataSet::textSize(store::item::Ext));
     try {
         made = tree::createItem(
             m_ws, {parent, -1, parent->childCount(), m_ws.layerOf(parent) + 1, title, ext},

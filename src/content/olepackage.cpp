@@ -658,17 +658,6 @@ void writePackage(const std::string &sourcePath, const std::string &displayName,
     writer.commit();
 }
 
-void writeStorage(const std::string &compoundPath, const std::vector<std::pair<std::string, std::string>> &streams)
-{
-    CompoundWriter writer(compoundPath);
-    for (const auto &[name, bytes] : streams) {
-        writer.beginStream(name.c_str());
-        writer.write(bytes);
-        writer.endStream();
-    }
-    writer.commit();
-}
-
 Payload readPackage(const std::string &path, std::uint64_t offset, std::uint64_t length, const std::string &extractPath)
 {
     if (length < MinimumCompoundSize)

@@ -33,8 +33,4 @@ struct Payload {
 // Only a failure to write extractPath throws std::runtime_error.
 Payload readPackage(const std::string &path, std::uint64_t offset, std::uint64_t length, const std::string &extractPath);
 
-// Writes a compound file whose root storage holds the given streams (name, bytes), in order.
-// Meant for small contents: it fakes the storages other programs write, in tests and tools.
-void writeStorage(const std::string &compoundPath, const std::vector<std::pair<std::string, std::string>> &streams);
-
 }  // namespace content::ole

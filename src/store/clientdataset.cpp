@@ -6,10 +6,10 @@ namespace store {
 
 namespace {
 
-std::vector<FieldDef> itemFields()
+const std::vector<FieldDef> &itemFields()
 {
     using K = FieldDef::Kind;
-    return {
+    static const std::vector<FieldDef> fields{
         {item::Title, K::Text, 80, true},
         {item::ParentCode, K::Text, 20, true},
         {item::Property, K::Integer, 0, false},
@@ -22,8 +22,18 @@ std::vector<FieldDef> itemFields()
         {item::ContractNo, K::Text, 30, false},
         {item::Ext, K::Text, 10, false},
     };
+    return fields;
 }
 
+}
+
+int ClientDataSet::textSize(const QString &field)
+{
+    for (const FieldDef &def : itemFields()) {
+        if (def.name == field)
+            return def.size;
+    }
+    return 0;
 }
 
 ClientDataSet::ClientDataSet(Database &db)
@@ -46,11 +56,10 @@ ClientDataSet::ClientDataSet(Database &db)
 void ClientDataSet::setUser(const QString &userId, bool administrator)
 {
     const bool everything = administrator;
-    m_itemQuery = QStringList{QString::fromLatin1(sql::ItemQueryHead),
+    setSelectSql(QStringList{QString::fromLatin1(sql::ItemQueryHead),
                               QString::fromLatin1(everything ? sql::ItemQueryAllItems : sql::ItemQueryGrantedItems),
                               QString::fromLatin1(sql::ItemQueryTail)}
-                      .join(QLatin1Char('\n'));
-    setSelectSql(m_itemQuery);
+                     .join(QLatin1Char('\n')));
     if (!everything)
         bindSelect(QStringLiteral("UserID"), userId);
 }

@@ -31,7 +31,8 @@ public:
     // The item query for this user: every item for the administrator, only the granted
     // ones for anybody else.
     void setUser(const QString &userId, bool administrator);
-    QString itemQuery() const { return m_itemQuery; }
+    // The size in bytes of an item's text column.
+    static int textSize(const QString &field);
 
     // Field positions, looked up once.
     const int kindCode;
@@ -42,9 +43,6 @@ public:
     const int memo;
     const int fileName;
     const int ext;
-
-private:
-    QString m_itemQuery;
 };
 
 }

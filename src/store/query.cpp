@@ -546,16 +546,6 @@ bool Query::isOpen() const
     return d->cursor != nullptr;
 }
 
-int Query::fieldCount() const
-{
-    return int(d->columns.size());
-}
-
-QString Query::fieldName(int index) const
-{
-    return d->columns.at(size_t(index)).name;
-}
-
 int Query::fieldIndex(const QString &name) const
 {
     for (size_t i = 0; i < d->columns.size(); ++i) {

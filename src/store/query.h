@@ -51,8 +51,6 @@ public:
     void close();
     bool isOpen() const;
 
-    int fieldCount() const;
-    QString fieldName(int index) const;
     // Index of a field by name, case-insensitive; -1 when there is none.
     int fieldIndex(const QString &name) const;
 

@@ -36,10 +36,8 @@ inline constexpr const char SetItemPlace[] =
 // An edit starts from the stored row, locked (without waiting) until the edit ends.
 inline constexpr const char LockItem[] =
     "select * from DOCUMENT where KindCode=:KindCode with lock";
-inline constexpr const char ItemByTitle[] =
-    "select Kindcode,Layer from DOCUMENT where Title=:Title";
-// Content search: line 1 is replaced before each new search. The key names the items
-// found, since titles need not be unique. The pattern is cast to bytes: left to itself,
+// Content search: three lines joined. The key names the items found, since titles need
+// not be unique. The pattern is cast to bytes: left to itself,
 // Firebird 3 takes it for a binary blob and then matches no pattern holding Chinese.
 inline constexpr const char ContentSearchHead[] =
     "select Title, Document.KindCode ";

@@ -114,6 +114,7 @@ Node *ItemEditing::insert(Insertion insertion)
     // cache; then, should the stored values no longer rise along the tree, all are numbered.
     std::vector<FieldChange> shifted;
     std::vector<FieldChange> renumbered;
+    std::vector<qint64> gone;
     Node *node = createItem(
         m_ws, {parent, row, sortId, layer, QStringLiteral("New Item"), {}},
         [&](qint64 key, Node *made) {
@@ -131,11 +132,12 @@ Node *ItemEditing::insert(Insertion insertion)
                 query.bind(QStringLiteral("KindCode"), key);
                 query.execute();
             }
-            writeFieldChanges(m_ws, renumbered);
+            gone = writeFieldChanges(m_ws, renumbered);
         },
         selected);
     keepInStep(m_ws, shifted);
     keepInStep(m_ws, renumbered);
+    forgetGone(m_ws, gone);
     edit();
     return node;
 }

@@ -44,11 +44,13 @@ void ItemMoves::moveAmongSiblings(int step)
     const int sortId = m_ws.items().sortId;
     const std::vector<FieldChange> changes =
         orderFor(m_ws, children, {{node->bookmark, sortId, to}, {neighbour->bookmark, sortId, from}});
-    store::atomically(m_ws.db(), QStringLiteral("MOVE_ITEM"), [&] { writeFieldChanges(m_ws, changes); });
+    std::vector<qint64> gone;
+    store::atomically(m_ws.db(), QStringLiteral("MOVE_ITEM"), [&] { gone = writeFieldChanges(m_ws, changes); });
     m_ws.commit();
     keepInStep(m_ws, changes);
     // Rows count the node in its old place, as the tree's moves do.
     m_ws.tree().move(node, parent, step < 0 ? to : to + 1);
+    forgetGone(m_ws, gone);
 }
 
 bool ItemMoves::canDrop() const
@@ -88,6 +90,7 @@ void ItemMoves::drop(Node *target)
     }
     const std::vector<FieldChange> order = orderFor(m_ws, children, {{node->bookmark, items.sortId, position}});
     const QString parentCode = m_ws.keyOf(parent);
+    std::vector<qint64> gone;
     store::atomically(m_ws.db(), QStringLiteral("DROP_ITEM"), [&] {
         store::Query query(m_ws.db());
         query.setSql(QString::fromLatin1(store::sql::SetItemPlace));
@@ -96,8 +99,9 @@ void ItemMoves::drop(Node *target)
         query.bind(QStringLiteral("SortID"), position);
         query.bind(QStringLiteral("KindCode"), store::toInt(items.valueOf(node->bookmark, items.kindCode)));
         query.executeOnOneRow(store::item::Gone);
-        writeFieldChanges(m_ws, order);
-        writeFieldChanges(m_ws, depths);
+        gone = writeFieldChanges(m_ws, order);
+        const std::vector<qint64> goneBelow = writeFieldChanges(m_ws, depths);
+        gone.insert(gone.end(), goneBelow.begin(), goneBelow.end());
     });
     m_ws.commit();
 
@@ -108,6 +112,7 @@ void ItemMoves::drop(Node *target)
     keepInStep(m_ws, depths);
     if (moves)
         m_ws.tree().move(node, parent, -1);
+    forgetGone(m_ws, gone);
 }
 
 }

@@ -51,8 +51,9 @@ std::vector<FieldChange> orderFor(const Workspace &ws, const std::vector<Node *>
     return changes;
 }
 
-void writeFieldChanges(Workspace &ws, const std::vector<FieldChange> &changes)
+std::vector<qint64> writeFieldChanges(Workspace &ws, const std::vector<FieldChange> &changes)
 {
+    std::vector<qint64> gone;
     const store::ClientDataSet &items = ws.items();
     store::Query order(ws.db());
     store::Query layer(ws.db());
@@ -62,15 +63,26 @@ void writeFieldChanges(Workspace &ws, const std::vector<FieldChange> &changes)
         const bool isOrder = change.field == items.sortId;
         store::Query &statement = isOrder ? order : layer;
         statement.bind(isOrder ? QStringLiteral("SortID") : QStringLiteral("Layer"), change.value);
-        statement.bind(QStringLiteral("KindCode"), store::toInt(items.valueOf(change.row, items.kindCode)));
-        statement.executeOnOneRow(store::item::Gone);
+        const qint64 key = store::toInt(items.valueOf(change.row, items.kindCode));
+        statement.bind(QStringLiteral("KindCode"), key);
+        if (statement.execute() == 0)
+            gone.push_back(key);
     }
+    return gone;
 }
 
 void keepInStep(Workspace &ws, const std::vector<FieldChange> &changes)
 {
     for (const FieldChange &change : changes)
         ws.items().setStoredValue(change.row, change.field, change.value);
+}
+
+void forgetGone(Workspace &ws, const std::vector<qint64> &gone)
+{
+    for (const qint64 key : gone) {
+        if (Node *node = ws.nodeOf(key))
+            ws.forgetNode(node);
+    }
 }
 
 }

@@ -29,8 +29,10 @@ std::vector<FieldChange> orderFor(const Workspace &ws, const std::vector<Node *>
                                   const std::vector<FieldChange> &placed);
 
 // Writes the changes; then, once they are committed, keepInStep gives the cached rows
-// the same values.
-void writeFieldChanges(Workspace &ws, const std::vector<FieldChange> &changes);
+// the same values. A row another workstation deleted meanwhile needs no order: its key
+// is returned, and once the rest is shown forgetGone takes its node out of the tree.
+std::vector<qint64> writeFieldChanges(Workspace &ws, const std::vector<FieldChange> &changes);
 void keepInStep(Workspace &ws, const std::vector<FieldChange> &changes);
+void forgetGone(Workspace &ws, const std::vector<qint64> &gone);
 
 }

@@ -37,10 +37,11 @@ RecordBinder::RecordBinder(store::CachedDataSet &data, int titleField, int memoF
     , m_startEdit(std::move(startEdit))
     , m_titleField(titleField)
     , m_memoField(memoField)
+    , m_memoBytes(data.field(memoField).size)
     , m_title(title)
     , m_memo(memo)
 {
-    m_title->setValidator(new Gb2312Validator(TitleBytes, m_title));
+    m_title->setValidator(new Gb2312Validator(data.field(titleField).size, m_title));
     connect(m_title, &QLineEdit::textEdited, this, &RecordBinder::titleEdited);
     connect(m_memo, &QPlainTextEdit::textChanged, this, &RecordBinder::memoChanged);
 }
@@ -107,7 +108,7 @@ void RecordBinder::memoChanged()
         return;
     const QString text = m_memo->toPlainText();
     const QString stored = storedRemark(text);
-    if (store::gb2312::firstUnencodable(stored) >= 0 || store::gb2312::byteLength(stored) > MemoBytes) {
+    if (store::gb2312::firstUnencodable(stored) >= 0 || store::gb2312::byteLength(stored) > m_memoBytes) {
         // Refuse what the field cannot hold, keeping the caret where it was.
         const int caret = qMax(0, m_memo->textCursor().position() - int(text.size() - m_memoShown.size()));
         m_showing = true;

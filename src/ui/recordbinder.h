@@ -24,9 +24,6 @@ public:
     // Shows the current row's values again.
     void refresh();
 
-    static constexpr int TitleBytes = 80;
-    static constexpr int MemoBytes = 1000;
-
 private:
     void titleEdited(const QString &text);
     void memoChanged();
@@ -36,6 +33,7 @@ private:
     std::function<void()> m_startEdit;
     int m_titleField;
     int m_memoField;
+    int m_memoBytes;
     QLineEdit *m_title;
     QPlainTextEdit *m_memo;
     QString m_memoShown;

@@ -57,8 +57,8 @@ TFrmUser::TFrmUser(store::Database &db, Prompts &prompts, QWidget *parent)
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
     }
-    for (QLineEdit *edit : {m_ui->DBEdit1, m_ui->DBEdit2})
-        edit->setValidator(new Gb2312Validator(10, edit));
+    m_ui->DBEdit1->setValidator(new Gb2312Validator(users.field(users::UserAccounts::UserId).size, m_ui->DBEdit1));
+    m_ui->DBEdit2->setValidator(new Gb2312Validator(users.field(users::UserAccounts::UserName).size, m_ui->DBEdit2));
     connect(m_ui->DBEdit1, &QLineEdit::textEdited, this, [this](const QString &text) {
         m_accounts.users().setValue(users::UserAccounts::UserId, text.isEmpty() ? store::Value() : store::Value(text));
     });

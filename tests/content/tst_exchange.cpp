@@ -9,6 +9,7 @@
 #include "store/gb2312.h"
 #include "store/query.h"
 #include "store/statements.h"
+#include "storedvalues.h"
 #include "tempdatabase.h"
 #include "testmain.h"
 #include "tree/workspace.h"
@@ -62,13 +63,7 @@ struct Fixture
         names.sort();
         return names;
     }
-    QString stored(qint64 key, const char *column)
-    {
-        store::Query query(temp.db());
-        query.setSql(QStringLiteral("select %1 from Document where KindCode=%2").arg(QLatin1String(column)).arg(key));
-        query.open();
-        return query.next() ? store::toText(query.value(0)) : QStringLiteral("<none>");
-    }
+    QString stored(qint64 key, const char *column) { return storedColumn(temp.db(), key, QLatin1String(column)); }
     // "none", or which blob columns the item's row holds ("file", "object+file").
     QString content(qint64 key)
     {
@@ -103,6 +98,8 @@ private Q_SLOTS:
     void safeNames_data();
     void safeNames();
     void exportCurrentDocument();
+    void failedExportWriteSaysSo_data();
+    void failedExportWriteSaysSo();
     void branchExport();
     void exportStaysInsideTheFolder();
     void importMakesItemsAndContent();
@@ -171,6 +168,35 @@ void TestExchange::exportCurrentDocument()
     f.ws.select(f.ws.nodeOf(2));
     f.exporting.exportSelected(f.path(QStringLiteral("nothing")));
     QVERIFY(!QFile::exists(f.path(QStringLiteral("nothing"))));
+}
+
+// A write that fails (a full device, a folder in the way) is an error naming the file,
+// never a silent success.
+void TestExchange::failedExportWriteSaysSo_data()
+{
+    QTest::addColumn<QString>("target"); // "<folder>" for a folder of the test's own
+    QTest::newRow("the device is full") << "/dev/full";
+    QTest::newRow("a folder in the way") << "<folder>";
+}
+
+void TestExchange::failedExportWriteSaysSo()
+{
+    QFETCH(QString, target);
+    Fixture f({"1|0|1|0|Contract"});
+    f.storeFile(1, QByteArray(200000, 'c'), QStringLiteral("pdf"));
+    f.load();
+    if (target == QLatin1String("<folder>")) {
+        target = f.path(QStringLiteral("taken"));
+        QVERIFY(QDir().mkpath(target));
+    } else if (!QFile::exists(target)) {
+        QSKIP("this machine has no /dev/full");
+    }
+    try {
+        f.exporting.exportSelected(target);
+        QFAIL("a failed write went unnoticed");
+    } catch (const AppError &error) {
+        QVERIFY2(error.text().contains(QDir::toNativeSeparators(target)), qPrintable(error.text()));
+    }
 }
 
 // Folders for items with children (the root's own file is not written), files for the

@@ -1,6 +1,7 @@
 // Embedded objects as compound files: the package layout written and read back from inside a
 // larger file, the storages other programs write, and damaged rows, which must give Unknown.
 
+#include "compoundfile.h"
 #include "content/olepackage.h"
 
 #include <QDir>
@@ -143,7 +144,7 @@ private:
 QByteArray TestOlePackage::storage(const std::vector<std::pair<std::string, std::string>> &streams) const
 {
     const QString compound = path(QStringLiteral("storage.cfb"));
-    content::ole::writeStorage(local(compound), streams);
+    fixtures::writeStorage(local(compound), streams);
     return readAll(compound);
 }
 

@@ -208,11 +208,8 @@ void TestSearch::positionFollowsTheTree()
     QCOMPARE(f.presses(Mode::Title, QStringLiteral("合同"), 2), (QList<qint64>{0, 1}));
 
     // The item last found is deleted: the next press starts from the top.
-    f.ws.select(f.ws.nodeOf(4));
-    QCOMPARE(f.presses(Mode::Title, QStringLiteral("合同"), 0), QList<qint64>{});
-    f.search.next(Mode::Title, QStringLiteral("合同"));
-    QCOMPARE(f.ws.currentKey(), 1001);
-    f.ws.select(f.ws.nodeOf(1001));
+    QCOMPARE(f.presses(Mode::Title, QStringLiteral("合同"), 1), QList<qint64>{1001});
+    QCOMPARE(f.ws.selected(), f.ws.nodeOf(1001));
     QVERIFY(removal.canRemoveSelected());
     removal.removeSelected();
     QCOMPARE(f.presses(Mode::Title, QStringLiteral("合同"), 1), QList<qint64>{1});

@@ -203,6 +203,8 @@ private Q_SLOTS:
     void failedApplyLeavesTheRowBeingEdited_data();
     void failedApplyLeavesTheRowBeingEdited();
     void lockedRowComesBack();
+    void rowDeletedElsewhere_data();
+    void rowDeletedElsewhere();
 
     void bookmarksSurviveChanges();
     void storedValueIsNotPending();
@@ -866,6 +868,52 @@ void TestCachedDataSet::lockedRowComesBack()
     items.applyUpdates();
     QVERIFY(!items.hasPendingUpdates());
     QCOMPARE(stored(temp.db()), (QStringList{QStringLiteral("101 A"), QStringLiteral("102 B")}));
+}
+
+// Another connection deleted the row and committed: saving a change to it or deleting it
+// says so with the gone text and stores nothing of the step; nothing is left pending.
+void TestCachedDataSet::rowDeletedElsewhere_data()
+{
+    QTest::addColumn<bool>("deleting");
+    QTest::newRow("save a change") << false;
+    QTest::newRow("delete") << true;
+}
+
+void TestCachedDataSet::rowDeletedElsewhere()
+{
+    QFETCH(bool, deleting);
+    TempDatabase temp;
+    threeItems(temp);
+    ClientDataSet items(temp.db());
+    openAll(items);
+    Database other;
+    other.open(temp.path());
+    Query remove(other);
+    remove.setSql(QStringLiteral("delete from DOCUMENT where KINDCODE = 102"));
+    remove.execute();
+    other.commitRetaining();
+
+    items.first();
+    items.edit();
+    items.setValue(items.title, QStringLiteral("A2"));
+    items.post();
+    items.next();
+    if (deleting) {
+        items.remove();
+    } else {
+        items.edit();
+        items.setValue(items.title, QStringLiteral("B2"));
+    }
+    try {
+        items.applyUpdates();
+        QFAIL("a row another connection deleted was written");
+    } catch (const DatabaseError &error) {
+        QCOMPARE(error.text(), QStringLiteral("该项目已被其他用户删除"));
+    }
+    QCOMPARE(stored(temp.db()), (QStringList{QStringLiteral("101 A"), QStringLiteral("103 C")}));
+    QCOMPARE(stored(other), (QStringList{QStringLiteral("101 A"), QStringLiteral("103 C")}));
+    if (deleting)
+        QCOMPARE(titles(items), (QStringList{QStringLiteral("A2"), QStringLiteral("B"), QStringLiteral("C")}));
 }
 
 void TestCachedDataSet::bookmarksSurviveChanges()

@@ -199,7 +199,7 @@ void TestDatabase::chineseTextRoundTrip()
 
     // Looked up by the same text, as the item-by-title statement does.
     Query query(temp.db());
-    query.setSql(q(store::sql::ItemByTitle));
+    query.setSql(QStringLiteral("select Kindcode,Layer from DOCUMENT where Title=:Title"));
     query.bind(QStringLiteral("Title"), title);
     query.open();
     QVERIFY(query.next());

@@ -56,16 +56,11 @@ void TestErrorBox::uncaughtErrorReachesTheBox()
     ScriptedPrompts prompts;
     static_cast<Application *>(qApp)->setPrompts(&prompts);
     QPushButton button;
-    bool after = false;
-    QObject::connect(&button, &QPushButton::clicked, [&] {
-        throw AppError(QStringLiteral("含有子项，请先删除子项！"));
-        after = true;
-    });
+    QObject::connect(&button, &QPushButton::clicked, [] { throw AppError(QStringLiteral("含有子项，请先删除子项！")); });
     button.show();
     QTest::mouseClick(&button, Qt::LeftButton);
     static_cast<Application *>(qApp)->setPrompts(nullptr);
 
-    QVERIFY(!after);
     QCOMPARE(prompts.shown.size(), 1);
     QCOMPARE(prompts.shown[0].caption, QStringLiteral("汇笺电子文档管理系统"));
     QCOMPARE(prompts.shown[0].text, QStringLiteral("含有子项，请先删除子项！."));

@@ -4,6 +4,8 @@
 #include "store/clientdataset.h"
 #include "store/databaseerror.h"
 #include "store/statements.h"
+#include "modalanswer.h"
+#include "storedvalues.h"
 #include "windowfixture.h"
 #include "testmain.h"
 #include "tree/documenttree.h"
@@ -21,7 +23,6 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 #include <QToolButton>
 
 using State = store::CachedDataSet::State;
@@ -80,21 +81,8 @@ struct ItemsFixture : WindowFixture
         lock.execute();
         return other;
     }
-    QString field(qint64 key, const char *column)
-    {
-        store::Query query(temp.db());
-        query.setSql(QStringLiteral("select %1 from Document where KindCode=%2").arg(QLatin1String(column)).arg(key));
-        query.open();
-        return query.next() ? store::toText(query.value(0)) : QStringLiteral("<none>");
-    }
-    QString storedTitle(qint64 key)
-    {
-        store::Query query(temp.db());
-        query.setSql(QStringLiteral("select Title from Document where KindCode=:K"));
-        query.bind(QStringLiteral("K"), key);
-        query.open();
-        return query.next() ? query.asText(QStringLiteral("TITLE")) : QStringLiteral("<none>");
-    }
+    QString field(qint64 key, const char *column) { return storedColumn(temp.db(), key, QLatin1String(column)); }
+    QString storedTitle(qint64 key) { return field(key, "Title"); }
     bool fileStored(qint64 key)
     {
         store::Query query(temp.db());
@@ -144,9 +132,10 @@ private Q_SLOTS:
 
     void drop_data();
     void drop();
-    void dropTakesTheTargetsOwnKey();
-    void dropWhileEditingDoesNothing();
-    void dropCancelledDoesNothing();
+    void dropRefused_data();
+    void dropRefused();
+    void renumberingPassesASiblingDeletedElsewhere_data();
+    void renumberingPassesASiblingDeletedElsewhere();
     void dragStartsOnlyOnAnItem();
     void rightButtonSelectsTheNodeUnderThePointer();
     void restartFindsTheTreeAsLeft();
@@ -511,6 +500,8 @@ void TestItems::drop_data()
                                           << QStringList{"2=1/2/0", "3=1/2/1"};
     QTest::newRow("a branch moved up") << QStringList{"1|0|1|0|A", "2|1|2|0|B", "3|2|3|0|C", "4|3|4|0|D"} << 3 << 0
                                        << "A(B),C(D)" << QStringList{"3=0/1/1", "4=3/2/0"};
+    QTest::newRow("onto the second of two alike") << QStringList{"1|0|1|0|Same", "2|0|1|1|Same", "3|0|1|2|C"} << 3
+                                                  << 2 << "Same,Same(C)" << QStringList{"3=2/2/0"};
 }
 
 void TestItems::drop()
@@ -535,40 +526,70 @@ void TestItems::drop()
     QCOMPARE(f.items().asInt(store::item::KindCode), dragged);
 }
 
-void TestItems::dropTakesTheTargetsOwnKey()
+// A drop while an item is edited is not even asked about; a drop not confirmed moves nothing.
+void TestItems::dropRefused_data()
 {
-    ItemsFixture f({"1|0|1|0|Same", "2|0|1|1|Same", "3|0|1|2|C"});
+    QTest::addColumn<bool>("editing");
+    QTest::addColumn<int>("confirmations");
+    QTest::newRow("while editing") << true << 0;
+    QTest::newRow("not confirmed") << false << 1;
+}
+
+void TestItems::dropRefused()
+{
+    QFETCH(bool, editing);
+    QFETCH(int, confirmations);
+    ItemsFixture f({"1|0|1|0|A", "2|0|1|1|B"});
     f.show();
+    f.select(2);
+    if (editing) {
+        f.run(f.actions().ActEdit);
+        f.prompts.answerConfirm(true);
+    }
+    f.drop(f.node(1));
+    QCOMPARE(f.confirmations(), confirmations);
+    QVERIFY(f.prompts.messages().isEmpty());
+    QCOMPARE(f.treeShape(), QStringLiteral("A,B"));
+    QCOMPARE(f.stored(2), QStringLiteral("0/1/1"));
+}
+
+// The siblings' stored order no longer rises, so all of them are numbered anew; one was
+// deleted by another workstation meanwhile. The step goes through, the gone sibling leaves
+// the tree, and the rest is stored in the order shown.
+void TestItems::renumberingPassesASiblingDeletedElsewhere_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("shape");
+    QTest::newRow("上移") << "ActUp" << "P(X1,X0)";
+    QTest::newRow("上插项目") << "ActUpInsert" << "P(X0,New Item,X1)";
+    QTest::newRow("drop onto its own parent, to the end") << "" << "P(X1,X0)";
+}
+
+void TestItems::renumberingPassesASiblingDeletedElsewhere()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, shape);
+    ItemsFixture f({"1|0|1|0|P", "2|1|2|0|X0", "3|1|2|0|X1", "4|1|2|0|X2", "5|0|1|1|Q"});
+    f.show();
+    store::Database other;
+    other.open(f.temp.path());
+    store::Query remove(other);
+    remove.setSql(QStringLiteral("delete from Document where KindCode=4"));
+    remove.execute();
+    other.commitRetaining();
+
     f.select(3);
-    f.prompts.answerConfirm(true);
-    f.drop(f.node(2));
-    QCOMPARE(f.stored(3), QStringLiteral("2/2/0"));
-    QCOMPARE(f.node(3)->parent, f.node(2));
-    QCOMPARE(f.storedShape(), QStringLiteral("Same,Same(C)"));
-}
-
-void TestItems::dropWhileEditingDoesNothing()
-{
-    ItemsFixture f({"1|0|1|0|A", "2|0|1|1|B"});
-    f.show();
-    f.select(2);
-    f.run(f.actions().ActEdit);
-    f.prompts.answerConfirm(true);
-    f.drop(f.node(1));
-    QVERIFY(f.prompts.shown.isEmpty());
-    QCOMPARE(f.treeShape(), QStringLiteral("A,B"));
-    QCOMPARE(f.stored(2), QStringLiteral("0/1/1"));
-}
-
-void TestItems::dropCancelledDoesNothing()
-{
-    ItemsFixture f({"1|0|1|0|A", "2|0|1|1|B"});
-    f.show();
-    f.select(2);
-    f.drop(f.node(1));
-    QCOMPARE(f.confirmations(), 1);
-    QCOMPARE(f.treeShape(), QStringLiteral("A,B"));
-    QCOMPARE(f.stored(2), QStringLiteral("0/1/1"));
+    if (action.isEmpty()) {
+        f.prompts.answerConfirm(true);
+        f.select(2);
+        f.drop(f.node(1));
+    } else {
+        f.run(f.window->findChild<QAction *>(action));
+    }
+    QVERIFY2(f.prompts.messages().isEmpty(), qPrintable(f.prompts.messages().join(QLatin1Char('\n'))));
+    QVERIFY(!f.node(4));
+    QCOMPARE(f.treeShape(), shape + QStringLiteral(",Q"));
+    QCOMPARE(f.storedShape(), shape + QStringLiteral(",Q"));
 }
 
 void TestItems::dragStartsOnlyOnAnItem()
@@ -845,11 +866,9 @@ void TestItems::editKeepsItsLockAcrossOtherWindows()
     f.show();
     f.select(3);
     f.run(f.actions().ActEdit);
-    QTimer::singleShot(0, [] {
-        if (QWidget *window = QApplication::activeModalWidget()) {
-            window->findChild<QLineEdit *>(QStringLiteral("MaskEdit0"))->setText(QStringLiteral("402715"));
-            window->findChild<QPushButton *>(QStringLiteral("BitBtn1"))->click();
-        }
+    whenModal([](QWidget *window) {
+        window->findChild<QLineEdit *>(QStringLiteral("MaskEdit0"))->setText(QStringLiteral("402715"));
+        window->findChild<QPushButton *>(QStringLiteral("BitBtn1"))->click();
     });
     f.run(f.actions().ActUpdatePWD);
     QCOMPARE(f.prompts.messages(), QStringList{"密码修改成功!"});

@@ -2,6 +2,7 @@
 // state rule, menus and toolbar, rights, F3 and the wheel.
 
 #include "store/clientdataset.h"
+#include "storedvalues.h"
 #include "windowfixture.h"
 #include "testmain.h"
 #include "tree/nodeicons.h"
@@ -61,13 +62,7 @@ struct MainFixture : WindowFixture
         return nullptr;
     }
 
-    QString storedTitle(int key)
-    {
-        store::Query query(temp.db());
-        query.setSql(QStringLiteral("select Title from Document where KindCode=%1").arg(key));
-        query.open();
-        return query.next() ? query.asText(QStringLiteral("TITLE")) : QString();
-    }
+    QString storedTitle(int key) { return storedColumn(temp.db(), key, QStringLiteral("Title")); }
 };
 
 // Chinese arrives through the input method, committed text at a time.

@@ -7,6 +7,7 @@
 #include "fixturefiles.h"
 #include "store/clientdataset.h"
 #include "store/statements.h"
+#include "storedvalues.h"
 #include "windowfixture.h"
 #include "testmain.h"
 #include "ui/containerview.h"
@@ -77,10 +78,7 @@ struct ViewerFixture : WindowFixture
     }
     QString storedField(int key, const char *column)
     {
-        store::Query query(temp.db());
-        query.setSql(QStringLiteral("select %1 from Document where KindCode=%2").arg(QLatin1String(column)).arg(key));
-        query.open();
-        return query.next() ? store::toText(query.value(0)) : QStringLiteral("<no row>");
+        return storedColumn(temp.db(), key, QLatin1String(column));
     }
     bool visible(QWidget *viewer) const { return viewer->isVisibleTo(window.get()); }
 };

@@ -1,6 +1,7 @@
 // Who sees which item: the rights rule on a real database, the rights window, and what
 // each user's tree shows at the next start.
 
+#include "modalanswer.h"
 #include "scriptedprompts.h"
 #include "store/clientdataset.h"
 #include "store/query.h"
@@ -105,30 +106,6 @@ QString treeOf(TempDatabase &temp, const QString &user)
     tree::Workspace ws(temp.db());
     ws.load(user, false);
     return treeShape(ws.tree().root());
-}
-
-// Runs `answer` on the modal window once it is up; a window that never comes, or never
-// goes, fails the test instead of hanging it.
-void whenModal(const std::function<void(QWidget *)> &answer)
-{
-    auto *poll = new QTimer;
-    auto waited = std::make_shared<int>(0);
-    QObject::connect(poll, &QTimer::timeout, [poll, waited, answer] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal && ++*waited < 500)
-            return;
-        poll->deleteLater();
-        if (!modal) {
-            qWarning("no modal window came");
-            return;
-        }
-        answer(modal);
-        if (QApplication::activeModalWidget() == modal) {
-            qWarning("the modal window stayed open");
-            modal->close();
-        }
-    });
-    poll->start(10);
 }
 
 struct RecordedShows : tree::WorkspaceListener

@@ -1,6 +1,7 @@
 // Users and their function rights, and the password change: the rules on a real
 // database, and the two windows driven as a user would.
 
+#include "modalanswer.h"
 #include "scriptedprompts.h"
 #include "store/query.h"
 #include "store/rightnames.h"
@@ -25,7 +26,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTableView>
-#include <QTimer>
 #include <QToolBar>
 
 using users::RightTicks;
@@ -512,8 +512,8 @@ void TestUsers::adminAddsAUserWhoLogsInAndChangesThePassword()
 {
     WindowFixture admin;
     admin.show();
-    QTimer::singleShot(0, [&admin] {
-        auto *window = dynamic_cast<TFrmUser *>(QApplication::activeModalWidget());
+    whenModal([](QWidget *modal) {
+        auto *window = dynamic_cast<TFrmUser *>(modal);
         QVERIFY(window);
         window->ActAdd->trigger();
         QTest::keyClicks(window->findChild<QLineEdit *>(QStringLiteral("DBEdit1")), QStringLiteral("dora"));
@@ -534,8 +534,8 @@ void TestUsers::adminAddsAUserWhoLogsInAndChangesThePassword()
     QVERIFY(!admin.actions().ActDel->isVisible());
     QVERIFY(!admin.actions().ActUser->isEnabled());
 
-    QTimer::singleShot(0, [] {
-        auto *window = dynamic_cast<TfrmChangePass *>(QApplication::activeModalWidget());
+    whenModal([](QWidget *modal) {
+        auto *window = dynamic_cast<TfrmChangePass *>(modal);
         QVERIFY(window);
         window->findChild<QLineEdit *>(QStringLiteral("MaskEdit1"))->setText(QStringLiteral("d0ra"));
         window->findChild<QLineEdit *>(QStringLiteral("MaskEdit2"))->setText(QStringLiteral("d0ra"));

@@ -1,0 +1,16 @@
+#include "storedvalues.h"
+
+#include "store/query.h"
+
+QString storedValue(store::Database &db, const QString &sql)
+{
+    store::Query query(db);
+    query.setSql(sql);
+    query.open();
+    return query.next() ? store::toText(query.value(0)) : QStringLiteral("<none>");
+}
+
+QString storedColumn(store::Database &db, qint64 key, const QString &column)
+{
+    return storedValue(db, QStringLiteral("select %1 from Document where KindCode=%2").arg(column).arg(key));
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+namespace store {
+class Database;
+}
+
+// What is stored, read back for a check; "<none>" when there is no such row.
+// The first column of the first row a select gives, as text.
+QString storedValue(store::Database &db, const QString &sql);
+// One column of an item's row, as text.
+QString storedColumn(store::Database &db, qint64 key, const QString &column);
