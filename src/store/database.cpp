@@ -105,9 +105,37 @@ QString statusText(IStatus *status)
     return gb2312::decode(buffer, int(qMin<unsigned>(length, sizeof buffer))).trimmed();
 }
 
+// The cause, read from the error codes of the status vector (pairs of an argument type
+// and its value; isc_arg_gds marks an error code).
+DatabaseError::Cause causeOf(IStatus *status)
+{
+    const intptr_t *vector = status->getErrors();
+    for (int i = 0; vector[i] != isc_arg_end && i < 40; i += 2) {
+        if (vector[i] != isc_arg_gds)
+            continue;
+        switch (vector[i + 1]) {
+        case isc_lock_conflict:
+        case isc_update_conflict:
+        case isc_deadlock:
+            return DatabaseError::Cause::Conflict;
+        case isc_network_error:
+        case isc_net_read_err:
+        case isc_net_write_err:
+        case isc_lost_db_connection:
+        case isc_conn_lost:
+        case isc_shutdown:
+        case isc_att_shutdown:
+            return DatabaseError::Cause::ConnectionLost;
+        default:
+            break;
+        }
+    }
+    return DatabaseError::Cause::Other;
+}
+
 void rethrow(const FbException &error)
 {
-    throw DatabaseError(statusText(error.getStatus()));
+    throw DatabaseError(statusText(error.getStatus()), causeOf(error.getStatus()));
 }
 
 }

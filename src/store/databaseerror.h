@@ -9,7 +9,25 @@ namespace store {
 class DatabaseError : public AppError
 {
 public:
-    using AppError::AppError;
+    // What the database's error means for the program.
+    enum class Cause {
+        Other,
+        // Another transaction holds the row (a no-wait lock conflict).
+        Conflict,
+        // The connection to the database is gone (a network error, the server shut down).
+        ConnectionLost,
+    };
+
+    explicit DatabaseError(const QString &text, Cause cause = Cause::Other)
+        : AppError(text)
+        , m_cause(cause)
+    {
+    }
+
+    Cause cause() const { return m_cause; }
+
+private:
+    Cause m_cause;
 };
 
 }

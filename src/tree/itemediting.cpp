@@ -66,6 +66,7 @@ void ItemEditing::save(const std::function<void()> &alongWithRow, const std::fun
 // is now, also next to an item whose parent the user cannot see.
 Node *ItemEditing::insert(Insertion insertion)
 {
+    m_ws.saveBeforeLeaving();
     store::ClientDataSet &items = m_ws.items();
     Node *root = m_ws.tree().root();
     Node *selected = m_ws.selected();
@@ -106,6 +107,10 @@ Node *ItemEditing::insert(Insertion insertion)
             break;
         }
     }
+    // The parent is read again and held until the new item is stored, so that no item is
+    // added under one another workstation deleted or is changing.
+    if (parent != root)
+        m_ws.lock(parent);
     const QString parentCode = m_ws.keyOf(parent);
     const bool shift = insertion == Insertion::Above || (insertion == Insertion::Below && nextSibling);
     const int sortId = row < 0 ? parent->childCount() : row;

@@ -22,7 +22,9 @@ public:
     // A new item written at once as "New Item" where the insertion puts it (at the end of
     // the current item's level, as its last child, above it, or below it), selected and
     // left in edit state for its title. Insert above and below are possible while an item
-    // is being edited: its edit is posted first and written with the new item.
+    // is being edited: a changed item is saved first, as leaving it does. The parent is
+    // read again first: one another workstation deleted leaves the tree with
+    // store::item::Gone, one it is changing refuses the insertion.
     Node *insert(Insertion insertion);
 
     // Puts the current item into edit state; nothing when there is none.

@@ -2,6 +2,7 @@
 
 #include "store/apperror.h"
 #include "store/database.h"
+#include "store/databaseerror.h"
 #include "store/statements.h"
 #include "tree/itemediting.h"
 #include "tree/treeloader.h"
@@ -78,10 +79,42 @@ void Workspace::selectOnly(Node *node)
         listener->selectionChanged(node);
 }
 
+bool Workspace::isBeingEdited(const Node *node) const
+{
+    const store::CachedDataSet::State state = ClientDataSet.state();
+    return (state == store::CachedDataSet::State::Edit || state == store::CachedDataSet::State::Insert)
+           && ClientDataSet.bookmark() == node->bookmark;
+}
+
+// A changed item is never left with its changes waiting in the cache, where its lock
+// would end at the next commit and its old copy could overwrite another workstation's
+// work: leaving it saves it, as "保存" does.
+void Workspace::saveBeforeLeaving()
+{
+    if (!m_selected || !isBeingEdited(m_selected))
+        return;
+    if (!ClientDataSet.isModified() && !(m_pendingFile && m_attached.owner == currentKey()))
+        return;
+    // The item is shown no more once left: the viewer rests meanwhile.
+    const bool refresh = m_viewerRefresh;
+    m_viewerRefresh = false;
+    struct Restore
+    {
+        bool &flag;
+        bool value;
+        ~Restore() { flag = value; }
+    } restore{m_viewerRefresh, refresh};
+    if (saveOnLeave)
+        saveOnLeave();
+    else
+        ItemEditing(*this).save();
+}
+
 void Workspace::select(Node *node)
 {
     if (node == m_selected)
         return;
+    saveBeforeLeaving();
     selectOnly(node);
     if (node)
         ClientDataSet.gotoBookmark(node->bookmark);
@@ -92,10 +125,22 @@ void Workspace::lock(Node *node)
     store::Query row(m_db);
     row.setSql(QString::fromLatin1(store::sql::LockItem));
     row.bind(QStringLiteral("KindCode"), store::toInt(ClientDataSet.valueOf(node->bookmark, ClientDataSet.kindCode)));
-    row.open();
-    const bool stored = row.next();
-    if (stored)
+    bool stored = false;
+    try {
+        row.open();
+        stored = row.next();
+    } catch (const store::DatabaseError &error) {
+        if (error.cause() != store::DatabaseError::Cause::Conflict)
+            throw;
+        // The database's own words stay, for whoever looks after it.
+        throw AppError(QStringLiteral("该项目正由其他用户修改，请稍后再试。\n") + error.text());
+    }
+    if (stored) {
         ClientDataSet.setStoredRow(node->bookmark, row);
+        // The tree shows the title just read, which another workstation may have changed.
+        if (!isBeingEdited(node))
+            m_tree.setText(node, store::trimmed(store::toText(ClientDataSet.valueOf(node->bookmark, ClientDataSet.title))));
+    }
     row.close();
     if (!stored) {
         forgetNode(node);

@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -88,9 +89,16 @@ public:
 
     Node *selected() const { return m_selected; }
     Node *nodeOf(qint64 kindCode) const { return NodeIndex.find(tree::NodeIndex::keyOf(kindCode)); }
-    // Selects a node and makes its row current. Leaving a row being edited may be
-    // refused (the title check); the error reaches the caller with the node selected.
+    // Selects a node and makes its row current. A changed item being edited is saved
+    // first (through saveOnLeave, or as ItemEditing saves); when its save is refused (the
+    // title check, the database) the error reaches the caller and nothing moves.
     void select(Node *node);
+    // How a changed item is saved when it is left: as "保存" saves it, its attached file too.
+    std::function<void()> saveOnLeave;
+    // Whether the node's row is the one being edited.
+    bool isBeingEdited(const Node *node) const;
+    // Saves the selected item when it is being edited and changed, as leaving it does.
+    void saveBeforeLeaving();
     // Selects a node without moving the item data set, for rules that move it themselves.
     void selectOnly(Node *node);
 

@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QTimer>
 #include <QWheelEvent>
 
 TfrmMain::TfrmMain(store::Database &db, Prompts &prompts, Shell &shell, users::CurrentUser &user,
@@ -74,6 +75,7 @@ TfrmMain::TfrmMain(store::Database &db, Prompts &prompts, Shell &shell, users::C
     m_viewer = std::make_unique<ViewerPanel>(m_documents, shell, m_ui->ScrollBoxContents, m_ui->SpeedButton4,
                                              m_ui->SpeedButton5, m_ui->Label4);
     m_workspace.addListener(this);
+    m_workspace.saveOnLeave = [this] { m_attaching.save(); };
     connectActions();
 
     // Key preview and the window-wide wheel: see every event meant for this window.
@@ -200,11 +202,18 @@ void TfrmMain::valuesChanged()
     m_binder->refresh();
 }
 
-// The user moved the selection: the item data set follows.
+// The user moved the selection: the item data set follows. When the item being left
+// cannot be saved, the selection goes back to it once the error is shown.
 void TfrmMain::TreeViewChange(tree::Node *node)
 {
-    if (!m_followingSelection)
+    if (m_followingSelection)
+        return;
+    try {
         m_workspace.select(node);
+    } catch (...) {
+        QTimer::singleShot(0, this, [this] { selectionChanged(m_workspace.selected()); });
+        throw;
+    }
 }
 
 // The right button has already selected the node under the pointer (DocumentTreeView).

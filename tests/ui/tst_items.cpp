@@ -136,6 +136,8 @@ private Q_SLOTS:
     void dropRefused();
     void renumberingPassesASiblingDeletedElsewhere_data();
     void renumberingPassesASiblingDeletedElsewhere();
+    void anotherWorkstationGotThereFirst_data();
+    void anotherWorkstationGotThereFirst();
     void dragStartsOnlyOnAnItem();
     void rightButtonSelectsTheNodeUnderThePointer();
     void restartFindsTheTreeAsLeft();
@@ -592,6 +594,65 @@ void TestItems::renumberingPassesASiblingDeletedElsewhere()
     QCOMPARE(f.storedShape(), shape + QStringLiteral(",Q"));
 }
 
+// Another workstation changed, holds or deleted an item before this one acts on it.
+void TestItems::anotherWorkstationGotThereFirst_data()
+{
+    QTest::addColumn<QString>("theirs");   // their statement
+    QTest::addColumn<bool>("committed");
+    QTest::addColumn<int>("item");         // selected here
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("message");  // the start of the error box's text, if any
+    QTest::addColumn<QString>("shape");    // the tree here afterwards, also after 取消
+
+    const QString retitle = QStringLiteral("update Document set Title='别名' where KindCode=2");
+    const QString hold = QStringLiteral("update Document set Memo='busy' where KindCode=2");
+    const QString removeParent = QStringLiteral("delete from Document where KindCode=1");
+    QTest::newRow("修改 shows the title they gave it") << retitle << true << 2 << "ActEdit" << "" << "P(别名,X1),Q";
+    QTest::newRow("修改 while they hold it") << hold << false << 2 << "ActEdit"
+                                              << "该项目正由其他用户修改，请稍后再试。\n" << "P(X0,X1),Q";
+    QTest::newRow("增加子项目 under an item they deleted")
+        << removeParent << true << 1 << "ActAdd2" << "该项目已被其他用户删除" << "Q";
+    QTest::newRow("上插项目 beside an item whose parent they deleted")
+        << removeParent << true << 2 << "ActUpInsert" << "该项目已被其他用户删除" << "Q";
+    QTest::newRow("增加子项目 under an item they hold")
+        << QStringLiteral("update Document set Memo='busy' where KindCode=1") << false << 1 << "ActAdd2"
+        << "该项目正由其他用户修改，请稍后再试。\n" << "P(X0,X1),Q";
+}
+
+void TestItems::anotherWorkstationGotThereFirst()
+{
+    QFETCH(QString, theirs);
+    QFETCH(bool, committed);
+    QFETCH(int, item);
+    QFETCH(QString, action);
+    QFETCH(QString, message);
+    QFETCH(QString, shape);
+    ItemsFixture f({"1|0|1|0|P", "2|1|2|0|X0", "3|1|2|1|X1", "4|0|1|1|Q"});
+    f.show();
+    f.select(item);
+    store::Database other;
+    other.open(f.temp.path());
+    store::Query statement(other);
+    statement.setSql(theirs);
+    statement.execute();
+    if (committed)
+        other.commitRetaining();
+
+    f.run(f.window->findChild<QAction *>(action));
+    if (message.isEmpty()) {
+        QVERIFY2(f.prompts.messages().isEmpty(), qPrintable(f.prompts.messages().join(QLatin1Char('\n'))));
+    } else {
+        QCOMPARE(f.prompts.messages().size(), 1);
+        QVERIFY2(f.prompts.messages().first().startsWith(message), qPrintable(f.prompts.messages().first()));
+    }
+    QCOMPARE(f.treeShape(), shape);
+    f.run(f.actions().ActCancel);
+    QCOMPARE(f.treeShape(), shape);
+    other.rollbackRetaining();
+    QCOMPARE(storedValue(f.temp.db(), QStringLiteral("select count(*) from Document where Title='New Item'")),
+             QStringLiteral("0"));
+}
+
 void TestItems::dragStartsOnlyOnAnItem()
 {
     ItemsFixture f({"1|0|1|0|A", "2|1|2|0|Child"});
@@ -744,8 +805,8 @@ void TestItems::refusedPathChangesNothing()
     QCOMPARE(f.storedTitle(101), QStringLiteral("New Item"));
 }
 
-// A save that fails keeps nothing of its step, not even rows posted before it, and leaves
-// the item being edited; other saves go on.
+// A save that fails keeps nothing of its step and leaves the item being edited; the item
+// left before it was saved when it was left; other saves go on.
 void TestItems::failedSaveLeavesNothingAndBlocksNothing()
 {
     ItemsFixture f(Siblings);
@@ -763,9 +824,9 @@ void TestItems::failedSaveLeavesNothingAndBlocksNothing()
     QTest::mouseClick(f.window->findChild<QToolButton *>(QStringLiteral("SpeedButton1")), Qt::LeftButton);
     f.items().setValue(store::item::Title, QStringLiteral("X1 mine"));
     QFile::remove(path);
+    QCOMPARE(f.storedTitle(2), QStringLiteral("X0 left"));
     f.run(f.actions().ActPost);
     QCOMPARE(f.prompts.messages().size(), 1);
-    QCOMPARE(f.storedTitle(2), QStringLiteral("X0"));
     QCOMPARE(f.storedTitle(3), QStringLiteral("X1"));
     QCOMPARE(f.items().state(), State::Edit);
     QCOMPARE(f.items().asText(store::item::Title), QStringLiteral("X1 mine"));
@@ -777,14 +838,14 @@ void TestItems::failedSaveLeavesNothingAndBlocksNothing()
     store::Database reader;
     reader.open(f.temp.path());
     store::Query query(reader);
-    query.setSql(QStringLiteral("select count(*) from Document where Title in ('X0 left', 'X1 mine')"));
+    query.setSql(QStringLiteral("select count(*) from Document where Title = 'X1 mine'"));
     query.open();
     QVERIFY(query.next());
     QCOMPARE(store::toInt(query.value(0)), 0);
     query.close();
     reader.close();
 
-    // Cancel drops the change; the next save writes the row posted earlier.
+    // Cancel drops the change; other saves go on.
     f.run(f.actions().ActCancel);
     QCOMPARE(f.items().asText(store::item::Title), QStringLiteral("X1"));
     f.select(4);

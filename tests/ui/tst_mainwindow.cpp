@@ -2,11 +2,13 @@
 // state rule, menus and toolbar, rights, F3 and the wheel.
 
 #include "store/clientdataset.h"
+#include "store/query.h"
 #include "storedvalues.h"
 #include "windowfixture.h"
 #include "testmain.h"
 #include "tree/nodeicons.h"
 #include "ui/documenttreemodel.h"
+#include "ui/errorbox.h"
 #include "ui/mainactions.h"
 #include "ui/tfrmmain.h"
 #include "users/currentuser.h"
@@ -99,7 +101,8 @@ private Q_SLOTS:
     void titleHoldsAtMost80Bytes();
     void remarkKeepsWindowsLineBreaks_data();
     void remarkKeepsWindowsLineBreaks();
-    void changedTitleStaysInCacheUntilApply();
+    void leavingAChangedItemSavesIt();
+    void leavingAnItemThatCannotBeSavedStaysOnIt();
     void nodePictures();
     void menusToolbarAndPopup();
     void hiddenActionHiddenEverywhere();
@@ -268,7 +271,10 @@ void TestMainWindow::remarkKeepsWindowsLineBreaks()
     QCOMPARE(query.asText(QStringLiteral("MEMO")), saved);
 }
 
-void TestMainWindow::changedTitleStaysInCacheUntilApply()
+// Leaving a changed item saves it at once, as "保存" does: stored, the node renamed, the
+// lock let go. Another workstation's later change of it is then never overwritten by an old
+// copy waiting in the cache.
+void TestMainWindow::leavingAChangedItemSavesIt()
 {
     MainFixture f;
     f.show();
@@ -276,18 +282,48 @@ void TestMainWindow::changedTitleStaysInCacheUntilApply()
     typeCommitted(f.title(), QStringLiteral("改过"));
     QCOMPARE(f.items().state(), State::Edit);
 
-    f.window->workspace().select(f.nodeTitled(QStringLiteral("B")));
+    f.treeView()->setCurrentIndex(f.window->treeModel().indexOf(f.nodeTitled(QStringLiteral("B"))));
+    QVERIFY(f.prompts.messages().isEmpty());
     QCOMPARE(f.items().state(), State::Browse);
     QCOMPARE(f.title()->text(), QStringLiteral("B"));
-    QCOMPARE(f.storedTitle(1), QStringLiteral("A"));
-
-    f.window->workspace().select(f.nodeTitled(QStringLiteral("A")));
-    QCOMPARE(f.title()->text(), QStringLiteral("改过"));
-
-    // Any later apply writes it.
-    f.window->workspace().select(f.nodeTitled(QStringLiteral("B")));
-    f.items().applyUpdates();
     QCOMPARE(f.storedTitle(1), QStringLiteral("改过"));
+    QVERIFY(f.nodeTitled(QStringLiteral("改过")));
+    QVERIFY(!f.items().hasPendingUpdates());
+
+    // Another workstation retitles it; a move and a save here leave its title alone.
+    store::Database other;
+    other.open(f.temp.path());
+    store::Query retitle(other);
+    retitle.setSql(QStringLiteral("update Document set Title='别处' where KindCode=1"));
+    retitle.execute();
+    other.commitRetaining();
+    f.run(f.actions().ActDown);
+    f.run(f.actions().ActEdit);
+    f.items().setValue(store::item::Memo, QStringLiteral("乙的备注"));
+    f.run(f.actions().ActPost);
+    QVERIFY(f.prompts.messages().isEmpty());
+    QCOMPARE(f.storedTitle(1), QStringLiteral("别处"));
+}
+
+// A change that cannot be saved keeps the user on the item, with the error box.
+void TestMainWindow::leavingAnItemThatCannotBeSavedStaysOnIt()
+{
+    MainFixture f;
+    f.show();
+    tree::Node *a = f.nodeTitled(QStringLiteral("A"));
+    f.title()->selectAll();
+    QTest::keyClick(f.title(), Qt::Key_Delete);
+    QCOMPARE(f.items().state(), State::Edit);
+    reportErrors(f.prompts, [&] {
+        f.treeView()->setCurrentIndex(f.window->treeModel().indexOf(f.nodeTitled(QStringLiteral("B"))));
+    });
+    QApplication::processEvents();
+    QCOMPARE(f.prompts.messages(), QStringList{"标题不能为空！."});
+    QCOMPARE(f.window->workspace().selected(), a);
+    QCOMPARE(f.window->treeModel().node(f.treeView()->currentIndex()), a);
+    QCOMPARE(f.items().state(), State::Edit);
+    QCOMPARE(f.items().asInt(store::item::KindCode), qint64(1));
+    QCOMPARE(f.storedTitle(1), QStringLiteral("A"));
 }
 
 void TestMainWindow::nodePictures()

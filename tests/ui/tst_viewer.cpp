@@ -116,7 +116,7 @@ private Q_SLOTS:
     void objectWithoutSignatureIsRefused();
     void damagedObjectIsNotShownButHarmless();
     void undecodableImageShowsNothing();
-    void pendingFileIsDroppedWhenItsItemIsLeft();
+    void pendingFileIsStoredWhenItsItemIsLeft();
     void pendingFileIsDroppedByANewRow();
     void objectOfAnotherItemIsNeverStored();
     void unreadableFileIsTriedAgain();
@@ -346,26 +346,22 @@ void TestViewer::undecodableImageShowsNothing()
     QVERIFY(f.viewer().imageView()->image().isNull());
 }
 
-void TestViewer::pendingFileIsDroppedWhenItsItemIsLeft()
+// Leaving an item with a file attached saves it as "保存" would: its row and its file.
+void TestViewer::pendingFileIsStoredWhenItsItemIsLeft()
 {
     ViewerFixture f;
     f.show();
     f.select(1);
-    f.attach(makeFile(f, "photo.jpg"));
+    const QString photo = makeFile(f, "photo.jpg");
+    f.attach(photo);
     f.select(2);
-    QVERIFY(!f.window->workspace().pendingFile());
-
-    // Saving another item writes the first one's row, without a file and without the
-    // extension that would promise one.
-    f.run(f.actions().ActEdit);
-    f.items().setValue(store::item::Memo, QStringLiteral("备注"));
-    f.run(f.actions().ActPost);
     QVERIFY(f.prompts.messages().isEmpty());
+    QVERIFY(!f.window->workspace().pendingFile());
+    QCOMPARE(f.window->workspace().selected(), f.node(2));
     QCOMPARE(f.storedField(1, "TITLE"), QStringLiteral("photo.jpg"));
-    QCOMPARE(f.storedField(1, "EXT"), QString());
-    QCOMPARE(f.storedField(1, "FILENAME"), QString());
-    QVERIFY(!f.stored(1).exists);
-    QVERIFY(!f.stored(2).exists);
+    QCOMPARE(f.storedField(1, "EXT"), QStringLiteral("jpg"));
+    QVERIFY(f.stored(1).fileContent == readBytes(photo));
+    QCOMPARE(f.node(1)->text, QStringLiteral("photo.jpg"));
 }
 
 void TestViewer::pendingFileIsDroppedByANewRow()
@@ -519,8 +515,7 @@ void TestViewer::abandonedAttachmentIsNeverStored()
     f.show();
     f.select(1);
     f.attach(makeFile(f, "plan.docx"));
-    f.select(2);
-    f.select(1);
+    f.run(f.actions().ActCancel);
     f.run(f.actions().ActEdit);
     f.items().setValue(store::item::Memo, QStringLiteral("只改备注"));
     f.run(f.actions().ActPost);
