@@ -237,7 +237,12 @@ struct Query::Impl
                 } else if (std::holds_alternative<QString>(value.value)) {
                     QByteArray bytes = encodeText(std::get<QString>(value.value));
                     if (isTextType(type)) {
-                        bytes.truncate(gb2312::cutLength(bytes.constData(), int(bytes.size()), int(length)));
+                        // Never cut without a word: a cut password or name is a different one.
+                        if (bytes.size() > qsizetype(length))
+                            throw DatabaseError(QStringLiteral("字段“%1”的值“%2”太长：%3 个字节，最多 %4 个字节。")
+                                                    .arg(paramNames[int(i)], std::get<QString>(value.value))
+                                                    .arg(bytes.size())
+                                                    .arg(length));
                         builder->setLength(status, i, length);
                     } else {
                         builder->setCharSet(status, i, CharsetNone);

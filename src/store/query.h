@@ -15,8 +15,8 @@ class Database;
 
 // One SQL statement with :Name parameters, run in the database's one transaction.
 // A name used twice binds one value. Texts cross as GB 2312; a text longer than its
-// column is cut to the column's size in bytes on a character boundary, and a text
-// GB 2312 cannot hold is refused with DatabaseError. Parameters not bound are null.
+// column, or one GB 2312 cannot hold, is refused with DatabaseError naming the field
+// (callers cut a value on purpose before binding it). Parameters not bound are null.
 class Query
 {
 public:

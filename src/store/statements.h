@@ -65,6 +65,9 @@ inline constexpr const char UpdateFileWithObject[] =
 // Users
 inline constexpr const char LoginUser[] =
     "select UserID,UserPWD,UserName,PositionID from MSysUsers  where UserID=:UserID";
+// Whether an ID is taken, blanks around the stored ones not counting.
+inline constexpr const char UserIdTaken[] =
+    "select UserID from MSysUsers where trim(UserID)=:UserID";
 inline constexpr const char AllUsers[] =
     "select * from MSysUsers";
 inline constexpr const char InsertUser[] =

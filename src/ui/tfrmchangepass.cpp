@@ -2,7 +2,9 @@
 
 #include "ui_tfrmchangepass.h"
 
+#include "ui/gb2312validator.h"
 #include "ui/prompts.h"
+#include "users/useraccounts.h"
 #include "users/fielderror.h"
 
 #include <QKeyEvent>
@@ -19,6 +21,8 @@ TfrmChangePass::TfrmChangePass(store::Database &db, const QString &userId, Promp
     for (QLineEdit *box : {m_ui->MaskEdit0, m_ui->MaskEdit1, m_ui->MaskEdit2}) {
         box->setStyleSheet(QStringLiteral("lineedit-password-character: 42; color: navy; font-weight: bold;"));
         box->installEventFilter(this);
+        // What the password column cannot hold is not taken as it is typed.
+        box->setValidator(new Gb2312Validator(users::UserAccounts::textSize(users::UserAccounts::Password), box));
     }
     connect(m_ui->BitBtn1, &QPushButton::clicked, this, &TfrmChangePass::BitBtn1Click);
     connect(m_ui->BitBtn2, &QPushButton::clicked, this, &QDialog::reject);

@@ -15,19 +15,25 @@ namespace users {
 
 namespace {
 
-std::vector<store::FieldDef> userFields()
+const std::vector<store::FieldDef> &userFields()
 {
     using K = store::FieldDef::Kind;
-    return {
+    static const std::vector<store::FieldDef> fields{
         {QStringLiteral("USERID"), K::Text, 10, true},
         {QStringLiteral("POSITIONID"), K::Text, 10, true},
         {QStringLiteral("USERNAME"), K::Text, 10, true},
         {QStringLiteral("USERPWD"), K::Text, 10, false},
     };
+    return fields;
 }
 
 const QString RightNames[] = {store::rights::add(), store::rights::remove(), store::rights::exportFiles()};
 
+}
+
+int UserAccounts::textSize(int field)
+{
+    return userFields().at(size_t(field)).size;
 }
 
 UserAccounts::UserAccounts(store::Database &db)
@@ -65,7 +71,10 @@ void UserAccounts::cancel()
 
 void UserAccounts::save(const RightTicks &ticks)
 {
-    const QString id = store::toText(QyUser.value(UserId));
+    const bool adding = QyUser.state() == store::CachedDataSet::State::Insert;
+    // A new ID is stored without surrounding blanks, so that it can never pass for another
+    // user's ID; an existing one stays exactly as stored.
+    const QString id = adding ? store::trimmed(store::toText(QyUser.value(UserId))) : store::toText(QyUser.value(UserId));
     const QString name = store::toText(QyUser.value(UserName));
     if (id.isEmpty())
         throw FieldError(FieldError::Field::UserId, QStringLiteral("用户编号不能为空"));
@@ -73,9 +82,9 @@ void UserAccounts::save(const RightTicks &ticks)
         throw FieldError(FieldError::Field::UserName, QStringLiteral("用户姓名不能为空"));
     store::gb2312::encode(id, QStringLiteral("USERID"));
     store::gb2312::encode(name, QStringLiteral("USERNAME"));
-    if (QyUser.state() == store::CachedDataSet::State::Insert) {
+    if (adding) {
         store::Query existing(m_db);
-        existing.setSql(QString::fromLatin1(store::sql::LoginUser));
+        existing.setSql(QString::fromLatin1(store::sql::UserIdTaken));
         existing.bind(QStringLiteral("UserID"), id);
         existing.open();
         const bool taken = existing.next();
@@ -83,8 +92,11 @@ void UserAccounts::save(const RightTicks &ticks)
             throw FieldError(FieldError::Field::UserId, QStringLiteral("用户编号已存在"));
     }
 
-    // The rights and the user row are one step: all of it is written, or none.
-    const QString key = store::trimmed(id);
+    // The rights and the user row are one step: all of it is written, or none. The rights
+    // are keyed by the ID as the row stores it.
+    const QString key = id;
+    if (adding)
+        QyUser.setValue(UserId, id);
     QyUser.post();
     QyUser.applyUpdates([&] {
         store::Query rights(m_db);

@@ -26,6 +26,9 @@ public:
 
     explicit UserAccounts(store::Database &db);
 
+    // The size in bytes of a text column of a user's row.
+    static int textSize(int field);
+
     store::CachedDataSet &users() { return QyUser; }
     // Reads every user; the first becomes current.
     void open();
@@ -35,9 +38,10 @@ public:
 
     // A new, empty user record ("013" as its position, no password).
     void add();
-    // Writes the user record and exactly the ticked rights as one step, and commits. An
-    // empty ID or name (blanks count as text), an ID another user has, and a character
-    // the database cannot hold are refused before anything is written; when the database
+    // Writes the user record and exactly the ticked rights as one step, and commits. A new
+    // ID is stored trimmed; one that is empty once trimmed, or that another user's ID is
+    // once trimmed, is refused, as are an empty name (blanks count as a name) and a
+    // character the database cannot hold, before anything is written; when the database
     // refuses the row, no right of any user has changed.
     void save(const RightTicks &ticks);
     void cancel();

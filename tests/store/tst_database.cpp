@@ -75,8 +75,8 @@ private Q_SLOTS:
     void lockedRowFailsAtOnce();
     void generatorNeverRepeats();
     void chineseTextRoundTrip();
-    void textIsCutOnCharacterBoundary_data();
-    void textIsCutOnCharacterBoundary();
+    void textLongerThanItsColumnIsRefused_data();
+    void textLongerThanItsColumnIsRefused();
     void characterOutsideGb2312IsRefused();
     void nameUsedTwiceBindsOneValue();
     void blobsRoundTripInSegments();
@@ -206,28 +206,35 @@ void TestDatabase::chineseTextRoundTrip()
     QCOMPARE(query.asInt(QStringLiteral("KINDCODE")), 1);
 }
 
-void TestDatabase::textIsCutOnCharacterBoundary_data()
+// A text longer than its column is refused, naming the field, never cut without a word.
+void TestDatabase::textLongerThanItsColumnIsRefused_data()
 {
     QTest::addColumn<QString>("title");
-    QTest::addColumn<QString>("stored");
+    QTest::addColumn<bool>("stored");
 
-    const QString han41 = QString(41, QChar(0x4E2D)); // 中 × 41 = 82 bytes
-    QTest::newRow("41 Chinese characters keep 40") << han41 << han41.left(40);
+    QTest::newRow("41 Chinese characters, 82 bytes") << QString(41, QChar(0x4E2D)) << false;
+    QTest::newRow("40 Chinese characters, 80 bytes") << QString(40, QChar(0x4E2D)) << true;
     const QString ascii79 = QString(79, QLatin1Char('a'));
-    QTest::newRow("no half character at the end") << ascii79 + QStringLiteral("中") << ascii79;
-    QTest::newRow("exactly 80 bytes") << ascii79 + QStringLiteral("b") << ascii79 + QStringLiteral("b");
-    QTest::newRow("ASCII over the size") << QString(100, QLatin1Char('x')) << QString(80, QLatin1Char('x'));
+    QTest::newRow("a character's second byte over the size") << ascii79 + QStringLiteral("中") << false;
+    QTest::newRow("exactly 80 bytes") << ascii79 + QStringLiteral("b") << true;
+    QTest::newRow("ASCII over the size") << QString(100, QLatin1Char('x')) << false;
 }
 
-void TestDatabase::textIsCutOnCharacterBoundary()
+void TestDatabase::textLongerThanItsColumnIsRefused()
 {
     QFETCH(QString, title);
-    QFETCH(QString, stored);
+    QFETCH(bool, stored);
     TempDatabase temp;
-    insertItem(temp.db(), 1, title);
-    const auto [text, bytes] = storedTitle(temp.db(), 1);
-    QCOMPARE(text, stored);
-    QVERIFY(bytes <= 80);
+    try {
+        insertItem(temp.db(), 1, title);
+        QVERIFY(stored);
+        QCOMPARE(storedTitle(temp.db(), 1).first, title);
+    } catch (const DatabaseError &error) {
+        QVERIFY2(!stored, qPrintable(error.text()));
+        QVERIFY2(error.text().contains(QStringLiteral("“TITLE”")) && error.text().contains(QStringLiteral("最多 80 个字节")),
+                 qPrintable(error.text()));
+        QCOMPARE(storedTitle(temp.db(), 1).first, QString());
+    }
 }
 
 void TestDatabase::characterOutsideGb2312IsRefused()

@@ -21,6 +21,7 @@
 
 #include <QAction>
 #include <QHeaderView>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -114,7 +115,7 @@ private Q_SLOTS:
     void newUserLogsInWithoutPassword();
     void ticksAreReplacedExactly_data();
     void ticksAreReplacedExactly();
-    void blanksAreAnIdAndAName();
+    void idsAreStoredTrimmed();
     void refusedUsersChangeNothing_data();
     void refusedUsersChangeNothing();
     void refusedRowLeavesEveryRightAsItWas();
@@ -129,6 +130,7 @@ private Q_SLOTS:
     void userWindow();
     void userWindowRefusals();
     void changePasswordWindow();
+    void passwordThatCannotBeStoredIsNotTyped();
     void adminAddsAUserWhoLogsInAndChangesThePassword();
 };
 
@@ -191,11 +193,13 @@ void TestUsers::ticksAreReplacedExactly()
     QCOMPARE(f.accounts.rightsOfCurrent(), ticks);
 }
 
-void TestUsers::blanksAreAnIdAndAName()
+// An ID is stored without surrounding blanks; a name of blanks is a name.
+void TestUsers::idsAreStoredTrimmed()
 {
     Fixture f;
-    f.addUser(QStringLiteral("  "), QStringLiteral(" "), {false, false, true});
-    QCOMPARE(f.rows(QStringLiteral("select count(*) from MSysUsers")), QStringList{"3"});
+    f.addUser(QStringLiteral(" carol "), QStringLiteral(" "), {false, false, true});
+    QCOMPARE(f.rows(QStringLiteral("select '[' || UserID || ']' from MSysUsers where UserName=' '")), QStringList{"[carol]"});
+    QCOMPARE(f.rightsOf(QStringLiteral("carol")), QStringList{store::rights::exportFiles()});
     QCOMPARE(f.accounts.users().state(), State::Browse);
 }
 
@@ -209,6 +213,9 @@ void TestUsers::refusedUsersChangeNothing_data()
     QTest::newRow("empty ID") << "" << "Name" << "用户编号不能为空";
     QTest::newRow("empty name") << "dave" << "" << "用户姓名不能为空";
     QTest::newRow("ID taken") << "bob" << "Other Bob" << "用户编号已存在";
+    QTest::newRow("ID of blanks") << "   " << "Name" << "用户编号不能为空";
+    QTest::newRow("admin with a blank before") << " admin" << "Not admin" << "用户编号已存在";
+    QTest::newRow("taken ID with blanks after") << "bob  " << "Other Bob" << "用户编号已存在";
     QTest::newRow("character outside GB 2312") << "한" << "Han" << "";
 }
 
@@ -503,6 +510,35 @@ void TestUsers::changePasswordWindow()
     QCOMPARE(prompts.shown.last().caption, QStringLiteral("提示"));
     QVERIFY(!window.isVisible());
     QCOMPARE(window.result(), int(QDialog::Accepted));
+}
+
+// Six Chinese characters would be 12 bytes, two more than the column holds: typed through
+// the input method, the sixth is not taken, and what the box shows is what is stored and
+// what logs in afterwards.
+void TestUsers::passwordThatCannotBeStoredIsNotTyped()
+{
+    TempDatabase temp;
+    temp.exec(QStringLiteral("insert into MSysUsers values ('bob', '013', 'B', null)"));
+    ScriptedPrompts prompts;
+    TfrmChangePass window(temp.db(), QStringLiteral("bob"), prompts);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QString typed = QStringLiteral("密码很长很长");
+    for (const char *name : {"MaskEdit1", "MaskEdit2"}) {
+        auto *box = window.findChild<QLineEdit *>(QLatin1String(name));
+        box->setFocus();
+        for (const QChar c : typed) {
+            QInputMethodEvent event;
+            event.setCommitString(QString(c));
+            QApplication::sendEvent(box, &event);
+        }
+        QCOMPARE(box->text(), typed.left(5));
+    }
+    reportErrors(prompts, [&] { window.findChild<QPushButton *>(QStringLiteral("BitBtn1"))->click(); });
+    QCOMPARE(prompts.messages(), QStringList{"密码修改成功!"});
+    users::Login login(temp.db());
+    users::CurrentUser who;
+    QCOMPARE(login.check(QStringLiteral("bob"), typed.left(5), who), users::Login::Outcome::LoggedIn);
 }
 
 // The administrator adds a user with the add right; the user logs in without a password,
