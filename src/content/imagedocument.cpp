@@ -23,6 +23,8 @@ void ImageDocument::openFile(const QString &path, const QString &ext, const Cont
     m_image = {};
     m_path = path;
     m_turnsPages = content::turnsPages(ext);
+    // Every item shown starts at its first page.
+    m_pager.restart();
     load();
 }
 

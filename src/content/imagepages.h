@@ -7,8 +7,7 @@
 namespace content {
 
 // The image viewer's pages: the page index chooses the page the next load of a
-// multi-page file shows (it is left as it is when another file is loaded), the count is
-// what the last load found.
+// multi-page file shows, the count is what the last load found.
 class ImagePager
 {
 public:
@@ -27,6 +26,8 @@ public:
     int pageCount() const { return m_count; }
     // Why the last load showed nothing although the file is a picture; empty otherwise.
     QString refusal() const { return m_refusal; }
+    // Back to the first page, for another file.
+    void restart() { m_index = 0; }
     // Turn one page; false (and nothing changes) at the first or the last page.
     bool previous();
     bool next();

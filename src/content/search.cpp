@@ -61,12 +61,21 @@ bool Search::matches(Mode mode, const tree::Node *node) const
 tree::Node *Search::next(Mode mode, const QString &text)
 {
     tree::SearchState &state = m_ws.search();
-    if (text != state.text) {
-        // Remembered first: a failing look-up keeps the new text and the items found before.
+    if (text != state.text || int(mode) != state.mode) {
+        // A new text or another mode starts from the top with a look-up of its own; one
+        // that fails leaves nothing found and is tried again at the next press.
         state.text = text;
+        state.mode = int(mode);
         state.lastFound = 0;
-        if (mode == Mode::Content)
-            findContent(text);
+        state.found.clear();
+        if (mode == Mode::Content) {
+            try {
+                findContent(text);
+            } catch (...) {
+                state.mode = -1;
+                throw;
+            }
+        }
     }
 
     tree::Node *root = m_ws.tree().root();

@@ -23,8 +23,9 @@ public:
     // One press of "查询": selects the next item whose title holds the text exactly
     // (Title), or whose stored document holds it (Content; "%" and "_" are wildcards),
     // and returns its node. Null when there is none: then nothing changes on screen and
-    // the next press starts from the top. A new text starts from the top; in content
-    // mode it is looked up in the database first, and only then.
+    // the next press starts from the top. A new text or a change of mode starts from the
+    // top; in content mode the text is looked up in the database first, and only then. A
+    // look-up that fails (a text the database cannot take) leaves nothing found.
     tree::Node *next(Mode mode, const QString &text);
 
 private:

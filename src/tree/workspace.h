@@ -52,6 +52,8 @@ struct AttachedFile
 struct SearchState
 {
     QString text;
+    // The mode the text was searched in (the search's own numbering); -1 before any.
+    int mode = -1;
     // The item last found, by key: the next press goes on after wherever its node is
     // now; 0 (or an item gone since) starts from the top.
     qint64 lastFound = 0;

@@ -7,6 +7,6 @@ class DesktopShell : public Shell
 {
 public:
     void openUrl(const QString &url) override;
-    void openFile(const QString &path) override;
+    bool openFile(const QString &path) override;
     bool startProgram(const QString &program, const QStringList &arguments) override;
 };

@@ -12,8 +12,9 @@ public:
 
     // A web address or a mailto: link.
     virtual void openUrl(const QString &url) = 0;
-    // A file in the application the desktop has registered for its type.
-    virtual void openFile(const QString &path) = 0;
+    // A file in the application the desktop has registered for its type; false when no
+    // application is registered for it or none could be started.
+    virtual bool openFile(const QString &path) = 0;
     // Starts a program and does not wait for it; false when it could not be started.
     virtual bool startProgram(const QString &program, const QStringList &arguments) = 0;
 };

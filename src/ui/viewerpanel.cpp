@@ -1,10 +1,12 @@
 #include "ui/viewerpanel.h"
 
 #include "content/documentviewer.h"
+#include "store/apperror.h"
 #include "ui/containerview.h"
 #include "ui/imageview.h"
 #include "ui/shell.h"
 
+#include <QFileInfo>
 #include <QPdfView>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -107,6 +109,6 @@ void ViewerPanel::clearAll()
 void ViewerPanel::activate(qint64 kindCode)
 {
     const QString path = m_documents.documentToOpen(kindCode);
-    if (!path.isEmpty())
-        m_shell.openFile(path);
+    if (!path.isEmpty() && !m_shell.openFile(path))
+        throw AppError(QStringLiteral("没有设置可以打开这类文件（%1）的程序。").arg(QFileInfo(path).fileName()));
 }

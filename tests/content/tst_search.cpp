@@ -73,8 +73,8 @@ private Q_SLOTS:
     void presses_data();
     void presses();
     void nothingFoundChangesNothing();
-    void modeChangeKeepsTheState();
-    void failedLookUpKeepsWhatWasFound();
+    void modeChangeSearchesAgain();
+    void failedLookUpFindsNothing();
     void everyMatchIsReachable();
     void positionFollowsTheTree();
     void wordOfAStoredTextFile();
@@ -136,31 +136,34 @@ void TestSearch::nothingFoundChangesNothing()
 }
 
 // The text, the position and what content mode found stay across a change of mode.
-void TestSearch::modeChangeKeepsTheState()
+// Another mode with the same text is a new search: from the top, looked up again.
+void TestSearch::modeChangeSearchesAgain()
 {
     Fixture f;
     f.storeObject(4, QStringLiteral("合同条款"));
     f.load();
+    QCOMPARE(f.presses(Mode::Title, QStringLiteral("合同"), 1), QList<qint64>{1});
     QCOMPARE(f.presses(Mode::Content, QStringLiteral("合同"), 1), QList<qint64>{4});
-    // Same text by title: no new look-up, and it goes on after item 4.
-    QCOMPARE(f.presses(Mode::Title, QStringLiteral("合同"), 2), (QList<qint64>{0, 1}));
+    QCOMPARE(f.presses(Mode::Title, QStringLiteral("合同"), 2), (QList<qint64>{1, 2}));
     QCOMPARE(f.presses(Mode::Content, QStringLiteral("合同"), 2), (QList<qint64>{4, 0}));
     // Cleared after a search, the box finds every item with a stored object.
     f.storeObject(7, QStringLiteral("别的"));
     QCOMPARE(f.presses(Mode::Content, QString(), 3), (QList<qint64>{4, 7, 0}));
 }
 
-void TestSearch::failedLookUpKeepsWhatWasFound()
+// A text the database cannot take fails the look-up; the next press does not walk what
+// the search before found, but tries again and says so again.
+void TestSearch::failedLookUpFindsNothing()
 {
     Fixture f;
     f.storeObject(7, QStringLiteral("年度总结"));
     f.load();
     QCOMPARE(f.presses(Mode::Content, QStringLiteral("年度"), 1), QList<qint64>{7});
-    // A text the database cannot take fails the look-up.
-    QVERIFY_THROWS_EXCEPTION(AppError, f.search.next(Mode::Content, QStringLiteral("€")));
-    QCOMPARE(f.ws.search().text, QStringLiteral("€"));
-    QCOMPARE(f.ws.search().lastFound, 0);
-    QCOMPARE(f.ws.search().found, std::vector<qint64>{7});
+    f.ws.select(f.ws.nodeOf(1));
+    QVERIFY_THROWS_EXCEPTION(AppError, f.search.next(Mode::Content, QStringLiteral("镕")));
+    QVERIFY(f.ws.search().found.empty());
+    QVERIFY_THROWS_EXCEPTION(AppError, f.search.next(Mode::Content, QStringLiteral("镕")));
+    QCOMPARE(f.ws.currentKey(), qint64(1));
 }
 
 // More than a hundred matching items: every one is reached, in tree order.

@@ -49,7 +49,13 @@ class ScriptedShell : public Shell
 {
 public:
     void openUrl(const QString &url) override { urls << url; }
-    void openFile(const QString &path) override { files << path; }
+    // Opens a file as a desktop with an application for it would, unless told none is there.
+    bool openFile(const QString &path) override
+    {
+        files << path;
+        return canOpenFiles;
+    }
+    bool canOpenFiles = true;
     bool startProgram(const QString &program, const QStringList &arguments) override
     {
         programs << (QStringList{program} + arguments).join(QLatin1Char(' '));

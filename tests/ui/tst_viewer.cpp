@@ -133,6 +133,9 @@ private Q_SLOTS:
     void oversizedPictureIsRefusedWithANote();
     void packedPicturesAreBoundLikeStoredOnes_data();
     void packedPicturesAreBoundLikeStoredOnes();
+    void itemWithoutFileShowsNothing_data();
+    void itemWithoutFileShowsNothing();
+    void openingWithoutAProgramSaysSo();
 };
 
 void TestViewer::storesAndShowsEachKind_data()
@@ -281,6 +284,17 @@ void TestViewer::tiffPagesTurn()
     QCOMPARE(grey(), 240);
     f.click("SpeedButton4");
     QCOMPARE(grey(), 120);
+
+    // Another item starts at its first page, and so does this one when it comes back.
+    f.select(2);
+    f.attach(makeFile(f, "scan.tif"));
+    f.run(f.actions().ActPost);
+    QCOMPARE(grey(), 10);
+    f.click("SpeedButton5");
+    f.click("SpeedButton5");
+    f.select(1);
+    QCOMPARE(f.viewer().documents().image().pager().pageIndex(), 0);
+    QCOMPARE(grey(), 10);
 }
 
 void TestViewer::objectWithoutSignatureIsRefused()
@@ -668,6 +682,58 @@ void TestViewer::packedPicturesAreBoundLikeStoredOnes()
         QVERIFY2(view->summaryText().contains(QStringLiteral("图片太大（30000 × 30000 像素），无法显示。")),
                  qPrintable(view->summaryText()));
     }
+}
+
+// Whatever the item before showed, an item with no stored file (a new one too) shows an
+// empty viewer, and "查看文档" opens nothing.
+void TestViewer::itemWithoutFileShowsNothing_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<bool>("newItem");
+    QTest::newRow("after a PDF") << "report.pdf" << false;
+    QTest::newRow("after a document") << "plan.docx" << false;
+    QTest::newRow("after a picture") << "photo.jpg" << false;
+    QTest::newRow("a new item after a PDF") << "report.pdf" << true;
+    QTest::newRow("a new item after a document") << "plan.docx" << true;
+}
+
+void TestViewer::itemWithoutFileShowsNothing()
+{
+    QFETCH(QString, before);
+    QFETCH(bool, newItem);
+    ViewerFixture f;
+    f.show();
+    f.select(1);
+    f.attach(makeFile(f, before));
+    f.run(f.actions().ActPost);
+    f.select(2);
+    f.select(1);
+    if (newItem)
+        f.run(f.actions().ActAdd);
+    else
+        f.select(2);
+    QVERIFY(f.prompts.messages().isEmpty());
+    QVERIFY(!f.visible(f.viewer().imageView()));
+    QVERIFY(!f.visible(f.viewer().pdfView()));
+    QVERIFY(!f.visible(f.viewer().containerView()));
+    f.click("SpeedButton2");
+    QVERIFY(f.shell.files.isEmpty());
+    QVERIFY(f.prompts.messages().isEmpty());
+}
+
+// No application is registered for the packed file's kind: the user is told, instead of
+// nothing happening.
+void TestViewer::openingWithoutAProgramSaysSo()
+{
+    ViewerFixture f;
+    f.show();
+    f.select(1);
+    f.attach(makeFile(f, "plan.docx"));
+    f.run(f.actions().ActPost);
+    f.shell.canOpenFiles = false;
+    f.click("SpeedButton2");
+    QCOMPARE(f.shell.files.size(), 1);
+    QCOMPARE(f.prompts.messages(), QStringList{"没有设置可以打开这类文件（plan.docx）的程序。."});
 }
 
 HUIJIAN_TEST_MAIN(TestViewer)
