@@ -33,12 +33,24 @@ QString cutToBytes(const QString &text, int maxBytes)
     return text.left(end);
 }
 
+QString cutNameToBytes(const QString &name, int maxBytes)
+{
+    if (store::gb2312::byteLength(name) <= maxBytes)
+        return name;
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString suffix = dot > 0 ? name.mid(dot) : QString();
+    const int suffixBytes = store::gb2312::byteLength(suffix);
+    if (suffix.isEmpty() || suffixBytes > maxBytes / 2)
+        return cutToBytes(name, maxBytes);
+    return cutToBytes(name.left(dot), maxBytes - suffixBytes) + suffix;
+}
+
 AttachedFields fieldsFromPath(const QString &path)
 {
     const QString name = QFileInfo(path).fileName();
     using store::ClientDataSet;
     AttachedFields fields{cutToBytes(path, ClientDataSet::textSize(store::item::FileName)),
-                          cutToBytes(name, ClientDataSet::textSize(store::item::Title)),
+                          cutNameToBytes(name, ClientDataSet::textSize(store::item::Title)),
                           cutToBytes(extensionOf(name), ClientDataSet::textSize(store::item::Ext))};
     store::gb2312::encode(fields.fileName, QStringLiteral("FILENAME"));
     store::gb2312::encode(fields.title, QStringLiteral("TITLE"));

@@ -24,12 +24,15 @@ struct AttachedFields
 QString extensionOf(const QString &fileName);
 
 // The fields for a chosen path, each cut to its column's size in bytes on a
-// character boundary (80, 80 and 10). A character the database cannot hold is refused
-// here, naming the field, before anything is changed.
+// character boundary (the title keeping its extension). A character the database cannot
+// hold is refused here, naming the field, before anything is changed.
 AttachedFields fieldsFromPath(const QString &path);
 
 // The longest start of text that fits into so many bytes of the database's encoding.
 QString cutToBytes(const QString &text, int maxBytes);
+// A file name cut to so many bytes by its stem, so that it keeps its extension (the part
+// after the last '.', when that is short enough to keep).
+QString cutNameToBytes(const QString &name, int maxBytes);
 
 // Attaching a file to the current item and storing it with the item's row.
 class Attaching

@@ -89,7 +89,8 @@ void FolderImport::importEntry(const Entry &entry, tree::Node *parent, bool repl
 {
     const QString name = replaceUnstorable ? storable(entry.name) : entry.name;
     using store::ClientDataSet;
-    const QString title = cutToBytes(name, ClientDataSet::textSize(store::item::Title));
+    const QString title = entry.folder ? cutToBytes(name, ClientDataSet::textSize(store::item::Title))
+                                       : cutNameToBytes(name, ClientDataSet::textSize(store::item::Title));
     const QString ext = entry.folder || !name.contains(QLatin1Char('.'))
                             ? QString()
                             : cutToBytes(extensionOf(name), ClientDataSet::textSize(store::item::Ext));

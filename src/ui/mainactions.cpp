@@ -197,4 +197,24 @@ void MainActions::applyRights(const users::FunctionRights &rights, bool administ
     ActDel->setVisible(rights.remove);
     ActExportFile->setVisible(rights.exportFiles);
     ActExportDirectory->setVisible(rights.exportFiles);
+    tidySeparators(m_toolBar);
+}
+
+// A separator shows only between two groups that each show something.
+void MainActions::tidySeparators(QWidget *bar)
+{
+    bool seenVisible = false;
+    QAction *pending = nullptr;
+    for (QAction *action : bar->actions()) {
+        if (action->isSeparator()) {
+            action->setVisible(false);
+            if (seenVisible)
+                pending = action;
+        } else if (action->isVisible()) {
+            if (pending)
+                pending->setVisible(true);
+            pending = nullptr;
+            seenVisible = true;
+        }
+    }
 }

@@ -62,6 +62,8 @@ private:
     void createPopupMenu(QMainWindow *window);
 
     QMainWindow *m_window;
+    static void tidySeparators(QWidget *bar);
+
     QToolBar *m_toolBar = nullptr;
     QMenu *m_popup = nullptr;
 };

@@ -41,7 +41,12 @@ RecordBinder::RecordBinder(store::CachedDataSet &data, int titleField, int memoF
     , m_title(title)
     , m_memo(memo)
 {
-    m_title->setValidator(new Gb2312Validator(data.field(titleField).size, m_title));
+    auto *validator = new Gb2312Validator(data.field(titleField).size, m_title);
+    validator->refused = [this](const QString &why) {
+        if (refused)
+            refused(QStringLiteral("标题") + why);
+    };
+    m_title->setValidator(validator);
     connect(m_title, &QLineEdit::textEdited, this, &RecordBinder::titleEdited);
     connect(m_memo, &QPlainTextEdit::textChanged, this, &RecordBinder::memoChanged);
 }
@@ -110,6 +115,10 @@ void RecordBinder::memoChanged()
     const QString stored = storedRemark(text);
     if (store::gb2312::firstUnencodable(stored) >= 0 || store::gb2312::byteLength(stored) > m_memoBytes) {
         // Refuse what the field cannot hold, keeping the caret where it was.
+        if (refused)
+            refused(store::gb2312::firstUnencodable(stored) >= 0
+                        ? QStringLiteral("备注里有 GB 2312 字符集之外的字符，无法保存。")
+                        : QStringLiteral("备注最多 %1 个字节（一个汉字占两个字节）。").arg(m_memoBytes));
         const int caret = qMax(0, m_memo->textCursor().position() - int(text.size() - m_memoShown.size()));
         m_showing = true;
         m_memo->setPlainText(m_memoShown);

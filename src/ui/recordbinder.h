@@ -24,6 +24,9 @@ public:
     // Shows the current row's values again.
     void refresh();
 
+    // Told why typed text was not taken.
+    std::function<void(const QString &why)> refused;
+
 private:
     void titleEdited(const QString &text);
     void memoChanged();

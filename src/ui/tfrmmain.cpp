@@ -39,6 +39,8 @@ TfrmMain::TfrmMain(store::Database &db, Prompts &prompts, Shell &shell, users::C
     setCentralWidget(m_ui->Panel1);
     m_actions = std::make_unique<MainActions>(this);
     createStatusBar();
+    m_noteTimer.setSingleShot(true);
+    connect(&m_noteTimer, &QTimer::timeout, this, [this] { setStatusPanelText(1, QString()); });
 
     QFont searchFont(QStringLiteral("宋体"));
     searchFont.setPixelSize(16);
@@ -72,6 +74,7 @@ TfrmMain::TfrmMain(store::Database &db, Prompts &prompts, Shell &shell, users::C
     store::ClientDataSet &items = m_workspace.items();
     m_binder = new RecordBinder(items, items.title, items.memo, m_ui->DBEdit1, m_ui->DBMemo1,
                                 [this] { m_editing.edit(); }, this);
+    m_binder->refused = [this](const QString &why) { showNote(why); };
     m_viewer = std::make_unique<ViewerPanel>(m_documents, shell, m_ui->ScrollBoxContents, m_ui->SpeedButton4,
                                              m_ui->SpeedButton5, m_ui->Label4);
     m_workspace.addListener(this);
@@ -145,6 +148,22 @@ void TfrmMain::setStatusPanelText(int panel, const QString &text)
 QString TfrmMain::statusPanelText(int panel) const
 {
     return m_statusPanels.at(size_t(panel))->text();
+}
+
+// A passing word in the second panel, gone after a few seconds.
+void TfrmMain::showNote(const QString &text)
+{
+    setStatusPanelText(1, text);
+    m_noteTimer.start(5000);
+}
+
+// The toolbar's and the menus' status tips would take the whole status bar over, the
+// user's name with it: the panels stay.
+bool TfrmMain::event(QEvent *event)
+{
+    if (event->type() == QEvent::StatusTip)
+        return true;
+    return QMainWindow::event(event);
 }
 
 void TfrmMain::showEvent(QShowEvent *event)

@@ -12,6 +12,7 @@
 #include "tree/workspace.h"
 
 #include <QMainWindow>
+#include <QTimer>
 
 #include <array>
 #include <memory>
@@ -42,6 +43,7 @@ public:
 
     void setStatusPanelText(int panel, const QString &text);
     QString statusPanelText(int panel) const;
+    void showNote(const QString &text);
 
     tree::Workspace &workspace() { return m_workspace; }
     MainActions &actions() const { return *m_actions; }
@@ -53,6 +55,7 @@ public:
     void TreeViewDragDrop(tree::Node *target);
 
 protected:
+    bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -132,6 +135,7 @@ private:
     std::array<QLabel *, 3> m_statusPanels{};
     std::unique_ptr<ViewerPanel> m_viewer;
 
+    QTimer m_noteTimer;
     bool m_shown = false;
     // The view is being told the workspace's selection: not a choice of the user.
     bool m_followingSelection = false;

@@ -21,6 +21,8 @@ TFrmUser::TFrmUser(store::Database &db, Prompts &prompts, QWidget *parent)
     , m_accounts(db)
 {
     m_ui->setupUi(this);
+    // The buttons carry their captions beside their icons.
+    m_ui->ActionToolBar1->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     ActAdd = addAction("ActAdd", QStringLiteral("增加"), QStringLiteral("actions/document-new"));
     ActDel = addAction("ActDel", QStringLiteral("删除"), QStringLiteral("actions/edit-delete"));
     ActEdit = addAction("ActEdit", QStringLiteral("修改"), QStringLiteral("apps/accessories-text-editor"));

@@ -120,8 +120,12 @@ void TestContentRules::fieldsAreCutToTheirColumns()
     QCOMPARE(fields.title, QStringLiteral("报告.final.docx"));
     QCOMPARE(fields.ext, QStringLiteral("fina"));
 
+    // A long name is cut in its stem: the title keeps the extension.
     const auto longName = content::fieldsFromPath(QStringLiteral("/d/") + QString(50, QChar(0x540D)) + QStringLiteral(".txt"));
-    QCOMPARE(longName.title, QString(40, QChar(0x540D)));
+    QCOMPARE(longName.title, QString(38, QChar(0x540D)) + QStringLiteral(".txt"));
+    QCOMPARE(content::cutNameToBytes(QStringLiteral("report.") + QString(60, QLatin1Char('x')), 20),
+             QStringLiteral("report.xxxxxxxxxxxxx"));
+    QCOMPARE(content::cutNameToBytes(QStringLiteral("短.pdf"), 80), QStringLiteral("短.pdf"));
     QCOMPARE(content::cutToBytes(QStringLiteral("a中b"), 2), QStringLiteral("a"));
 }
 

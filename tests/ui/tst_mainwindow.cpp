@@ -21,6 +21,8 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QToolBar>
@@ -112,6 +114,7 @@ private Q_SLOTS:
     void f3PressesSearch();
     void wheelScrollsTheViewer();
     void searchWalksTheTitles();
+    void statusBarSaysAndKeeps();
 };
 
 void TestMainWindow::firstShowLoadsTheTree()
@@ -470,6 +473,37 @@ void TestMainWindow::rights()
     QVERIFY(a.ActUser->isVisible());
     QCOMPARE(a.ActRole->isVisible(), admin);
     QVERIFY(a.ActUpdatePWD->isEnabled());
+
+    // The toolbar shows no separator at an end nor two side by side.
+    QStringList shown;
+    for (QAction *entry : a.toolBar()->actions()) {
+        if (entry->isVisible())
+            shown << (entry->isSeparator() ? QStringLiteral("|") : entry->objectName());
+    }
+    const QString bar = shown.join(QLatin1Char(' '));
+    QVERIFY2(!bar.startsWith(QLatin1Char('|')) && !bar.endsWith(QLatin1Char('|')) && !bar.contains(QLatin1String("| |")),
+             qPrintable(bar));
+}
+
+// A character of the title the database cannot hold is not taken, and the status bar
+// says why; status tips never push the user's name out of the status bar.
+void TestMainWindow::statusBarSaysAndKeeps()
+{
+    MainFixture f;
+    f.show();
+    f.window->setStatusPanelText(0, QStringLiteral("   用户姓名：Tester"));
+    f.title()->clear();
+    typeCommitted(f.title(), QStringLiteral("二〇二四"));
+    QCOMPARE(f.title()->text(), QStringLiteral("二二四"));
+    QVERIFY2(f.window->statusPanelText(1).contains(QStringLiteral("“〇”")), qPrintable(f.window->statusPanelText(1)));
+
+    auto *name = f.window->statusBar()->findChildren<QLabel *>().value(0);
+    QVERIFY(name && name->isVisible());
+    QStatusTipEvent tip(QStringLiteral("增加项目"));
+    QApplication::sendEvent(f.actions().toolBar(), &tip);
+    QVERIFY(name->isVisible());
+    QCOMPARE(f.window->statusPanelText(0), QStringLiteral("   用户姓名：Tester"));
+    QVERIFY(f.window->statusBar()->currentMessage().isEmpty());
 }
 
 void TestMainWindow::f3PressesSearch_data()

@@ -371,6 +371,7 @@ void TestUsers::userWindow()
     for (QAction *action : window.findChild<QToolBar *>(QStringLiteral("ActionToolBar1"))->actions())
         tools << (action->isSeparator() ? QStringLiteral("|") : action->text());
     QCOMPARE(tools, (QStringList{"增加", "删除", "修改", "|", "保存", "取消", "|", "退出"}));
+    QCOMPARE(window.findChild<QToolBar *>(QStringLiteral("ActionToolBar1"))->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
     auto *grid = window.findChild<QTableView *>(QStringLiteral("DBGridEh1"));
     QCOMPARE(grid->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("用户编号"));
     QCOMPARE(grid->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("用户姓名"));
