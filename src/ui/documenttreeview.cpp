@@ -50,14 +50,20 @@ void DocumentTreeView::mousePressEvent(QMouseEvent *event)
 
 void DocumentTreeView::mouseMoveEvent(QMouseEvent *event)
 {
-    if (m_dragArmed && (event->buttons() & Qt::LeftButton)
-        && (event->position().toPoint() - m_pressPosition).manhattanLength() >= QApplication::startDragDistance()) {
+    if (m_dragArmed && (event->buttons() & Qt::LeftButton)) {
+        // Until the drag starts the view does not see the moves: it would select the items
+        // the pointer passes, drag the wrong one, and stay in that selecting state after
+        // the drag took the release, taking the next click for its end.
+        if ((event->position().toPoint() - m_pressPosition).manhattanLength() < QApplication::startDragDistance())
+            return;
         m_dragArmed = false;
         auto *drag = new QDrag(this);
         auto *data = new QMimeData;
         data->setData(QLatin1String(mimeType()), QByteArray());
         drag->setMimeData(data);
         drag->exec(Qt::MoveAction);
+        // The drag took the button's release: the view is not left waiting for it.
+        setState(NoState);
         return;
     }
     QTreeView::mouseMoveEvent(event);

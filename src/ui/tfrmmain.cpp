@@ -62,13 +62,29 @@ TfrmMain::TfrmMain(store::Database &db, Prompts &prompts, Shell &shell, users::C
     connect(m_ui->TreeView, &QTreeView::collapsed, this,
             [this](const QModelIndex &index) { m_treeModel->setExpanded(index, false); });
     connect(m_ui->TreeView, &QWidget::customContextMenuRequested, this, &TfrmMain::TreeViewContextPopup);
-    m_ui->TreeView->dropped = [this](const QModelIndex &target) { TreeViewDragDrop(m_treeModel->node(target)); };
+    // A drop is handled once the drag is over: a question asked while the desktop still
+    // holds the pointer for the drag can lose the clicks that follow.
+    m_ui->TreeView->dropped = [this](const QModelIndex &target) {
+        const qint64 key = keyOfNode(m_treeModel->node(target));
+        QTimer::singleShot(0, this, [this, key] {
+            tree::Node *node = key ? m_workspace.nodeOf(key) : nullptr;
+            if (key && !node)
+                return;
+            TreeViewDragDrop(node);
+        });
+    };
     m_ui->TreeView->acceptsFiles = [this] {
         return m_actions->ActImportDirectory->isVisible()
                && m_workspace.items().state() == store::CachedDataSet::State::Browse;
     };
     m_ui->TreeView->filesDropped = [this](const QModelIndex &target, const QStringList &paths) {
-        TreeViewDropFiles(m_treeModel->node(target), paths);
+        const qint64 key = keyOfNode(m_treeModel->node(target));
+        QTimer::singleShot(0, this, [this, key, paths] {
+            tree::Node *node = key ? m_workspace.nodeOf(key) : nullptr;
+            if (key && !node)
+                return;
+            TreeViewDropFiles(node, paths);
+        });
     };
 
     store::ClientDataSet &items = m_workspace.items();
@@ -119,6 +135,11 @@ void TfrmMain::connectActions()
     connect(m_actions->ActUpdatePWD, &QAction::triggered, this, &TfrmMain::ActUpdatePWDExecute);
     connect(m_actions->ActRole, &QAction::triggered, this, &TfrmMain::ActRoleExecute);
     connect(m_ui->RadioContent, &QRadioButton::toggled, this, &TfrmMain::RadioGroup1Click);
+}
+
+qint64 TfrmMain::keyOfNode(const tree::Node *node) const
+{
+    return node ? m_workspace.keyOf(node).toLongLong() : 0;
 }
 
 void TfrmMain::createStatusBar()

@@ -67,6 +67,8 @@ private:
     void valuesChanged() override;
 
     void createStatusBar();
+    // An item's key, 0 for none.
+    qint64 keyOfNode(const tree::Node *node) const;
     void connectActions();
     void FormShow();
     void applyRights();

@@ -176,6 +176,8 @@ void TestExchangeWindow::filesDroppedFromTheDesktop()
     QCOMPARE(f.window->workspace().index().size(), 2);
 
     QVERIFY(drop());
+    // The import runs once the drop is over.
+    QTRY_COMPARE(f.node(1)->childCount(), 3);
     QVERIFY(f.prompts.messages().isEmpty());
     tree::Node *target = f.node(1);
     QCOMPARE(target->childCount(), 3);
