@@ -13,13 +13,11 @@ QValidator::State Gb2312Validator::validate(QString &input, int &) const
     const qsizetype at = store::gb2312::firstUnencodable(input);
     if (at >= 0) {
         const qsizetype width = input[at].isHighSurrogate() && at + 1 < input.size() ? 2 : 1;
-        if (refused)
-            refused(QStringLiteral("“%1”无法保存：它不在 GB 2312 字符集中。").arg(input.mid(at, width)));
+        m_refusal = QStringLiteral("“%1”无法保存：它不在 GB 2312 字符集中。").arg(input.mid(at, width));
         return Invalid;
     }
     if (store::gb2312::byteLength(input) > m_maxBytes) {
-        if (refused)
-            refused(QStringLiteral("最多 %1 个字节（一个汉字占两个字节）。").arg(m_maxBytes));
+        m_refusal = QStringLiteral("最多 %1 个字节（一个汉字占两个字节）。").arg(m_maxBytes);
         return Invalid;
     }
     return Acceptable;

@@ -2,8 +2,6 @@
 
 #include <QValidator>
 
-#include <functional>
-
 // Accepts only what the database can hold: GB 2312 characters, at most so many bytes.
 class Gb2312Validator : public QValidator
 {
@@ -11,10 +9,10 @@ public:
     Gb2312Validator(int maxBytes, QObject *parent);
 
     State validate(QString &input, int &position) const override;
-
-    // Told why a text was refused, so that the window can say it.
-    std::function<void(const QString &why)> refused;
+    // Why the last text refused was refused, for the window to say when typing is.
+    QString lastRefusal() const { return m_refusal; }
 
 private:
     int m_maxBytes;
+    mutable QString m_refusal;
 };

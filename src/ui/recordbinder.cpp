@@ -42,11 +42,11 @@ RecordBinder::RecordBinder(store::CachedDataSet &data, int titleField, int memoF
     , m_memo(memo)
 {
     auto *validator = new Gb2312Validator(data.field(titleField).size, m_title);
-    validator->refused = [this](const QString &why) {
-        if (refused)
-            refused(QStringLiteral("标题") + why);
-    };
     m_title->setValidator(validator);
+    connect(m_title, &QLineEdit::inputRejected, this, [this, validator] {
+        if (refused)
+            refused(QStringLiteral("标题") + validator->lastRefusal());
+    });
     connect(m_title, &QLineEdit::textEdited, this, &RecordBinder::titleEdited);
     connect(m_memo, &QPlainTextEdit::textChanged, this, &RecordBinder::memoChanged);
 }

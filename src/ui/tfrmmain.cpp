@@ -103,6 +103,8 @@ TfrmMain::TfrmMain(store::Database &db, Prompts &prompts, Shell &shell, users::C
 
 TfrmMain::~TfrmMain()
 {
+    // The editors go after the window's own members: they must not call back into them.
+    m_binder->refused = nullptr;
     qApp->removeEventFilter(this);
     m_workspace.removeListener(this);
     // The model follows the workspace's tree, which goes before the window's children.
