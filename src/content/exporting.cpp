@@ -1,5 +1,6 @@
 #include "content/exporting.h"
 
+#include "content/databasefile.h"
 #include "content/fileerrors.h"
 #include "store/apperror.h"
 #include "store/clientdataset.h"
@@ -9,41 +10,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 namespace content {
 
 namespace {
-
-// A file made only when the first bytes come, so that an empty stored file writes nothing.
-class FileOnFirstWrite : public QIODevice
-{
-public:
-    explicit FileOnFirstWrite(const QString &path)
-        : m_file(path)
-    {
-        open(QIODevice::WriteOnly);
-    }
-    void finish()
-    {
-        if (m_file.isOpen() && !m_file.flush())
-            throw writeError(m_file);
-    }
-
-protected:
-    qint64 readData(char *, qint64) override { return -1; }
-    qint64 writeData(const char *data, qint64 size) override
-    {
-        if (!m_file.isOpen() && !m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
-            throw writeError(m_file);
-        const qint64 written = m_file.write(data, size);
-        if (written != size)
-            throw writeError(m_file);
-        return written;
-    }
-
-private:
-    QFile m_file;
-};
 
 // The longest name, in bytes of the file system's encoding, that a folder takes.
 constexpr int NameBytes = 255;
@@ -100,10 +71,24 @@ QString Exporting::proposedName() const
     if (!node)
         return {};
     const store::ClientDataSet &items = m_ws.items();
-    return exportFileName(store::toText(items.valueOf(node->bookmark, items.title)),
-                          store::toText(items.valueOf(node->bookmark, items.ext)));
+    return safeFileName(exportFileName(store::toText(items.valueOf(node->bookmark, items.title)),
+                                       store::toText(items.valueOf(node->bookmark, items.ext))));
 }
 
+bool Exporting::hasStoredFile(const tree::Node *node)
+{
+    const store::ClientDataSet &items = m_ws.items();
+    store::Query &query = m_stored;
+    query.close();
+    query.bind(QStringLiteral("KindCode"), store::toInt(items.valueOf(node->bookmark, items.kindCode)));
+    query.open();
+    const bool stored = query.next() && query.blobSize(QStringLiteral("FILECONTENT")) > 0;
+    query.close();
+    return stored;
+}
+
+// The file is written beside its final name and takes that name only once complete:
+// a failure (a full disk) leaves whatever was there before as it was.
 bool Exporting::writeStoredFile(const tree::Node *node, const QString &path)
 {
     const store::ClientDataSet &items = m_ws.items();
@@ -111,15 +96,35 @@ bool Exporting::writeStoredFile(const tree::Node *node, const QString &path)
     query.close();
     query.bind(QStringLiteral("KindCode"), store::toInt(items.valueOf(node->bookmark, items.kindCode)));
     query.open();
-    FileOnFirstWrite file(path);
-    const bool written = query.next() && query.readBlob(QStringLiteral("FILECONTENT"), file) > 0;
+    if (!query.next() || query.blobSize(QStringLiteral("FILECONTENT")) <= 0) {
+        query.close();
+        return false;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw writeError(file);
+    query.readBlob(QStringLiteral("FILECONTENT"), file);
     query.close();
-    file.finish();
-    return written;
+    if (!file.commit())
+        throw writeError(file);
+    return true;
+}
+
+bool Exporting::selectedHasStoredFile()
+{
+    const tree::Node *node = m_ws.selected();
+    return node && hasStoredFile(node);
+}
+
+void Exporting::refuseDatabaseTarget(const QString &path) const
+{
+    if (isDatabaseFile(m_ws.db(), path) || isInDatabaseFolder(m_ws.db(), path))
+        throw AppError(QStringLiteral("不能导出到数据库所在的文件夹：%1").arg(QDir::toNativeSeparators(path)));
 }
 
 void Exporting::exportSelected(const QString &path)
 {
+    refuseDatabaseTarget(path);
     if (const tree::Node *node = m_ws.selected())
         writeStoredFile(node, path);
 }
@@ -130,29 +135,49 @@ QString Exporting::unusedPath(const QString &folder, const QString &name)
     const QString base = dot > 0 ? name.left(dot) : name;
     const QString ext = dot > 0 ? name.mid(dot) : QString();
     QString path = folder + QLatin1Char('/') + name;
-    for (int n = 2; m_taken.count(path); ++n)
-        path = folder + QLatin1Char('/') + safeFileName(QStringLiteral("%1 (%2)%3").arg(base).arg(n).arg(ext));
+    for (int n = 2; m_taken.count(path); ++n) {
+        // The stem gives way, never the number, or a long name would come back to itself.
+        const QString suffix = QStringLiteral(" (%1)").arg(n) + ext;
+        path = folder + QLatin1Char('/') + cutToNameBytes(base, NameBytes - QFile::encodeName(suffix).size()) + suffix;
+    }
     m_taken.insert(path);
     return path;
+}
+
+// A link met in the target is never followed: a file's link is replaced by the file, a
+// link where a folder goes is refused.
+void Exporting::writeFileOf(const tree::Node *node, const QString &folder)
+{
+    const store::ClientDataSet &items = m_ws.items();
+    const QString name = safeFileName(exportFileName(store::toText(items.valueOf(node->bookmark, items.title)),
+                                                     store::toText(items.valueOf(node->bookmark, items.ext))));
+    const QString path = unusedPath(folder, name);
+    if (!hasStoredFile(node)) {
+        m_taken.erase(path);
+        return;
+    }
+    if (QFileInfo(path).isSymLink() && !QFile::remove(path))
+        throw AppError(QStringLiteral("不能替换链接“%1”。").arg(QDir::toNativeSeparators(path)));
+    writeStoredFile(node, path);
 }
 
 void Exporting::exportNode(tree::Node *node, const QString &folder, tree::Node *&last)
 {
     last = node;
     if (!node->hasChildren()) {
-        const store::ClientDataSet &items = m_ws.items();
-        const QString name = safeFileName(exportFileName(store::toText(items.valueOf(node->bookmark, items.title)),
-                                                         store::toText(items.valueOf(node->bookmark, items.ext))));
-        const QString path = unusedPath(folder, name);
-        if (!writeStoredFile(node, path))
-            m_taken.erase(path);
+        writeFileOf(node, folder);
         return;
     }
     const QString target = unusedPath(folder, safeFileName(node->text));
+    if (QFileInfo(target).isSymLink())
+        throw AppError(QStringLiteral("“%1”是一个链接，导出不会写到它指向的地方。").arg(QDir::toNativeSeparators(target)));
     if (!QFileInfo(target).isDir() && !QDir().mkdir(target))
         throw AppError(QStringLiteral("不能建立目录，请检查有无建立目录权限 "));
     for (int i = node->childCount() - 1; i >= 0; --i)
         exportNode(node->child(i), target, last);
+    // An item with children keeps its own file too: inside its folder, numbered if a
+    // child took its name.
+    writeFileOf(node, target);
 }
 
 // The viewer is not asked to show each item on the way; it shows the last one at the end.
@@ -161,6 +186,8 @@ void Exporting::exportBranch(const QString &folder)
     tree::Node *node = m_ws.selected();
     if (!node)
         return;
+    if (isInDatabaseFolder(m_ws.db(), QDir::cleanPath(folder) + QStringLiteral("/x")))
+        throw AppError(QStringLiteral("不能导出到数据库所在的文件夹：%1").arg(QDir::toNativeSeparators(folder)));
     m_taken.clear();
     tree::Node *last = node;
     try {

@@ -31,14 +31,20 @@ class Exporting
 public:
     explicit Exporting(tree::Workspace &ws);
 
-    // The name the save dialog proposes for the selected item; empty without one.
+    // The name the save dialog proposes for the selected item, cleaned as a branch
+    // export cleans it; empty without one.
     QString proposedName() const;
-    // Writes the selected item's stored file to path, replacing what is there; an item
-    // without a stored file writes nothing.
+    // Whether the selected item has a stored file to export.
+    bool selectedHasStoredFile();
+    // Writes the selected item's stored file to path, replacing what is there only once
+    // it is complete; an item without a stored file writes nothing. The database's own
+    // file and its folder are refused.
     void exportSelected(const QString &path);
     // Writes the selected item's branch into folder: a folder named after each item with
-    // children (reused when it exists), a file for each other item that has a stored
-    // file (replacing one that was there before). Two items that come to the same name
+    // children (reused when it exists; its own stored file goes inside it), a file for
+    // each other item that has a stored file (replacing one that was there before, a link
+    // included, never what a link points to; a link where a folder goes is refused). The
+    // database's folder is refused. Two items that come to the same name
     // in one export do not overwrite each other: the later is "name (2).ext", and so on.
     // Children go last to first; the selection ends on the last item visited, which the
     // viewer then shows.
@@ -50,6 +56,9 @@ private:
     QString unusedPath(const QString &folder, const QString &name);
     // Writes an item's stored file; false when it has none.
     bool writeStoredFile(const tree::Node *node, const QString &path);
+    bool hasStoredFile(const tree::Node *node);
+    void writeFileOf(const tree::Node *node, const QString &folder);
+    void refuseDatabaseTarget(const QString &path) const;
 
     tree::Workspace &m_ws;
     store::Query m_stored; // the stored file of one item, prepared once for a whole branch

@@ -34,7 +34,13 @@ Node *createItem(Workspace &ws, const NewItem &item,
     items.setValue(store::item::SortId, qint64(item.sortId));
     if (!item.ext.isEmpty())
         items.setValue(store::item::Ext, item.ext);
-    items.post();
+    try {
+        items.post();
+    } catch (...) {
+        // A refused row (the title check) is not left behind in the cache.
+        items.cancel();
+        throw;
+    }
 
     const qint64 key = items.asInt(store::item::KindCode);
     Node *node = ws.tree().insert(item.parent, item.row, store::trimmed(item.title), items.bookmark());

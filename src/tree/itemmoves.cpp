@@ -1,8 +1,10 @@
 #include "tree/itemmoves.h"
 
+#include "store/apperror.h"
 #include "store/savepoint.h"
 #include "store/statements.h"
 #include "tree/siblingorder.h"
+#include "tree/storedparents.h"
 #include "tree/workspace.h"
 
 #include <algorithm>
@@ -65,7 +67,19 @@ void ItemMoves::drop(Node *target)
         return;
     store::ClientDataSet &items = m_ws.items();
     m_ws.lock(node);
+    // The target is read again and held, as an edit does: one another workstation deleted
+    // leaves the tree, and nothing is put under it.
+    if (target)
+        m_ws.lock(target);
     const bool moves = !(target && node->isAncestorOf(target));
+    // Stale trees on two workstations could otherwise make stored parents go round.
+    if (moves && target) {
+        const qint64 dragged = store::toInt(items.valueOf(node->bookmark, items.kindCode));
+        const qint64 into = store::toInt(items.valueOf(target->bookmark, items.kindCode));
+        const std::vector<qint64> above = storedParents(m_ws.db(), into);
+        if (std::find(above.begin(), above.end(), dragged) != above.end())
+            throw AppError(QStringLiteral("目标项目已被其他用户移到此项目之下，不能移动。"));
+    }
     Node *parent = moves ? (target ? target : m_ws.tree().root()) : node->parent;
     std::vector<Node *> children = childrenOf(parent);
     if (moves) {

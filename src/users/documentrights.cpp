@@ -6,10 +6,9 @@
 #include "store/query.h"
 #include "store/statements.h"
 #include "tree/documenttree.h"
+#include "tree/storedparents.h"
 #include "tree/workspace.h"
 
-#include <optional>
-#include <unordered_set>
 
 namespace users {
 
@@ -97,38 +96,6 @@ bool DocumentRights::sees(int index) const
     return !store::isNull(role) && store::toInt(role) == 1;
 }
 
-// The parents as stored, not as the tree shows them: an item whose parent is missing
-// stands at the top of the tree, yet its stored parents must be granted too.
-std::vector<qint64> DocumentRights::storedAncestors() const
-{
-    store::Query parent(m_ws.db());
-    parent.setSql(QString::fromLatin1(store::sql::ItemParent));
-    auto parentOf = [&parent](qint64 key) -> std::optional<QString> {
-        parent.bind(QStringLiteral("KindCode"), key);
-        parent.open();
-        std::optional<QString> code;
-        if (parent.next())
-            code = store::trimmed(parent.asText(QStringLiteral("PARENTCODE")));
-        parent.close();
-        return code;
-    };
-
-    std::vector<qint64> ancestors;
-    std::unordered_set<qint64> seen{m_key};
-    std::optional<QString> code = parentOf(m_key);
-    while (code) {
-        bool number = false;
-        const qint64 key = code->toLongLong(&number);
-        if (!number || key == 0 || !seen.insert(key).second)
-            break;
-        code = parentOf(key);
-        if (!code)
-            break; // a parent that is not stored
-        ancestors.push_back(key);
-    }
-    return ancestors;
-}
-
 // The item and everything below it in the tree, each before its children.
 std::vector<qint64> DocumentRights::branchKeys() const
 {
@@ -163,7 +130,9 @@ void DocumentRights::save(const std::vector<bool> &ticks, bool wholeBranch)
         UserPower.setValue(Role, qint64(ticks[size_t(i)] ? 1 : 0));
         UserPower.post();
     }
-    const std::vector<qint64> ancestors = storedAncestors();
+    // The parents as stored, not as the tree shows them: an item whose parent the tree
+    // could not place stands at the top of it, yet its stored parents must be granted too.
+    const std::vector<qint64> ancestors = tree::storedParents(m_ws.db(), m_key);
     const std::vector<qint64> branch = branchKeys();
     UserPower.applyUpdates([&] {
         store::Query rows(m_ws.db());

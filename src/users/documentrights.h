@@ -51,7 +51,6 @@ public:
     void save(const std::vector<bool> &ticks, bool wholeBranch);
 
 private:
-    std::vector<qint64> storedAncestors() const;
     std::vector<qint64> branchKeys() const;
 
     tree::Workspace &m_ws;

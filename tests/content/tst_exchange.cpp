@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 using fixtures::readBytes;
@@ -98,8 +99,8 @@ private Q_SLOTS:
     void safeNames_data();
     void safeNames();
     void exportCurrentDocument();
-    void failedExportWriteSaysSo_data();
-    void failedExportWriteSaysSo();
+    void exportFaults_data();
+    void exportFaults();
     void branchExport();
     void exportStaysInsideTheFolder();
     void importMakesItemsAndContent();
@@ -170,37 +171,138 @@ void TestExchange::exportCurrentDocument()
     QVERIFY(!QFile::exists(f.path(QStringLiteral("nothing"))));
 }
 
-// A write that fails (a full device, a folder in the way) is an error naming the file,
-// never a silent success.
-void TestExchange::failedExportWriteSaysSo_data()
+// The export's faults, each shown on the file system: nothing is written where it must
+// not be, and nothing there before is lost.
+void TestExchange::exportFaults_data()
 {
-    QTest::addColumn<QString>("target"); // "<folder>" for a folder of the test's own
-    QTest::newRow("the device is full") << "/dev/full";
-    QTest::newRow("a folder in the way") << "<folder>";
+    QTest::addColumn<QString>("fault");
+    for (const char *fault : {"onto the database", "beside the database", "branch into the database folder",
+                              "a full disk keeps the old copy", "a folder in the way", "a link to a file outside",
+                              "a link where a folder goes", "proposed names are cleaned", "long names are numbered",
+                              "an item with children keeps its file"})
+        QTest::newRow(fault) << QString::fromLatin1(fault);
 }
 
-void TestExchange::failedExportWriteSaysSo()
+void TestExchange::exportFaults()
 {
-    QFETCH(QString, target);
-    Fixture f({"1|0|1|0|Contract"});
-    f.storeFile(1, QByteArray(200000, 'c'), QStringLiteral("pdf"));
+    QFETCH(QString, fault);
+    Fixture f({"1|0|1|0|Folder", "2|1|2|0|Contract", "3|1|2|1|Folder"});
+    f.storeFile(2, QByteArray(200000, 'c'), QStringLiteral("pdf"));
+    f.storeFile(3, QByteArray("child"), QStringLiteral("pdf"));
     f.load();
-    if (target == QLatin1String("<folder>")) {
-        target = f.path(QStringLiteral("taken"));
+    auto refused = [](const std::function<void()> &work) {
+        try {
+            work();
+        } catch (const AppError &error) {
+            return error.text();
+        }
+        return QString();
+    };
+    const QString outside = f.path(QStringLiteral("elsewhere"));
+    QVERIFY(QDir().mkpath(outside));
+
+    if (fault == QLatin1String("onto the database") || fault == QLatin1String("beside the database")) {
+        f.ws.select(f.ws.nodeOf(2));
+        const QString target = fault.startsWith(QLatin1String("onto")) ? f.temp.path() : f.temp.folder() + QStringLiteral("/copy.pdf");
+        const QByteArray before = readBytes(f.temp.path()).left(4096);
+        QVERIFY(refused([&] { f.exporting.exportSelected(target); }).contains(QStringLiteral("数据库")));
+        QVERIFY(!QFile::exists(f.temp.folder() + QStringLiteral("/copy.pdf")));
+        QCOMPARE(storedValue(f.temp.db(), QStringLiteral("select count(*) from Document")), QStringLiteral("3"));
+        QVERIFY(readBytes(f.temp.path()).left(4096) == before);
+    } else if (fault == QLatin1String("branch into the database folder")) {
+        const QStringList before = Fixture::listing(f.temp.folder());
+        f.ws.select(f.ws.nodeOf(1));
+        QVERIFY(refused([&] { f.exporting.exportBranch(f.temp.folder()); }).contains(QStringLiteral("数据库")));
+        QCOMPARE(Fixture::listing(f.temp.folder()), before);
+    } else if (fault == QLatin1String("a full disk keeps the old copy")) {
+        const QString small = f.path(QStringLiteral("small"));
+        QVERIFY(QDir().mkpath(small));
+        if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                                         QStringLiteral("size=512k"), QStringLiteral("tmpfs"), small})
+            != 0)
+            QSKIP("cannot mount a small tmpfs here");
+        struct Unmount
+        {
+            QString at;
+            ~Unmount() { QProcess::execute(QStringLiteral("umount"), {at}); }
+        } unmount{small};
+        store::Query larger(f.temp.db());
+        larger.setSql(QString::fromLatin1(store::sql::UpdateFileContent));
+        larger.bind(QStringLiteral("KindCode"), 2);
+        larger.bindBlob(QStringLiteral("Filecontent"), QByteArray(2000000, 'n'));
+        larger.execute();
+        f.temp.db().commitRetaining();
+        writeBytes(small + QStringLiteral("/out.pdf"), QByteArray(100000, 'o'));
+        f.ws.select(f.ws.nodeOf(2));
+        QVERIFY(refused([&] { f.exporting.exportSelected(small + QStringLiteral("/out.pdf")); }).contains(QStringLiteral("out.pdf")));
+        QVERIFY(readBytes(small + QStringLiteral("/out.pdf")) == QByteArray(100000, 'o'));
+        QCOMPARE(Fixture::listing(small), QStringList{"out.pdf"});
+    } else if (fault == QLatin1String("a folder in the way")) {
+        const QString taken = f.path(QStringLiteral("taken"));
+        QVERIFY(QDir().mkpath(taken));
+        f.ws.select(f.ws.nodeOf(2));
+        QVERIFY(refused([&] { f.exporting.exportSelected(taken); }).contains(QDir::toNativeSeparators(taken)));
+        QVERIFY(QFileInfo(taken).isDir());
+    } else if (fault == QLatin1String("a link to a file outside")) {
+        const QString target = f.path(QStringLiteral("out"));
+        QVERIFY(QDir().mkpath(target + QStringLiteral("/Folder")));
+        writeBytes(outside + QStringLiteral("/precious.pdf"), "precious");
+        QVERIFY(QFile::link(outside + QStringLiteral("/precious.pdf"), target + QStringLiteral("/Folder/Contract.pdf")));
+        f.ws.select(f.ws.nodeOf(1));
+        CHECK_NO_THROW(f.exporting.exportBranch(target));
+        QVERIFY(readBytes(outside + QStringLiteral("/precious.pdf")) == "precious");
+        QVERIFY(!QFileInfo(target + QStringLiteral("/Folder/Contract.pdf")).isSymLink());
+        QVERIFY(readBytes(target + QStringLiteral("/Folder/Contract.pdf")) == QByteArray(200000, 'c'));
+    } else if (fault == QLatin1String("a link where a folder goes")) {
+        const QString target = f.path(QStringLiteral("out"));
         QVERIFY(QDir().mkpath(target));
-    } else if (!QFile::exists(target)) {
-        QSKIP("this machine has no /dev/full");
-    }
-    try {
-        f.exporting.exportSelected(target);
-        QFAIL("a failed write went unnoticed");
-    } catch (const AppError &error) {
-        QVERIFY2(error.text().contains(QDir::toNativeSeparators(target)), qPrintable(error.text()));
+        QVERIFY(QFile::link(outside, target + QStringLiteral("/Folder")));
+        f.ws.select(f.ws.nodeOf(1));
+        QVERIFY(refused([&] { f.exporting.exportBranch(target); }).contains(QStringLiteral("链接")));
+        QCOMPARE(Fixture::listing(outside), QStringList{});
+    } else if (fault == QLatin1String("proposed names are cleaned")) {
+        f.temp.exec(QStringLiteral("update Document set Title='2024/05 会议纪要', Ext='txt' where KindCode=2"));
+        f.temp.exec(QStringLiteral("update Document set Title='../../逃逸' where KindCode=3"));
+        f.load();
+        f.ws.select(f.ws.nodeOf(2));
+        QCOMPARE(f.exporting.proposedName(), QStringLiteral("2024_05 会议纪要.txt"));
+        f.ws.select(f.ws.nodeOf(3));
+        QVERIFY(!f.exporting.proposedName().contains(QLatin1Char('/')));
+        QVERIFY(!f.exporting.proposedName().startsWith(QLatin1String("..")));
+    } else if (fault == QLatin1String("long names are numbered")) {
+        // Another program's wider column: names longer than a file name may be.
+        f.temp.exec(QStringLiteral("alter table Document alter Title type varchar(400)"));
+        const QString longTitle = QString(190, QChar(0x540D));
+        for (int key : {4, 5, 6}) {
+            f.temp.exec(QStringLiteral("insert into Document (KindCode, ParentCode, Layer, SortID, Title, Property) "
+                                       "values (%1, '1', 2, %1, '%2', 0)").arg(key).arg(longTitle));
+            f.storeFile(key, QByteArray::number(key), QStringLiteral("txt"));
+        }
+        f.load();
+        f.ws.select(f.ws.nodeOf(1));
+        const QString target = f.path(QStringLiteral("out"));
+        QVERIFY(QDir().mkpath(target));
+        CHECK_NO_THROW(f.exporting.exportBranch(target));
+        const QStringList names = QDir(target + QStringLiteral("/Folder")).entryList(QDir::Files);
+        QCOMPARE(names.size(), 5);
+        QCOMPARE(names.filter(QStringLiteral(" (2).txt")).size(), 1);
+        QCOMPARE(names.filter(QStringLiteral(" (3).txt")).size(), 1);
+    } else if (fault == QLatin1String("an item with children keeps its file")) {
+        f.storeFile(1, QByteArray("the folder's own"), QStringLiteral("pdf"));
+        f.load();
+        f.ws.select(f.ws.nodeOf(1));
+        const QString target = f.path(QStringLiteral("out"));
+        QVERIFY(QDir().mkpath(target));
+        CHECK_NO_THROW(f.exporting.exportBranch(target));
+        QCOMPARE(Fixture::listing(target), (QStringList{"Folder/", "Folder/Contract.pdf", "Folder/Folder (2).pdf",
+                                                        "Folder/Folder.pdf"}));
+        QVERIFY(readBytes(target + QStringLiteral("/Folder/Folder.pdf")) == "child");
+        QVERIFY(readBytes(target + QStringLiteral("/Folder/Folder (2).pdf")) == "the folder's own");
     }
 }
 
-// Folders for items with children (the root's own file is not written), files for the
-// others that hold one; existing folders reused, existing files replaced; names met twice
+// Folders for items with children (their own files inside them), files for the others
+// that hold one; existing folders reused, existing files replaced; names met twice
 // in one export numbered, the later visited (earlier sibling) second.
 void TestExchange::branchExport()
 {
@@ -218,7 +320,9 @@ void TestExchange::branchExport()
 
     f.exporting.exportBranch(f.path(QStringLiteral("out")));
     QCOMPARE(Fixture::listing(f.path(QStringLiteral("out"))),
-             (QStringList{"Root/", "Root/A.pdf", "Root/Sub/", "Root/Sub/C.txt", "Root/Twin (2).doc", "Root/Twin.doc"}));
+             (QStringList{"Root/", "Root/A.pdf", "Root/Root.pdf", "Root/Sub/", "Root/Sub/C.txt", "Root/Twin (2).doc",
+                          "Root/Twin.doc"}));
+    QVERIFY(readBytes(f.path(QStringLiteral("out/Root/Root.pdf"))) == "root's own");
     QVERIFY(readBytes(f.path(QStringLiteral("out/Root/A.pdf"))) == "a");
     QVERIFY(readBytes(f.path(QStringLiteral("out/Root/Twin.doc"))) == "second twin");
     QVERIFY(readBytes(f.path(QStringLiteral("out/Root/Twin (2).doc"))) == "first twin");
