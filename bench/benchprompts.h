@@ -22,5 +22,5 @@ public:
     bool confirm(const QString &, const QString &, Icon) override { return confirmation; }
     QString openFile(const QString &, const QString &) override { return nextFile; }
     QString saveFile(const QString &, const QString &, const QString &) override { return {}; }
-    QString chooseFolder(const QString &) override { return nextFolder; }
+    QString chooseFolder(const QString &, const QString & = {}) override { return nextFolder; }
 };

@@ -1,6 +1,7 @@
 #include "app/ending.h"
 
 #include "store/database.h"
+#include "ui/application.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -70,8 +71,9 @@ void EndOnSignals::arrived()
     char bytes[16];
     while (::read(signalPipe[0], bytes, sizeof bytes) > 0) {
     }
-    // Every event loop returns, the login's and any message box's included.
-    QCoreApplication::exit(0);
+    // Every event loop returns, the login's and any message box's included; long work
+    // (an import) stops as on "取消".
+    Application::requestEnd();
 }
 
 void closeAtExit(store::Database *db)

@@ -60,7 +60,7 @@ QString Container::payloadName() const
     return QFileInfo(m_payloadPath).fileName();
 }
 
-void Container::createFromFile(const QString &path, qint64 owner)
+void Container::createFromFile(const QString &path, qint64 owner, qint64 maxBytes)
 {
     QFile source(path);
     if (!source.open(QIODevice::ReadOnly))
@@ -70,7 +70,8 @@ void Container::createFromFile(const QString &path, qint64 owner)
     const QString storage = m_folder.uniqueFile(QStringLiteral("object-"), QStringLiteral(".cfb"));
     try {
         ole::writePackage(QFile::encodeName(path).toStdString(), info.fileName().toStdString(),
-                          QFile::encodeName(storage).toStdString());
+                          QFile::encodeName(storage).toStdString(),
+                          maxBytes < 0 ? UINT64_MAX : std::uint64_t(maxBytes));
     } catch (const std::runtime_error &error) {
         QFile::remove(storage);
         throw AppError(QStringLiteral("无法为文件“%1”创建文档对象：%2").arg(QDir::toNativeSeparators(path),
@@ -82,7 +83,7 @@ void Container::createFromFile(const QString &path, qint64 owner)
     m_storageLength = QFileInfo(storage).size();
     m_payload.kind = ole::Payload::Kind::PackedFile;
     m_payload.name = info.fileName().toStdString();
-    m_payload.size = quint64(info.size());
+    m_payload.size = quint64(maxBytes < 0 ? info.size() : qMin(info.size(), maxBytes));
     m_payloadPath = path;
 }
 

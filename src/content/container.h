@@ -28,8 +28,9 @@ public:
     qint64 owner() const { return m_owner; }
     bool holdsObjectOf(qint64 kindCode) const { return hasObject() && m_owner == kindCode; }
 
-    // Wraps a file in a new object (any earlier one is let go).
-    void createFromFile(const QString &path, qint64 owner);
+    // Wraps a file in a new object (any earlier one is let go): its first maxBytes bytes at
+    // most (all of it when negative), so that a file growing meanwhile is read no further.
+    void createFromFile(const QString &path, qint64 owner, qint64 maxBytes = -1);
     // Loads a stored object from a file holding its saved bytes. A stream that is not
     // a saved object is refused and the container keeps what it had.
     void loadFromStreamFile(const QString &streamPath, qint64 owner);

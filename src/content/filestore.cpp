@@ -6,6 +6,8 @@
 
 #include <QFile>
 
+#include <limits>
+
 namespace content {
 
 namespace {
@@ -21,7 +23,40 @@ bool rowExists(store::Database &db, qint64 kindCode)
 
 }
 
-void storeContent(store::Database &db, qint64 kindCode, const QString &attachedPath, QIODevice *savedObject)
+namespace {
+
+// The first so many bytes of a file, however much it has grown since.
+class FileStart : public QIODevice
+{
+public:
+    FileStart(QFile &file, qint64 length)
+        : m_file(file)
+        , m_left(length)
+    {
+        open(QIODevice::ReadOnly);
+    }
+
+protected:
+    qint64 readData(char *data, qint64 size) override
+    {
+        if (m_left <= 0)
+            return 0;
+        const qint64 got = m_file.read(data, qMin(size, m_left));
+        if (got > 0)
+            m_left -= got;
+        return got;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QFile &m_file;
+    qint64 m_left;
+};
+
+}
+
+void storeContent(store::Database &db, qint64 kindCode, const QString &attachedPath, QIODevice *savedObject,
+                  qint64 maxBytes)
 {
     QFile file(attachedPath);
     const bool pending = !attachedPath.isEmpty();
@@ -41,8 +76,9 @@ void storeContent(store::Database &db, qint64 kindCode, const QString &attachedP
     query.bind(QStringLiteral("KindCode"), kindCode);
     if (savedObject)
         query.bindBlob(QStringLiteral("Content"), savedObject);
+    FileStart start(file, maxBytes < 0 ? std::numeric_limits<qint64>::max() : maxBytes);
     if (pending)
-        query.bindBlob(fileContent, &file);
+        query.bindBlob(fileContent, maxBytes < 0 ? static_cast<QIODevice *>(&file) : &start);
     else
         query.bindNull(fileContent);
     query.executeOnOneRow(QStringLiteral("该项目的文件已被其他用户删除"));

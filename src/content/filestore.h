@@ -12,8 +12,9 @@ namespace content {
 // Writes an item's stored file: its bytes, and for documents shown through the
 // container the saved object too. With no attached file an existing row is left as it
 // is and a missing one is created with empty columns (the object alone, if given).
-// The attached file is read from disk in segments as it is sent; when it cannot be
-// opened the system's own error text is raised before anything is written.
-void storeContent(store::Database &db, qint64 kindCode, const QString &attachedPath, QIODevice *savedObject);
+// The attached file is read from disk in segments as it is sent, at most maxBytes of it
+// (all when negative); when it cannot be opened that is said before anything is written.
+void storeContent(store::Database &db, qint64 kindCode, const QString &attachedPath, QIODevice *savedObject,
+                  qint64 maxBytes = -1);
 
 }

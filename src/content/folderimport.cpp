@@ -3,6 +3,7 @@
 #include "content/attaching.h"
 #include "content/container.h"
 #include "content/filekind.h"
+#include "content/databasefile.h"
 #include "content/filestore.h"
 #include "store/apperror.h"
 #include "store/clientdataset.h"
@@ -10,30 +11,112 @@
 #include "tree/itemcreation.h"
 #include "tree/workspace.h"
 
+#include <QCollator>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
+
+#include <dirent.h>
 
 namespace content {
 
 namespace {
 
-void walk(const QString &folder, int parent, FolderImport::Plan &plan)
+// Whether a folder can be listed, as the user running the program.
+bool listable(const QString &folder)
 {
-    const QFileInfoList entries =
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return false;
+    ::closedir(dir);
+    return true;
+}
+
+// Names compared as a file manager compares them: runs of digits by their value, the rest
+// by the collation of the user's language, letters in either case alike.
+int compareNames(const QString &a, const QString &b, const QCollator &collator)
+{
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < a.size() && j < b.size()) {
+        const bool digitA = a[i].isDigit();
+        const bool digitB = b[j].isDigit();
+        qsizetype endA = i;
+        qsizetype endB = j;
+        while (endA < a.size() && a[endA].isDigit() == digitA)
+            ++endA;
+        while (endB < b.size() && b[endB].isDigit() == digitB)
+            ++endB;
+        const QStringView runA = QStringView(a).mid(i, endA - i);
+        const QStringView runB = QStringView(b).mid(j, endB - j);
+        int order = 0;
+        if (digitA && digitB) {
+            // By value: fewer digits once leading zeros are gone is smaller.
+            auto significant = [](QStringView run) {
+                qsizetype k = 0;
+                while (k + 1 < run.size() && run[k] == QLatin1Char('0'))
+                    ++k;
+                return run.mid(k);
+            };
+            const QStringView valueA = significant(runA);
+            const QStringView valueB = significant(runB);
+            order = valueA.size() != valueB.size() ? (valueA.size() < valueB.size() ? -1 : 1)
+                                                   : valueA.compare(valueB);
+        } else {
+            order = collator.compare(runA, runB);
+        }
+        if (order != 0)
+            return order;
+        i = endA;
+        j = endB;
+    }
+    return (a.size() - i > 0 ? 1 : 0) - (b.size() - j > 0 ? 1 : 0);
+}
+
+// The entries of a folder as a file manager shows them: folders and files together.
+QFileInfoList sortedEntries(const QString &folder)
+{
+    QFileInfoList entries =
         QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::Unsorted);
-    for (const QFileInfo &info : entries) {
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(entries.begin(), entries.end(), [&collator](const QFileInfo &a, const QFileInfo &b) {
+        return compareNames(a.fileName(), b.fileName(), collator) < 0;
+    });
+    return entries;
+}
+
+}
+
+void FolderImport::add(const QFileInfo &info, const QString &name, int parent, Plan &plan) const
+{
+    // The database in use is never read into itself, nor its delta during a backup.
+    if (!info.isDir() && isDatabaseFile(m_ws.db(), info.filePath()))
+        return;
+    if (store::gb2312::firstUnencodable(name) >= 0)
+        plan.unstorable << info.filePath();
+    Entry entry{info.filePath(), name, parent, info.isDir()};
+    entry.size = info.isDir() ? 0 : info.size();
+    entry.unreadable = info.isDir() && !listable(info.filePath());
+    plan.entries.push_back(entry);
+    if (info.isDir() && !entry.unreadable)
+        walk(info.filePath(), int(plan.entries.size()) - 1, plan);
+}
+
+void FolderImport::walk(const QString &folder, int parent, Plan &plan) const
+{
+    for (const QFileInfo &info : sortedEntries(folder)) {
         const QString name = info.fileName();
         // A link to a folder is never followed: one back to a parent would never end.
         if (name.startsWith(QLatin1Char('.')) || (info.isSymLink() && info.isDir()) || !(info.isDir() || info.isFile()))
             continue;
-        if (store::gb2312::firstUnencodable(name) >= 0)
-            plan.unstorable << info.filePath();
-        plan.entries.push_back({info.filePath(), name, parent, info.isDir()});
-        if (info.isDir())
-            walk(info.filePath(), int(plan.entries.size()) - 1, plan);
+        add(info, name, parent, plan);
     }
 }
+
+namespace {
 
 QString storable(const QString &name)
 {
@@ -63,26 +146,24 @@ FolderImport::Plan FolderImport::plan(const QStringList &sources) const
         if ((info.isSymLink() && info.isDir()) || !(info.isDir() || info.isFile()))
             continue;
         const QString name = info.isDir() ? QDir(info.filePath()).dirName().trimmed() : info.fileName();
-        if (store::gb2312::firstUnencodable(name) >= 0)
-            plan.unstorable << info.filePath();
-        plan.entries.push_back({info.filePath(), name, -1, info.isDir()});
-        if (info.isDir())
-            walk(info.filePath(), int(plan.entries.size()) - 1, plan);
+        add(info, name, -1, plan);
     }
     return plan;
 }
 
-// A picture stores its bytes; any other file its bytes and an object made from it.
-void FolderImport::storeFile(qint64 key, const QString &path, const QString &ext)
+// A picture stores its bytes; any other file its bytes and an object made from it. A file
+// is read no further than its size when the plan was made: one that grows meanwhile (a
+// database being written) cannot grow this one without end.
+void FolderImport::storeFile(qint64 key, const Entry &entry, const QString &ext)
 {
     if (fileKind(ext) == FileKind::Image) {
-        storeContent(m_ws.db(), key, path, nullptr);
+        storeContent(m_ws.db(), key, entry.path, nullptr, entry.size);
         return;
     }
     Container object(m_folder);
-    object.createFromFile(path, key);
+    object.createFromFile(entry.path, key, entry.size);
     const std::unique_ptr<QIODevice> saved = object.saveToStream();
-    storeContent(m_ws.db(), key, path, saved.get());
+    storeContent(m_ws.db(), key, entry.path, saved.get(), entry.size);
 }
 
 void FolderImport::importEntry(const Entry &entry, tree::Node *parent, bool replaceUnstorable, tree::Node *&made)
@@ -91,15 +172,19 @@ void FolderImport::importEntry(const Entry &entry, tree::Node *parent, bool repl
     using store::ClientDataSet;
     const QString title = entry.folder ? cutToBytes(name, ClientDataSet::textSize(store::item::Title))
                                        : cutNameToBytes(name, ClientDataSet::textSize(store::item::Title));
-    const QString ext = entry.folder || !name.contains(QLatin1Char('.'))
-                            ? QString()
-                            : cutToBytes(extensionOf(name), ClientDataSet::textSize(store::item::Ext));
+    // A file whose name holds a "." stores its content, also when nothing follows the "."
+    // (an empty extension is of the other kind).
+    const bool stores = !entry.folder && name.contains(QLatin1Char('.'));
+    const QString ext = stores ? cutToBytes(extensionOf(name), ClientDataSet::textSize(store::item::Ext)) : QString();
     try {
+        // Checked again now: a folder gone or closed since the plan is said, not made empty.
+        if (entry.folder && (entry.unreadable || !listable(entry.path)))
+            throw AppError(QStringLiteral("无法读取文件夹。"));
         made = tree::createItem(
             m_ws, {parent, -1, parent->childCount(), m_ws.layerOf(parent) + 1, title, ext},
             [&](qint64 key, tree::Node *) {
-                if (!ext.isEmpty())
-                    storeFile(key, entry.path, ext);
+                if (stores)
+                    storeFile(key, entry, ext);
             },
             made);
     } catch (const std::exception &error) {
@@ -113,12 +198,16 @@ void FolderImport::run(const Plan &plan, tree::Node *under, bool replaceUnstorab
     tree::Node *root = m_ws.tree().root();
     if (!under)
         under = root;
-    // The viewer rests for the run, whatever ends it.
+    // The viewer rests for the run, whatever ends it, and then shows the item selected.
     m_ws.setViewerRefresh(false);
     struct Refresh
     {
         tree::Workspace &ws;
-        ~Refresh() { ws.setViewerRefresh(true); }
+        ~Refresh()
+        {
+            ws.setViewerRefresh(true);
+            ws.showCurrentItem();
+        }
     } refresh{m_ws};
 
     const int total = int(plan.entries.size());
@@ -130,6 +219,10 @@ void FolderImport::run(const Plan &plan, tree::Node *under, bool replaceUnstorab
             return;
         // A failed entry ends the run, so every folder before has its node.
         tree::Node *parent = entry.parent < 0 ? under : nodes[size_t(entry.parent)];
+        // The target is read again and held, as an edit does: one another workstation
+        // deleted leaves the tree, and nothing is put under it.
+        if (entry.parent < 0 && under != root)
+            m_ws.lock(under);
         importEntry(entry, parent, replaceUnstorable, made);
         nodes[size_t(i)] = made;
     }

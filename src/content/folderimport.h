@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+class QFileInfo;
+
 #include <functional>
 #include <vector>
 
@@ -26,10 +28,13 @@ public:
         QString name;
         int parent = -1; // index of the enclosing folder's entry; -1: under the target
         bool folder = false;
+        qint64 size = 0;         // a file's size when the plan was made: no more is read
+        bool unreadable = false; // a folder that cannot be listed
     };
-    // What one walk over the sources found: the entries depth first, in the order the
-    // file system lists them, without those whose name begins with "." (hidden ones) and
-    // without links to folders; and the names the database cannot hold.
+    // What one walk over the sources found: the entries depth first, each folder's sorted
+    // by name as a file manager sorts them, without those whose name begins with "."
+    // (hidden ones), without links to folders and without the database in use; and the
+    // names the database cannot hold.
     struct Plan
     {
         std::vector<Entry> entries;
@@ -45,16 +50,20 @@ public:
 
     // Imports the entries as items under a node (null: the top level), each written and
     // committed on its own with its content: a file whose name has a "." gets its
-    // extension (up to four characters after the first "."); a picture stores its bytes,
-    // any other file its bytes and an object made from it. Names the database cannot
+    // extension (up to four characters after the first ".") and stores its bytes as they
+    // were when planned, and an object made from them unless it is a picture. The node
+    // is read again before it takes an entry: one deleted elsewhere ends the run. Names the database cannot
     // hold have those characters replaced by "_" when replaceUnstorable is set. The viewer
-    // is left alone meanwhile. A failure removes the entry it happened in and names its
-    // file; the entries done before stay. The selection ends on the last item made.
+    // is left alone meanwhile. A failure removes the entry it happened in (a folder that
+    // cannot be read too) and names its file; the entries done before stay. The selection
+    // ends on the last item made, which the viewer then shows.
     void run(const Plan &plan, tree::Node *under, bool replaceUnstorable, const Progress &progress);
 
 private:
+    void add(const QFileInfo &info, const QString &name, int parent, Plan &plan) const;
+    void walk(const QString &folder, int parent, Plan &plan) const;
     void importEntry(const Entry &entry, tree::Node *parent, bool replaceUnstorable, tree::Node *&made);
-    void storeFile(qint64 key, const QString &path, const QString &ext);
+    void storeFile(qint64 key, const Entry &entry, const QString &ext);
 
     tree::Workspace &m_ws;
     ViewFolder &m_folder;

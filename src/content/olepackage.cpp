@@ -597,7 +597,8 @@ constexpr StreamKind WholeDocumentStreams[] = {
 
 }  // namespace
 
-void writePackage(const std::string &sourcePath, const std::string &displayName, const std::string &compoundPath)
+void writePackage(const std::string &sourcePath, const std::string &displayName, const std::string &compoundPath,
+                  std::uint64_t maxBytes)
 {
     FileHandle source(std::fopen(sourcePath.c_str(), "rb"));
     struct stat info {};
@@ -605,7 +606,7 @@ void writePackage(const std::string &sourcePath, const std::string &displayName,
         throw std::runtime_error("无法读取文件“" + sourcePath + "”：" + systemError(errno));
     if (!S_ISREG(info.st_mode))
         throw std::runtime_error("无法读取文件“" + sourcePath + "”：不是普通文件");
-    const std::uint64_t dataSize = std::uint64_t(info.st_size);
+    const std::uint64_t dataSize = std::min(std::uint64_t(info.st_size), maxBytes);
 
     // The packager's own fields: the name serves as label, original path and temporary path,
     // so that no folder of this computer is written into the document.

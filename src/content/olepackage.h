@@ -15,7 +15,8 @@ namespace content::ole {
 // (a file name, UTF-8). The file is copied in chunks, never held whole in memory. Throws
 // std::runtime_error when the source cannot be read, is too big for the layout (4 GiB), or the
 // target cannot be written; a half-written target is removed.
-void writePackage(const std::string &sourcePath, const std::string &displayName, const std::string &compoundPath);
+void writePackage(const std::string &sourcePath, const std::string &displayName, const std::string &compoundPath,
+                  std::uint64_t maxBytes = UINT64_MAX);
 
 struct Payload {
     enum class Kind { PackedFile, ContentsStream, Word97, Excel97, PowerPoint97, Unknown };

@@ -15,6 +15,21 @@ Application::Application(int &argc, char **argv)
         installTranslator(&m_qtTexts);
 }
 
+namespace {
+bool endWanted = false;
+}
+
+void Application::requestEnd()
+{
+    endWanted = true;
+    QCoreApplication::exit(0);
+}
+
+bool Application::endRequested()
+{
+    return endWanted;
+}
+
 void Application::setPrompts(Prompts *prompts)
 {
     m_prompts = prompts;

@@ -15,6 +15,11 @@ public:
     void setPrompts(Prompts *prompts);
     bool notify(QObject *receiver, QEvent *event) override;
 
+    // The program is asked to end (a signal): every event loop returns, and long work in
+    // progress stops as on "取消".
+    static void requestEnd();
+    static bool endRequested();
+
 private:
     Prompts *m_prompts = nullptr;
     // Qt's own texts (standard buttons, file dialogs) in Chinese, like the program's.

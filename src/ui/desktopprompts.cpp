@@ -50,7 +50,7 @@ QString DesktopPrompts::saveFile(const QString &caption, const QString &proposed
                                         QFileDialog::DontConfirmOverwrite);
 }
 
-QString DesktopPrompts::chooseFolder(const QString &caption)
+QString DesktopPrompts::chooseFolder(const QString &caption, const QString &startIn)
 {
-    return QFileDialog::getExistingDirectory(parentWidget(), caption);
+    return QFileDialog::getExistingDirectory(parentWidget(), caption, startIn);
 }

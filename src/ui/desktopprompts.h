@@ -10,5 +10,5 @@ public:
     bool confirm(const QString &caption, const QString &text, Icon icon) override;
     QString openFile(const QString &caption, const QString &filter) override;
     QString saveFile(const QString &caption, const QString &proposedName, const QString &filter) override;
-    QString chooseFolder(const QString &caption) override;
+    QString chooseFolder(const QString &caption, const QString &startIn = {}) override;
 };

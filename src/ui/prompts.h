@@ -18,11 +18,12 @@ public:
     // OK and Cancel with Cancel preselected; true only for OK.
     virtual bool confirm(const QString &caption, const QString &text, Icon icon) = 0;
 
-    // Empty when the user cancels.
+    // Empty when the user cancels. The save dialog opens on the proposed path (a name
+    // alone: the working folder), the folder dialog in startIn (empty: the working folder).
     virtual QString openFile(const QString &caption, const QString &filter) = 0;
     virtual QString saveFile(const QString &caption, const QString &proposedName,
                              const QString &filter) = 0;
-    virtual QString chooseFolder(const QString &caption) = 0;
+    virtual QString chooseFolder(const QString &caption, const QString &startIn = {}) = 0;
 
     // The window dialogs are shown over; may be null.
     void setParentWidget(QWidget *parent) { m_parent = parent; }

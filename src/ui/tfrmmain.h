@@ -109,6 +109,7 @@ private:
     void ActImportDirectoryExecute();
     void TreeViewDropFiles(tree::Node *target, const QStringList &paths);
     void importFiles(const QStringList &paths, tree::Node *under);
+    QString exportFolder() const;
 
     // Users.
     void ActUserExecute();
@@ -138,6 +139,8 @@ private:
     std::unique_ptr<ViewerPanel> m_viewer;
 
     QTimer m_noteTimer;
+    // Where the user last chose to export; empty before the first export.
+    QString m_exportFolder;
     bool m_shown = false;
     // The view is being told the workspace's selection: not a choice of the user.
     bool m_followingSelection = false;

@@ -10,28 +10,48 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+// The export dialogs open in the user's documents, then where the user last chose.
+QString TfrmMain::exportFolder() const
+{
+    if (!m_exportFolder.isEmpty())
+        return m_exportFolder;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
 
 void TfrmMain::ActExportFileExecute()
 {
     if (!m_workspace.selected())
         return;
-    const QString path = m_prompts.saveFile(QString(), m_exporting.proposedName(), QString());
-    if (!path.isEmpty())
-        m_exporting.exportSelected(path);
+    if (!m_exporting.selectedHasStoredFile()) {
+        m_prompts.message(QStringLiteral("提示"), QStringLiteral("该项目没有保存文件，无可导出。"), Prompts::Icon::None);
+        return;
+    }
+    const QString path = m_prompts.saveFile(QString(), exportFolder() + QLatin1Char('/') + m_exporting.proposedName(),
+                                            QString());
+    if (path.isEmpty())
+        return;
+    m_exportFolder = QFileInfo(path).absolutePath();
+    m_exporting.exportSelected(path);
 }
 
 void TfrmMain::ActExportDirectoryExecute()
 {
     if (!m_workspace.selected())
         return;
-    const QString folder = m_prompts.chooseFolder(QString());
-    if (!folder.isEmpty())
-        m_exporting.exportBranch(folder);
+    const QString folder = m_prompts.chooseFolder(QString(), exportFolder());
+    if (folder.isEmpty())
+        return;
+    m_exportFolder = folder;
+    m_exporting.exportBranch(folder);
 }
 
 void TfrmMain::ActImportDirectoryExecute()
 {
-    const QString folder = m_prompts.chooseFolder(QString());
+    const QString folder = m_prompts.chooseFolder(QString(), exportFolder());
     if (!folder.isEmpty())
         importFiles({folder}, m_workspace.selected());
 }

@@ -2,7 +2,10 @@
 
 #include "ui_tloadingform.h"
 
+#include "ui/application.h"
+
 #include <QApplication>
+#include <QCloseEvent>
 #include <QScreen>
 
 TLoadingForm::TLoadingForm(QWidget *parent)
@@ -11,10 +14,7 @@ TLoadingForm::TLoadingForm(QWidget *parent)
 {
     m_ui->setupUi(this);
     setWindowModality(Qt::ApplicationModal);
-    connect(m_ui->CancelButton, &QPushButton::clicked, this, [this] {
-        m_cancelled = true;
-        m_ui->CancelButton->setEnabled(false);
-    });
+    connect(m_ui->CancelButton, &QPushButton::clicked, this, &TLoadingForm::cancel);
 }
 
 TLoadingForm::~TLoadingForm() = default;
@@ -34,7 +34,26 @@ bool TLoadingForm::progress(int done, int total, const QString &entry)
     m_ui->ProgressBar1->setMaximum(total);
     m_ui->ProgressBar1->setValue(done);
     m_ui->EntryName->setText(entry);
-    // The popup and the window repaint, and "取消" can be pressed, between entries.
+    // The popup and the window repaint, and "取消" can be pressed, between entries; a
+    // request to end the program stops the work the same way.
     QApplication::processEvents();
-    return !m_cancelled;
+    return !m_cancelled && !Application::endRequested();
+}
+
+// Esc means "取消"; nothing closes the popup while the work goes on.
+void TLoadingForm::reject()
+{
+    cancel();
+}
+
+void TLoadingForm::closeEvent(QCloseEvent *event)
+{
+    cancel();
+    event->ignore();
+}
+
+void TLoadingForm::cancel()
+{
+    m_cancelled = true;
+    m_ui->CancelButton->setEnabled(false);
 }

@@ -23,7 +23,13 @@ public:
     bool progress(int done, int total, const QString &entry);
     bool cancelled() const { return m_cancelled; }
 
+protected:
+    void reject() override;
+    void closeEvent(QCloseEvent *event) override;
+
 private:
+    void cancel();
+
     std::unique_ptr<Ui::TLoadingForm> m_ui;
     bool m_cancelled = false;
 };

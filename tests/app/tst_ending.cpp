@@ -5,10 +5,14 @@
 #include "realprogram.h"
 #include "serverdatabase.h"
 #include "store/database.h"
+#include "store/query.h"
 #include "store/schema.h"
 #include "testmain.h"
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <csignal>
 
@@ -19,6 +23,7 @@ class TestEnding : public QObject
 private Q_SLOTS:
     void endsLikeExit_data();
     void endsLikeExit();
+    void signalStopsAnImport();
 };
 
 void TestEnding::endsLikeExit_data()
@@ -67,6 +72,49 @@ void TestEnding::endsLikeExit()
     store::Database again;
     CHECK_NO_THROW(again.open(onServer ? server->name() : folder.database()));
     again.close();
+}
+
+// SIGTERM in the middle of a long import stops it after the entry at hand, as "取消"
+// would, and the program ends at once; every item it made is whole.
+void TestEnding::signalStopsAnImport()
+{
+    QTemporaryDir dir;
+    const QString database = dir.filePath(QStringLiteral("NOTEPAD.FDB"));
+    store::createDatabase(database);
+    const QString folder = dir.filePath(QStringLiteral("many"));
+    QVERIFY(QDir().mkpath(folder));
+    for (int i = 0; i < 3000; ++i) {
+        QFile file(folder + QStringLiteral("/f%1.txt").arg(i));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("text");
+    }
+    QProcess helper;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    helper.setProcessEnvironment(env);
+    helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    helper.start(QStringLiteral(IMPORTEND_HELPER), {database, folder});
+    QVERIFY(helper.waitForStarted());
+    QVERIFY(helper.waitForReadyRead(30000));
+    QCOMPARE(helper.readLine().trimmed(), QByteArray("importing"));
+    QTest::qWait(1500);
+    ::kill(pid_t(helper.processId()), SIGTERM);
+    // It ends and does not hang; how fast is scripts/bench ending's figure.
+    QVERIFY2(helper.waitForFinished(30000), "the import went on");
+    QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(helper.exitCode(), 0);
+    QVERIFY(helper.readAll().contains("ended"));
+
+    store::Database db;
+    db.open(database);
+    store::Query count(db);
+    count.setSql(QStringLiteral("select count(*), count(B.KindCode) from Document D left join BlobFile B "
+                                "on B.KindCode=D.KindCode where D.Title like 'f%'"));
+    count.open();
+    QVERIFY(count.next());
+    const qint64 items = store::toInt(count.value(0));
+    QVERIFY2(items > 0 && items < 3000, qPrintable(QString::number(items)));
+    QCOMPARE(store::toInt(count.value(1)), items);
 }
 
 HUIJIAN_TEST_MAIN(TestEnding)

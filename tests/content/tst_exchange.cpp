@@ -21,6 +21,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <unistd.h>
+
 using fixtures::readBytes;
 using fixtures::writeBytes;
 
@@ -104,6 +106,8 @@ private Q_SLOTS:
     void branchExport();
     void exportStaysInsideTheFolder();
     void importMakesItemsAndContent();
+    void importFaults_data();
+    void importFaults();
     void importIntoAnEmptyTree();
     void linksAndStrangeNames();
     void cancelAndFailureKeepWhatIsDone();
@@ -385,6 +389,112 @@ void TestExchange::importMakesItemsAndContent()
     // The selection is on the last item made.
     QCOMPARE(f.ws.selected(), f.ws.nodeOf(f.ws.currentKey()));
     QCOMPARE(f.ws.index().size(), 9);
+}
+
+// The import's faults, each shown in the database and the tree.
+void TestExchange::importFaults_data()
+{
+    QTest::addColumn<QString>("fault");
+    for (const char *fault : {"the database in use is skipped", "a growing file is read to its planned size",
+                              "an unreadable folder says so", "a blank name leaves no row",
+                              "a name ending in a dot stores its content", "sorted as a file manager sorts",
+                              "onto an item deleted elsewhere"})
+        QTest::newRow(fault) << QString::fromLatin1(fault);
+}
+
+void TestExchange::importFaults()
+{
+    QFETCH(QString, fault);
+    Fixture f({"1|0|1|0|P"});
+    f.load();
+    const QString top = f.path(QStringLiteral("top"));
+    QVERIFY(QDir().mkpath(top));
+    auto importInto = [&](const QString &source) {
+        try {
+            f.import.run(f.import.plan({source}), f.ws.nodeOf(1), false, {});
+        } catch (const AppError &error) {
+            return error.text();
+        }
+        return QString();
+    };
+    auto fileSize = [&](qint64 key) {
+        return storedValue(f.temp.db(), QStringLiteral("select octet_length(FileContent) from BlobFile where KindCode=%1").arg(key));
+    };
+
+    if (fault == QLatin1String("the database in use is skipped")) {
+        writeBytes(f.temp.folder() + QStringLiteral("/other.txt"), "other");
+        writeBytes(f.temp.path() + QStringLiteral(".delta"), "delta");
+        QCOMPARE(importInto(f.temp.folder()), QString());
+        const QString database = QFileInfo(f.temp.path()).fileName();
+        QCOMPARE(f.keyTitled(database), 0);
+        QCOMPARE(f.keyTitled(database + QStringLiteral(".delta")), 0);
+        QVERIFY(f.keyTitled(QStringLiteral("other.txt")) > 0);
+    } else if (fault == QLatin1String("a growing file is read to its planned size")) {
+        writeBytes(top + QStringLiteral("/growing.txt"), QByteArray(1000, 'g'));
+        writeBytes(top + QStringLiteral("/growing.jpg"), QByteArray(1000, 'j'));
+        const content::FolderImport::Plan plan = f.import.plan({top});
+        for (const char *name : {"/growing.txt", "/growing.jpg"}) {
+            QFile more(top + QLatin1String(name));
+            QVERIFY(more.open(QIODevice::Append));
+            more.write(QByteArray(5000, 'x'));
+        }
+        f.import.run(plan, f.ws.nodeOf(1), false, {});
+        QCOMPARE(fileSize(f.keyTitled(QStringLiteral("growing.txt"))), QStringLiteral("1000"));
+        QCOMPARE(fileSize(f.keyTitled(QStringLiteral("growing.jpg"))), QStringLiteral("1000"));
+    } else if (fault == QLatin1String("an unreadable folder says so")) {
+        QVERIFY(QDir().mkpath(top + QStringLiteral("/closed")));
+        writeBytes(top + QStringLiteral("/closed/inside.txt"), "inside");
+        writeBytes(top + QStringLiteral("/open.txt"), "open");
+        const content::FolderImport::Plan plan = f.import.plan({top});
+        // Closed to the user after the plan; root reads every folder, so for root it is
+        // taken away instead: either way it cannot be read when its turn comes.
+        QFile::setPermissions(top + QStringLiteral("/closed"), QFileDevice::Permissions());
+        if (::geteuid() == 0)
+            QVERIFY(QDir().rename(top + QStringLiteral("/closed"), f.path(QStringLiteral("away"))));
+        QString refusal;
+        try {
+            f.import.run(plan, f.ws.nodeOf(1), false, {});
+        } catch (const AppError &error) {
+            refusal = error.text();
+        }
+        QFile::setPermissions(top + QStringLiteral("/closed"), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                                    | QFileDevice::ExeOwner);
+        QVERIFY2(refusal.contains(QStringLiteral("closed")) && refusal.contains(QStringLiteral("无法读取文件夹")),
+                 qPrintable(refusal));
+        QCOMPARE(f.keyTitled(QStringLiteral("closed")), 0);
+        QVERIFY(f.keyTitled(QStringLiteral("top")) > 0);
+    } else if (fault == QLatin1String("a blank name leaves no row")) {
+        const QString blank = f.path(QStringLiteral("   "));
+        QVERIFY(QDir().mkpath(blank));
+        QVERIFY(importInto(blank).endsWith(QStringLiteral("标题不能为空！")));
+        QVERIFY(!f.ws.items().hasPendingUpdates());
+        QCOMPARE(f.ws.items().state(), store::CachedDataSet::State::Browse);
+        QCOMPARE(f.ws.items().rowCount(), 1);
+        QCOMPARE(treeShape(f.ws.tree().root()), QStringLiteral("P"));
+    } else if (fault == QLatin1String("a name ending in a dot stores its content")) {
+        writeBytes(top + QStringLiteral("/notes."), "notes");
+        QCOMPARE(importInto(top), QString());
+        const qint64 key = f.keyTitled(QStringLiteral("notes."));
+        QCOMPARE(f.stored(key, "EXT"), QString());
+        QCOMPARE(f.content(key), QStringLiteral("object+file"));
+    } else if (fault == QLatin1String("sorted as a file manager sorts")) {
+        for (const char *name : {"img30.jpg", "img5.jpg", "img100.jpg", "a.txt", "img24.jpg"})
+            writeBytes(top + QLatin1Char('/') + QLatin1String(name), "x");
+        QVERIFY(QDir().mkpath(top + QStringLiteral("/B")));
+        QCOMPARE(importInto(top), QString());
+        QCOMPARE(treeShape(f.ws.tree().root()), QStringLiteral("P(top(a.txt,B,img5.jpg,img24.jpg,img30.jpg,img100.jpg))"));
+    } else if (fault == QLatin1String("onto an item deleted elsewhere")) {
+        writeBytes(top + QStringLiteral("/a.txt"), "a");
+        store::Database other;
+        other.open(f.temp.path());
+        store::Query remove(other);
+        remove.setSql(QStringLiteral("delete from Document where KindCode=1"));
+        remove.execute();
+        other.commitRetaining();
+        QCOMPARE(importInto(top), QStringLiteral("该项目已被其他用户删除"));
+        QVERIFY(!f.ws.nodeOf(1));
+        QCOMPARE(storedValue(f.temp.db(), QStringLiteral("select count(*) from Document")), QStringLiteral("0"));
+    }
 }
 
 void TestExchange::importIntoAnEmptyTree()

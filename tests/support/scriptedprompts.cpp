@@ -36,9 +36,9 @@ QString ScriptedPrompts::saveFile(const QString &caption, const QString &propose
     return nextPath();
 }
 
-QString ScriptedPrompts::chooseFolder(const QString &caption)
+QString ScriptedPrompts::chooseFolder(const QString &caption, const QString &startIn)
 {
-    shown.append({QStringLiteral("folder"), caption, {}, Icon::None});
+    shown.append({QStringLiteral("folder"), caption, startIn, Icon::None});
     return nextPath();
 }
 

@@ -25,7 +25,7 @@ public:
     bool confirm(const QString &caption, const QString &text, Icon icon) override;
     QString openFile(const QString &caption, const QString &filter) override;
     QString saveFile(const QString &caption, const QString &proposedName, const QString &filter) override;
-    QString chooseFolder(const QString &caption) override;
+    QString chooseFolder(const QString &caption, const QString &startIn = {}) override;
 
     void answerConfirm(bool ok) { m_confirms.push_back(ok); }
     void answerFile(const QString &path) { m_paths.push_back(path); }

@@ -13,6 +13,8 @@
 #include "ui/tfrmmain.h"
 #include "ui/tloadingform.h"
 #include "windowfixture.h"
+#include "ui/viewerpanel.h"
+#include "ui/containerview.h"
 
 #include <QAction>
 #include <QDir>
@@ -21,6 +23,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <QStandardPaths>
 #include <QUrl>
 
 namespace {
@@ -69,6 +72,9 @@ private Q_SLOTS:
     void unstorableNamesAreAskedAbout();
     void filesDroppedFromTheDesktop();
     void exportProposesTheName();
+    void nothingStoredIsSaidBeforeAsking();
+    void escCancelsTheImport();
+    void importEndsShowingTheSelectedItem();
 };
 
 void TestExchangeWindow::importShowsProgress()
@@ -199,16 +205,75 @@ void TestExchangeWindow::exportProposesTheName()
     f.prompts.answerFile(target);
     f.run(f.actions().ActExportFile);
     QCOMPARE(f.prompts.shown.last().kind, QStringLiteral("save"));
-    QCOMPARE(f.prompts.shown.last().text, QStringLiteral("Contract.pdf|"));
+    // The dialog opens in the user's documents (or home), never in the program's folder.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString start = QFileInfo(documents).isDir() ? documents : QDir::homePath();
+    QCOMPARE(f.prompts.shown.last().text, start + QStringLiteral("/Contract.pdf|"));
     QVERIFY(fixtures::readBytes(target) == "the contract");
 
-    // The branch goes into the chosen folder.
+    // The branch goes into the chosen folder; its dialog opens where the user chose last.
     f.select(1);
     f.prompts.answerFile(f.folder);
     f.run(f.actions().ActExportDirectory);
+    QCOMPARE(f.prompts.shown.last().text, f.folder);
     QVERIFY(f.prompts.messages().isEmpty());
     QVERIFY(fixtures::readBytes(f.folder + QStringLiteral("/P/Contract.pdf")) == "the contract");
     QCOMPARE(f.window->workspace().selected(), f.node(2));
+}
+
+// An item without a stored file: the user is told, and no dialog asks for a name.
+void TestExchangeWindow::nothingStoredIsSaidBeforeAsking()
+{
+    ExchangeFixture f;
+    f.show();
+    f.select(2);
+    f.run(f.actions().ActExportFile);
+    QCOMPARE(f.prompts.shown.size(), 1);
+    QCOMPARE(f.prompts.shown[0].kind, QStringLiteral("message"));
+    QCOMPARE(f.prompts.shown[0].text, QStringLiteral("该项目没有保存文件，无可导出。"));
+}
+
+// Esc in the popup means "取消": the import stops, and the popup stays until it has.
+void TestExchangeWindow::escCancelsTheImport()
+{
+    ExchangeFixture f;
+    const QString source = f.makeFolder(QStringLiteral("many"), 30);
+    f.show();
+    bool stayedAfterEsc = false;
+    bool pressed = false;
+    QTimer press;
+    QObject::connect(&press, &QTimer::timeout, [&] {
+        TLoadingForm *popup = f.popup();
+        if (!pressed && popup && popup->findChild<QProgressBar *>(QStringLiteral("ProgressBar1"))->value() >= 5) {
+            pressed = true;
+            QTest::keyClick(popup, Qt::Key_Escape);
+            stayedAfterEsc = popup->isVisible();
+        }
+    });
+    press.start(0);
+    f.prompts.answerFile(source);
+    f.run(f.actions().ActImportDirectory);
+    press.stop();
+    QVERIFY(pressed);
+    QVERIFY(stayedAfterEsc);
+    const int made = f.window->workspace().index().size() - 2;
+    QVERIFY2(made >= 5 && made < 31, qPrintable(QString::number(made)));
+}
+
+// Once the import is over, the viewer shows the item it ended on.
+void TestExchangeWindow::importEndsShowingTheSelectedItem()
+{
+    ExchangeFixture f;
+    const QString source = f.folder + QStringLiteral("/note.txt");
+    fixtures::writeBytes(source, "你好");
+    f.show();
+    f.select(1);
+    f.prompts.answerFile(f.folder);
+    f.run(f.actions().ActImportDirectory);
+    QVERIFY(f.prompts.messages().isEmpty());
+    QCOMPARE(f.window->workspace().selected()->text, QStringLiteral("note.txt"));
+    QVERIFY(f.window->viewer().containerView()->isVisibleTo(f.window.get()));
+    QCOMPARE(f.window->viewer().containerView()->page(), ContainerView::Text);
 }
 
 HUIJIAN_TEST_MAIN(TestExchangeWindow)

@@ -138,6 +138,8 @@ private Q_SLOTS:
     void renumberingPassesASiblingDeletedElsewhere();
     void anotherWorkstationGotThereFirst_data();
     void anotherWorkstationGotThereFirst();
+    void dropOntoWhatAnotherWorkstationChanged_data();
+    void dropOntoWhatAnotherWorkstationChanged();
     void dragStartsOnlyOnAnItem();
     void rightButtonSelectsTheNodeUnderThePointer();
     void restartFindsTheTreeAsLeft();
@@ -651,6 +653,41 @@ void TestItems::anotherWorkstationGotThereFirst()
     other.rollbackRetaining();
     QCOMPARE(storedValue(f.temp.db(), QStringLiteral("select count(*) from Document where Title='New Item'")),
              QStringLiteral("0"));
+}
+
+// A drop whose target another workstation deleted, or moved below the dragged item
+// (trees out of date on both sides), writes nothing.
+void TestItems::dropOntoWhatAnotherWorkstationChanged_data()
+{
+    QTest::addColumn<QString>("theirs");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("shape");
+    QTest::newRow("target deleted") << "delete from Document where KindCode=3" << "该项目已被其他用户删除" << "A(B)";
+    QTest::newRow("target moved below the dragged item") << "update Document set ParentCode='2', Layer=3 where KindCode=3"
+                                                        << "目标项目已被其他用户移到此项目之下，不能移动。" << "A(B),C";
+}
+
+void TestItems::dropOntoWhatAnotherWorkstationChanged()
+{
+    QFETCH(QString, theirs);
+    QFETCH(QString, message);
+    QFETCH(QString, shape);
+    ItemsFixture f({"1|0|1|0|A", "2|1|2|0|B", "3|0|1|1|C"});
+    f.show();
+    store::Database other;
+    other.open(f.temp.path());
+    store::Query statement(other);
+    statement.setSql(theirs);
+    statement.execute();
+    other.commitRetaining();
+    const QString storedBefore = storedValue(f.temp.db(), QStringLiteral("select ParentCode from Document where KindCode=1"));
+
+    f.select(1);
+    f.prompts.answerConfirm(true);
+    f.drop(f.node(3));
+    QCOMPARE(f.prompts.messages(), QStringList{message + QLatin1Char('.')});
+    QCOMPARE(f.treeShape(), shape);
+    QCOMPARE(storedValue(f.temp.db(), QStringLiteral("select ParentCode from Document where KindCode=1")), storedBefore);
 }
 
 void TestItems::dragStartsOnlyOnAnItem()
