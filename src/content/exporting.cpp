@@ -10,11 +10,53 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QTemporaryFile>
+
+#include <cstdio>
 
 namespace content {
 
 namespace {
+
+// A file written beside its final name, which it takes only once complete: a failure (a
+// full disk) leaves whatever had that name as it was. Unlike QSaveFile it does not wait
+// for the disk at each file: an export is a copy, and a copy can be made again.
+class FileBeside
+{
+public:
+    explicit FileBeside(const QString &path)
+        : m_path(path)
+        , m_file(QFileInfo(path).absolutePath() + QStringLiteral("/.huijian-export-XXXXXX"))
+    {
+        m_file.setAutoRemove(true);
+        if (!m_file.open()) {
+            // Named after the file the user asked for, not the one beside it.
+            QFile target(path);
+            target.open(QIODevice::WriteOnly | QIODevice::Append);
+            throw writeError(target);
+        }
+    }
+    QIODevice &device() { return m_file; }
+    void commit()
+    {
+        if (!m_file.flush())
+            throw failed();
+        // Replaces the file, or a link with that name, never what a link points to.
+        if (::rename(QFile::encodeName(m_file.fileName()).constData(), QFile::encodeName(m_path).constData()) != 0)
+            throw failed();
+        m_file.setAutoRemove(false);
+    }
+
+private:
+    AppError failed() const
+    {
+        return AppError(QStringLiteral("无法写入文件“%1”：%2").arg(QDir::toNativeSeparators(m_path),
+                                                                 m_file.errorString()));
+    }
+
+    QString m_path;
+    QTemporaryFile m_file;
+};
 
 // The longest name, in bytes of the file system's encoding, that a folder takes.
 constexpr int NameBytes = 255;
@@ -100,13 +142,14 @@ bool Exporting::writeStoredFile(const tree::Node *node, const QString &path)
         query.close();
         return false;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw writeError(file);
-    query.readBlob(QStringLiteral("FILECONTENT"), file);
+    FileBeside file(path);
+    try {
+        query.readBlob(QStringLiteral("FILECONTENT"), file.device());
+    } catch (const std::exception &) {
+        throw AppError(QStringLiteral("无法写入文件“%1”。").arg(QDir::toNativeSeparators(path)));
+    }
     query.close();
-    if (!file.commit())
-        throw writeError(file);
+    file.commit();
     return true;
 }
 
