@@ -16,6 +16,8 @@ packages=(
     qt6-translations-l10n
     # the tests' own display, and a keyboard on it
     xvfb xdotool
+    # the tests' own cut network (packets of one connection dropped) and its sockets
+    iptables iproute2
 )
 
 as_root() {

@@ -1,6 +1,7 @@
 #include "app/ending.h"
 
 #include "store/database.h"
+#include "store/progress.h"
 #include "ui/application.h"
 
 #include <QCoreApplication>
@@ -20,10 +21,33 @@ constexpr int Signals[] = {SIGTERM, SIGINT, SIGHUP};
 // The handler only writes to a pipe (all a handler may safely do); the event loop reads it.
 int signalPipe[2] = {-1, -1};
 
+// Once an end is asked for, the program has this long to get there: a program stuck in
+// the network (a frozen connection) would otherwise never serve the request.
+constexpr unsigned EndingSeconds = 10;
+volatile sig_atomic_t ending = 0;
+
 void onSignal(int)
 {
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+    if (!ending) {
+        ending = 1;
+        ::alarm(EndingSeconds);
+    }
+}
+
+// The limit passed: the process ends at once, from the signal's own context. The server
+// rolls back what was not committed; nothing committed is lost.
+void onEndingLimit(int)
+{
+    ::_exit(0);
+}
+
+// A long write reports each step: while it makes progress, the limit starts again.
+void stillWorking()
+{
+    if (ending)
+        ::alarm(EndingSeconds);
 }
 
 store::Database *databaseAtExit = nullptr;
@@ -55,6 +79,11 @@ EndOnSignals::EndOnSignals()
     action.sa_flags = SA_RESTART;
     for (const int signal : Signals)
         ::sigaction(signal, &action, nullptr);
+    struct sigaction limit = {};
+    limit.sa_handler = onEndingLimit;
+    sigemptyset(&limit.sa_mask);
+    ::sigaction(SIGALRM, &limit, nullptr);
+    store::setProgressHook(stillWorking);
 }
 
 EndOnSignals::~EndOnSignals()
@@ -64,6 +93,7 @@ EndOnSignals::~EndOnSignals()
     sigemptyset(&action.sa_mask);
     for (const int signal : Signals)
         ::sigaction(signal, &action, nullptr);
+    store::setProgressHook(nullptr);
 }
 
 void EndOnSignals::arrived()
@@ -72,7 +102,10 @@ void EndOnSignals::arrived()
     while (::read(signalPipe[0], bytes, sizeof bytes) > 0) {
     }
     // Every event loop returns, the login's and any message box's included; long work
-    // (an import) stops as on "取消".
+    // (an import) stops as on "取消". The ending itself (closing the connection) gets the
+    // same limit again.
+    if (ending)
+        ::alarm(EndingSeconds);
     Application::requestEnd();
 }
 

@@ -6,7 +6,8 @@
 namespace content {
 
 // The process's private folder for the files the viewers are given and the objects
-// the container works on; removed with everything in it when the program ends.
+// the container works on; removed with everything in it when the program ends, and by
+// the next program's start when this one was killed.
 class ViewFolder
 {
 public:
@@ -19,6 +20,9 @@ public:
     QString file(const QString &name) const { return m_dir.filePath(name); }
     // A name no other file of the folder has had: prefix, a number, suffix.
     QString uniqueFile(const QString &prefix, const QString &suffix);
+
+    // Removes the folders that programs killed before they could remove them left behind.
+    static void removeAbandoned();
 
 private:
     QTemporaryDir m_dir;

@@ -12,6 +12,9 @@
 #include <QStringLiteral>
 
 #include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <unistd.h>
 
 using namespace Firebird;
@@ -177,6 +180,28 @@ Database::~Database()
         query->forgetDatabase();
 }
 
+namespace {
+
+// The client library leaves its sockets open across exec: a program started from here (a
+// converter, the companion after a restore) would hold the connection open after this
+// program ended, and the server would never see it go.
+void keepSocketsFromChildren()
+{
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString &entry : fds.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const int fd = entry.toInt(&number);
+        struct stat info {};
+        if (!number || ::fstat(fd, &info) != 0 || !S_ISSOCK(info.st_mode))
+            continue;
+        const int flags = ::fcntl(fd, F_GETFD);
+        if (flags >= 0 && !(flags & FD_CLOEXEC))
+            ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+    }
+}
+
+}
+
 void Database::open(const QString &name)
 {
     close();
@@ -199,6 +224,7 @@ void Database::open(const QString &name)
     }
     provider->release();
     dpb->dispose();
+    keepSocketsFromChildren();
 }
 
 bool Database::endStatements()
@@ -235,6 +261,35 @@ void Database::close()
     h.name.clear();
     if (!failure.isEmpty())
         throw DatabaseError(failure);
+}
+
+void Database::abandon()
+{
+    if (!endStatements())
+        return;
+    Handles &h = *m_handles;
+    Status status;
+    if (h.transaction) {
+        try {
+            h.transaction->rollback(&status);
+        } catch (const FbException &) {
+            h.transaction->release();
+        }
+        h.transaction = nullptr;
+    }
+    try {
+        h.attachment->detach(&status);
+    } catch (const FbException &) {
+        h.attachment->release();
+    }
+    h.attachment = nullptr;
+}
+
+void Database::reconnect()
+{
+    const QString name = m_handles->name;
+    abandon();
+    open(name);
 }
 
 bool Database::isOpen() const

@@ -25,6 +25,11 @@ public:
     void open(const QString &name);
     // Commits what was executed and not yet committed, then detaches. Harmless when closed.
     void close();
+    // Lets a lost connection go: nothing is committed (nothing could be), and no error of
+    // the dead attachment is raised. The name stays, for reconnect().
+    void abandon();
+    // A new attachment and transaction to the same database, after a lost connection.
+    void reconnect();
     bool isOpen() const;
     QString name() const;
 

@@ -4,6 +4,7 @@
 #include "store/databaseerror.h"
 #include "store/fbapi.h"
 #include "store/gb2312.h"
+#include "store/progress.h"
 
 #include <ibase.h>
 
@@ -186,6 +187,7 @@ struct Query::Impl
                     if (got == 0)
                         break;
                     blob->putSegment(status, unsigned(got), chunk.data());
+                    reportProgress();
                 }
             } else {
                 const QByteArray bytes = std::holds_alternative<QByteArray>(value.value)

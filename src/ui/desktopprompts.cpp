@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace {
 
@@ -36,6 +37,18 @@ bool DesktopPrompts::confirm(const QString &caption, const QString &text, Icon i
     box.setDefaultButton(QMessageBox::Cancel);
     box.setEscapeButton(QMessageBox::Cancel);
     return box.exec() == QMessageBox::Ok;
+}
+
+int DesktopPrompts::choose(const QString &caption, const QString &text, const QStringList &buttons, Icon icon)
+{
+    QMessageBox box(boxIcon(icon), caption, text, QMessageBox::NoButton, parentWidget());
+    QList<QAbstractButton *> added;
+    for (const QString &button : buttons)
+        added << box.addButton(button, QMessageBox::AcceptRole);
+    if (!added.isEmpty())
+        box.setDefaultButton(qobject_cast<QPushButton *>(added.first()));
+    box.exec();
+    return int(added.indexOf(box.clickedButton()));
 }
 
 QString DesktopPrompts::openFile(const QString &caption, const QString &filter)

@@ -8,6 +8,7 @@ class DesktopPrompts : public Prompts
 public:
     void message(const QString &caption, const QString &text, Icon icon) override;
     bool confirm(const QString &caption, const QString &text, Icon icon) override;
+    int choose(const QString &caption, const QString &text, const QStringList &buttons, Icon icon) override;
     QString openFile(const QString &caption, const QString &filter) override;
     QString saveFile(const QString &caption, const QString &proposedName, const QString &filter) override;
     QString chooseFolder(const QString &caption, const QString &startIn = {}) override;

@@ -1,6 +1,10 @@
 #include "ui/errorbox.h"
 
+#include "store/databaseerror.h"
+#include "ui/application.h"
 #include "ui/prompts.h"
+
+#include <cstdio>
 
 #include <exception>
 
@@ -21,13 +25,34 @@ void showStandardError(Prompts &prompts, const QString &text)
     prompts.message(applicationTitle(), standardErrorText(text), Prompts::Icon::Error);
 }
 
+namespace {
+std::function<void(const QString &)> connectionLost;
+}
+
+void setConnectionLostHandler(std::function<void(const QString &text)> handler)
+{
+    connectionLost = std::move(handler);
+}
+
 bool reportErrors(Prompts &prompts, const std::function<void()> &handler)
 {
     try {
         handler();
         return true;
     } catch (const std::exception &error) {
-        showStandardError(prompts, QString::fromUtf8(error.what()));
+        const QString text = QString::fromUtf8(error.what());
+        const auto *database = dynamic_cast<const store::DatabaseError *>(&error);
+        if (Application::endRequested()) {
+            std::fprintf(stderr, "%s\n", qPrintable(text));
+        } else if (database && database->cause() == store::DatabaseError::Cause::ConnectionLost && connectionLost) {
+            // The handler's own failure is shown as any other.
+            reportErrors(prompts, [&text] {
+                const auto handle = connectionLost;
+                handle(text);
+            });
+        } else {
+            showStandardError(prompts, text);
+        }
     }
     return false;
 }

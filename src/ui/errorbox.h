@@ -17,5 +17,11 @@ QString standardErrorText(const QString &text);
 void showStandardError(Prompts &prompts, const QString &text);
 
 // Runs a handler; an error escaping it ends the handler and is shown in the standard
-// error box. Returns false when that happened.
+// error box. Returns false when that happened. A lost connection to the database goes to
+// the handler set for it instead; once the program is asked to end (a signal), nothing
+// waits for the user: the error goes to the standard error output.
 bool reportErrors(Prompts &prompts, const std::function<void()> &handler);
+
+// Who deals with a lost connection (the main window, which offers to reconnect); null
+// for the standard error box.
+void setConnectionLostHandler(std::function<void(const QString &text)> handler);

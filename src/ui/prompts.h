@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -17,6 +18,9 @@ public:
     virtual void message(const QString &caption, const QString &text, Icon icon) = 0;
     // OK and Cancel with Cancel preselected; true only for OK.
     virtual bool confirm(const QString &caption, const QString &text, Icon icon) = 0;
+    // A question with buttons of its own, the first preselected; the index of the one
+    // pressed, -1 when the box was closed otherwise.
+    virtual int choose(const QString &caption, const QString &text, const QStringList &buttons, Icon icon) = 0;
 
     // Empty when the user cancels. The save dialog opens on the proposed path (a name
     // alone: the working folder), the folder dialog in startIn (empty: the working folder).

@@ -2,7 +2,10 @@
 
 #include "ui_tfrmmain.h"
 
+#include "store/database.h"
 #include "ui/documenttreemodel.h"
+#include "ui/errorbox.h"
+#include "ui/prompts.h"
 #include "ui/mainactions.h"
 #include "ui/recordbinder.h"
 #include "ui/viewerpanel.h"
@@ -95,6 +98,7 @@ TfrmMain::TfrmMain(store::Database &db, Prompts &prompts, Shell &shell, users::C
                                              m_ui->SpeedButton5, m_ui->Label4);
     m_workspace.addListener(this);
     m_workspace.saveOnLeave = [this] { m_attaching.save(); };
+    setConnectionLostHandler([this](const QString &text) { connectionLost(text); });
     connectActions();
 
     // Key preview and the window-wide wheel: see every event meant for this window.
@@ -103,6 +107,7 @@ TfrmMain::TfrmMain(store::Database &db, Prompts &prompts, Shell &shell, users::C
 
 TfrmMain::~TfrmMain()
 {
+    setConnectionLostHandler(nullptr);
     // The editors go after the window's own members: they must not call back into them.
     m_binder->refused = nullptr;
     qApp->removeEventFilter(this);
@@ -137,6 +142,45 @@ void TfrmMain::connectActions()
     connect(m_actions->ActUpdatePWD, &QAction::triggered, this, &TfrmMain::ActUpdatePWDExecute);
     connect(m_actions->ActRole, &QAction::triggered, this, &TfrmMain::ActRoleExecute);
     connect(m_ui->RadioContent, &QRadioButton::toggled, this, &TfrmMain::RadioGroup1Click);
+}
+
+// The connection to the server is gone (the server restarted, the network failed): the
+// user may connect again, which reloads the tree and returns to the item selected, or
+// end the program. Nothing that failed is tried again, so nothing is written twice.
+void TfrmMain::connectionLost(const QString &text)
+{
+    const store::CachedDataSet::State state = m_workspace.items().state();
+    const bool editing = state == store::CachedDataSet::State::Edit || state == store::CachedDataSet::State::Insert;
+    QString why = QStringLiteral("与数据库服务器的连接已断开。");
+    if (editing)
+        why += QStringLiteral("\n正在修改的内容没有保存，已经丢失。");
+    why += QStringLiteral("\n\n") + text;
+    for (;;) {
+        const int choice = m_prompts.choose(applicationTitle(), why + QStringLiteral("\n\n可以重新连接，或者退出程序。"),
+                                            {QStringLiteral("重新连接"), QStringLiteral("退出程序")},
+                                            Prompts::Icon::Warning);
+        if (choice != 0) {
+            m_workspace.db().abandon();
+            close();
+            return;
+        }
+        try {
+            reconnect();
+            return;
+        } catch (const std::exception &error) {
+            why = QStringLiteral("重新连接失败。\n\n") + QString::fromUtf8(error.what());
+        }
+    }
+}
+
+void TfrmMain::reconnect()
+{
+    const qint64 key = keyOfNode(m_workspace.selected());
+    m_workspace.dropAttachedFile();
+    m_workspace.db().reconnect();
+    loadTree();
+    if (tree::Node *node = key ? m_workspace.nodeOf(key) : nullptr)
+        m_workspace.select(node);
 }
 
 qint64 TfrmMain::keyOfNode(const tree::Node *node) const

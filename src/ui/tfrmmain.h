@@ -69,6 +69,8 @@ private:
     void createStatusBar();
     // An item's key, 0 for none.
     qint64 keyOfNode(const tree::Node *node) const;
+    void connectionLost(const QString &text);
+    void reconnect();
     void connectActions();
     void FormShow();
     void applyRights();

@@ -63,6 +63,7 @@ private Q_SLOTS:
     void fieldsAreCutToTheirColumns();
     void pathTheDatabaseCannotHoldIsRefused();
     void viewFileCarriesTheExtension();
+    void abandonedViewFoldersGo();
     void containerHeader();
     void storing_data();
     void storing();
@@ -127,6 +128,31 @@ void TestContentRules::fieldsAreCutToTheirColumns()
              QStringLiteral("report.xxxxxxxxxxxxx"));
     QCOMPARE(content::cutNameToBytes(QStringLiteral("短.pdf"), 80), QStringLiteral("短.pdf"));
     QCOMPARE(content::cutToBytes(QStringLiteral("a中b"), 2), QStringLiteral("a"));
+}
+
+// The view folders of programs that were killed are removed at the next start; those of
+// a program still running, and any other folder, are left.
+void TestContentRules::abandonedViewFoldersGo()
+{
+    const QDir temp(QDir::tempPath());
+    const QString dead = QStringLiteral("huijian-view-999999999-abc123");
+    const QString alive = QStringLiteral("huijian-view-%1-abc123").arg(QCoreApplication::applicationPid());
+    const QString older = QStringLiteral("huijian-view-xyz789");
+    for (const QString &name : {dead, alive, older}) {
+        QVERIFY(temp.mkpath(name + QStringLiteral("/inner")));
+        fixtures::writeBytes(temp.filePath(name + QStringLiteral("/inner/Temp.pdf")), QByteArray(1000, 'v'));
+    }
+    content::ViewFolder::removeAbandoned();
+    QVERIFY(!temp.exists(dead));
+    QVERIFY(temp.exists(alive));
+    QVERIFY(temp.exists(older));
+    for (const QString &name : {alive, older})
+        QDir(temp.filePath(name)).removeRecursively();
+    // A new folder carries its owner's ID.
+    content::ViewFolder folder;
+    QVERIFY2(QFileInfo(folder.path()).fileName().startsWith(
+                 QStringLiteral("huijian-view-%1-").arg(QCoreApplication::applicationPid())),
+             qPrintable(folder.path()));
 }
 
 void TestContentRules::viewFileCarriesTheExtension()

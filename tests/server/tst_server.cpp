@@ -7,6 +7,7 @@
 #include "serverdatabase.h"
 #include "storedvalues.h"
 #include "store/apperror.h"
+#include "store/databaseerror.h"
 #include "store/clientdataset.h"
 #include "store/query.h"
 #include "testmain.h"
@@ -23,7 +24,15 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTcpServer>
+#include <QTcpSocket>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QTemporaryDir>
 
 namespace {
@@ -63,6 +72,121 @@ bool connectAsTheProgram(const QString &dataPath, ScriptedPrompts &prompts, stor
     return app::connectDatabase(db, prompts, dir.path(), dir.path() + QLatin1Char('/'));
 }
 
+
+// A workstation process (tests/server/workstation_helper.cpp) and its lines.
+struct Helper
+{
+    QProcess process;
+
+    Helper(const QString &database, const QString &prompts)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QStringLiteral(WORKSTATION_HELPER), {database, prompts});
+    }
+    ~Helper()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished();
+        }
+    }
+    bool waitFor(const char *word)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 30000) {
+            while (process.canReadLine()) {
+                if (process.readLine().trimmed() == word)
+                    return true;
+            }
+            if (process.state() == QProcess::NotRunning)
+                return false;
+            process.waitForReadyRead(100);
+            QCoreApplication::processEvents();
+        }
+        return false;
+    }
+    void send(const QByteArray &line) { process.write(line + '\n'); }
+    // The local port of its connection to the server, from the kernel's table.
+    int serverConnectionPort()
+    {
+        QProcess ss;
+        ss.start(QStringLiteral("ss"), {QStringLiteral("-tnpH"), QStringLiteral("state"), QStringLiteral("established"),
+                                        QStringLiteral("( dport = :3050 )")});
+        ss.waitForFinished(10000);
+        // Its own: no other process (this test) holds the socket too.
+        const QString pid = QStringLiteral("pid=%1,").arg(process.processId());
+        const QString mine = QStringLiteral("pid=%1,").arg(QCoreApplication::applicationPid());
+        for (const QString &line : QString::fromUtf8(ss.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+            if (!line.contains(pid) || line.contains(mine))
+                continue;
+            const QStringList fields = line.simplified().split(QLatin1Char(' '));
+            return fields.value(2).section(QLatin1Char(':'), -1).toInt();
+        }
+        return 0;
+    }
+};
+
+// A TCP proxy to the server that passes everything on until it is frozen; then nothing
+// more passes either way, and nothing is closed: a network that stopped answering.
+struct FreezingProxy : QTcpServer
+{
+    bool frozen = false;
+
+    bool listen() { return QTcpServer::listen(QHostAddress::LocalHost); }
+
+protected:
+    void incomingConnection(qintptr handle) override
+    {
+        auto *client = new QTcpSocket(this);
+        client->setSocketDescriptor(handle);
+        auto *upstream = new QTcpSocket(this);
+        upstream->connectToHost(QHostAddress::LocalHost, 3050);
+        auto pass = [this](QTcpSocket *from, QTcpSocket *to) {
+            if (!frozen && to->state() == QAbstractSocket::ConnectedState)
+                to->write(from->readAll());
+        };
+        connect(client, &QTcpSocket::readyRead, this, [=] { pass(client, upstream); });
+        connect(upstream, &QTcpSocket::readyRead, this, [=] { pass(upstream, client); });
+        connect(upstream, &QTcpSocket::connected, this, [=] { pass(client, upstream); });
+    }
+};
+
+// Drops every packet to and from a port on loopback while it lives.
+struct DroppedPort
+{
+    int port;
+    bool active = false;
+
+    explicit DroppedPort(int droppedPort)
+        : port(droppedPort)
+    {
+        if (!rule(QStringLiteral("-A")))
+            return;
+        active = rule(QStringLiteral("-A"), QStringLiteral("--sport"));
+        if (!active)
+            rule(QStringLiteral("-D"));
+    }
+    ~DroppedPort()
+    {
+        if (active) {
+            rule(QStringLiteral("-D"));
+            rule(QStringLiteral("-D"), QStringLiteral("--sport"));
+        }
+    }
+    bool rule(const QString &action, const QString &which = QStringLiteral("--dport"))
+    {
+        return QProcess::execute(QStringLiteral("iptables"), {action, QStringLiteral("INPUT"), QStringLiteral("-i"),
+                                                             QStringLiteral("lo"), QStringLiteral("-p"), QStringLiteral("tcp"),
+                                                             which, QString::number(port), QStringLiteral("-j"),
+                                                             QStringLiteral("DROP")})
+               == 0;
+    }
+};
+
 }
 
 class TestServer : public QObject
@@ -75,7 +199,12 @@ private Q_SLOTS:
     void workstationsSeeEachOthersWork();
     void heldRowIsRefusedAtOnce();
     void editsNeverOverwriteEachOther();
-    void lostConnectionGivesAnErrorBox();
+    void lostConnectionOffersToReconnect_data();
+    void lostConnectionOffersToReconnect();
+    void signalEndsDespiteTheQuestion();
+    void frozenNetworkStillEnds();
+    void signalDuringASave();
+    void vanishedWorkstationLetsGo();
     void failingServerNamesGiveTheMessage_data();
     void failingServerNamesGiveTheMessage();
 };
@@ -93,6 +222,13 @@ void TestServer::programOpensTheServersDatabase()
     store::Database db;
     QVERIFY(connectAsTheProgram(server.name(), prompts, db));
     QVERIFY(prompts.shown.isEmpty());
+    // No program started from this one inherits the connection's socket.
+    for (const QString &entry : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
+        const int fd = entry.toInt();
+        struct stat info {};
+        if (::fstat(fd, &info) == 0 && S_ISSOCK(info.st_mode))
+            QVERIFY2(::fcntl(fd, F_GETFD) & FD_CLOEXEC, qPrintable(entry));
+    }
     QCOMPARE(db.name(), server.name());
     QCOMPARE(storedValue(db, QStringLiteral("select UserName from MSysUsers where UserID='admin'")), QStringLiteral("管理员"));
 }
@@ -207,21 +343,162 @@ void TestServer::editsNeverOverwriteEachOther()
     QVERIFY(p1.prompts.messages().isEmpty());
 }
 
-// The server closes a workstation's connection: its next action says so, and nothing crashes.
-void TestServer::lostConnectionGivesAnErrorBox()
+// The server closes a workstation's connection: its next action says so in Chinese and
+// offers to connect again or to end. Connecting again reloads the tree and returns to the
+// item; the edit that was open is lost and the message says so; nothing is written twice.
+void TestServer::lostConnectionOffersToReconnect_data()
 {
+    QTest::addColumn<int>("choice");
+    QTest::newRow("重新连接") << 0;
+    QTest::newRow("退出程序") << 1;
+}
+
+void TestServer::lostConnectionOffersToReconnect()
+{
+    QFETCH(int, choice);
     ServerDatabase server;
     insertItems(server, {"1|0|1|0|A", "2|0|1|1|B"});
     Workstation p1(server.name());
+    p1.select(2);
+    p1.run(p1.window->actions().ActEdit);
+    p1.ws().items().setValue(store::item::Title, QStringLiteral("lost"));
     const QString id = storedValue(p1.db, QStringLiteral("select current_connection from rdb$database"));
     server.exec(QStringLiteral("delete from mon$attachments where mon$attachment_id = %1").arg(id));
 
-    p1.run(p1.window->actions().ActAdd);
+    p1.prompts.answerChoice(choice);
+    p1.run(p1.window->actions().ActPost);
     QCOMPARE(p1.prompts.shown.size(), 1);
-    QCOMPARE(p1.prompts.shown[0].icon, Prompts::Icon::Error);
-    p1.select(2);
-    QVERIFY(p1.prompts.shown.size() >= 2);
-    p1.window.reset();
+    QCOMPARE(p1.prompts.shown[0].kind, QStringLiteral("choose"));
+    const QString text = p1.prompts.shown[0].text;
+    QVERIFY2(text.startsWith(QStringLiteral("与数据库服务器的连接已断开。\n正在修改的内容没有保存，已经丢失。")), qPrintable(text));
+    QVERIFY2(text.endsWith(QStringLiteral("|重新连接|退出程序")), qPrintable(text));
+    if (choice == 1) {
+        QVERIFY(!p1.window->isVisible());
+        QVERIFY(!p1.db.isOpen());
+        return;
+    }
+    QVERIFY(p1.db.isOpen());
+    QCOMPARE(treeShape(p1.ws().tree().root()), QStringLiteral("A,B"));
+    QCOMPARE(p1.ws().selected(), p1.ws().nodeOf(2));
+    QCOMPARE(p1.ws().items().state(), store::CachedDataSet::State::Browse);
+    QCOMPARE(storedValue(server.db(), QStringLiteral("select Title from Document where KindCode=2")), QStringLiteral("B"));
+    // The workstation works again.
+    p1.run(p1.window->actions().ActEdit);
+    p1.ws().items().setValue(store::item::Title, QStringLiteral("again"));
+    p1.run(p1.window->actions().ActPost);
+    QCOMPARE(p1.prompts.shown.size(), 1);
+    QCOMPARE(storedValue(server.db(), QStringLiteral("select Title from Document where KindCode=2")), QStringLiteral("again"));
+}
+
+// SIGTERM while the lost connection's question waits for the user: the program ends at
+// once, without another box that waits.
+void TestServer::signalEndsDespiteTheQuestion()
+{
+    ServerDatabase server;
+    insertItems(server, {"1|0|1|0|A"});
+    Helper helper(server.name(), QStringLiteral("desktop"));
+    QVERIFY(helper.waitFor("ready"));
+    server.exec(QStringLiteral("delete from mon$attachments where mon$remote_pid = %1").arg(helper.process.processId()));
+    helper.send("edit 1");
+    QTest::qWait(1500);
+    QCOMPARE(helper.process.state(), QProcess::Running);
+    ::kill(pid_t(helper.process.processId()), SIGTERM);
+    QVERIFY2(helper.process.waitForFinished(30000), "the question held the program");
+    QCOMPARE(helper.process.exitCode(), 0);
+}
+
+// The network to the server freezes while the program waits for it (a proxy that stops
+// passing anything on): SIGTERM still ends it, within the ending limit.
+void TestServer::frozenNetworkStillEnds()
+{
+    ServerDatabase server;
+    insertItems(server, {"1|0|1|0|A"});
+    FreezingProxy proxy;
+    QVERIFY(proxy.listen());
+    const QString path = server.name().section(QLatin1Char(':'), 1);
+    Helper helper(QStringLiteral("localhost/%1:%2").arg(proxy.serverPort()).arg(path), QStringLiteral("scripted"));
+    QVERIFY(helper.waitFor("ready"));
+    proxy.frozen = true;
+    helper.send("edit 1");
+    QTest::qWait(1000);
+    QCOMPARE(helper.process.state(), QProcess::Running);
+    QElapsedTimer timer;
+    timer.start();
+    ::kill(pid_t(helper.process.processId()), SIGTERM);
+    QVERIFY2(helper.process.waitForFinished(60000), "the program hung in the network");
+    qInfo("ended %lld ms after SIGTERM", timer.elapsed());
+    QCOMPARE(helper.process.exitCode(), 0);
+}
+
+// SIGTERM in the middle of a large save: the program ends once the save is through (or
+// the limit passed), and the item is either saved whole or as it was.
+void TestServer::signalDuringASave()
+{
+    ServerDatabase server;
+    insertItems(server, {"1|0|1|0|A"});
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("large.pdf"));
+    {
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        const QByteArray chunk(1 << 20, 'p');
+        for (int i = 0; i < 100; ++i)
+            out.write(chunk);
+    }
+    Helper helper(server.name(), QStringLiteral("scripted"));
+    QVERIFY(helper.waitFor("ready"));
+    helper.send(("save 1 " + file).toUtf8());
+    QTest::qWait(300);
+    QElapsedTimer timer;
+    timer.start();
+    ::kill(pid_t(helper.process.processId()), SIGTERM);
+    QVERIFY2(helper.process.waitForFinished(60000), "the program did not end");
+    qInfo("a 100 MB save ended %lld ms after SIGTERM", timer.elapsed());
+    QCOMPARE(helper.process.exitCode(), 0);
+    const QString size = storedValue(server.db(), QStringLiteral("select octet_length(FileContent) from BlobFile where KindCode=1"));
+    QVERIFY2(size == QStringLiteral("<none>") || size == QString::number(100 << 20), qPrintable(size));
+}
+
+// A workstation that vanishes with its network (killed while none of its packets pass)
+// holds its row lock only until the server finds it dead: within about a minute.
+void TestServer::vanishedWorkstationLetsGo()
+{
+    if (::geteuid() != 0 || QStandardPaths::findExecutable(QStringLiteral("iptables")).isEmpty())
+        QSKIP("needs root and iptables to drop a workstation's packets (scripts/test has both)");
+    QFile keepalive(QStringLiteral("/proc/sys/net/ipv4/tcp_keepalive_time"));
+    if (!keepalive.open(QIODevice::ReadOnly) || keepalive.readAll().trimmed().toInt() > 120)
+        QSKIP("the server machine does not find dead clients quickly: scripts/server start configures it");
+    ServerDatabase server;
+    insertItems(server, {"1|0|1|0|A"});
+    Helper helper(server.name(), QStringLiteral("scripted"));
+    QVERIFY(helper.waitFor("ready"));
+    helper.send("edit 1");
+    QVERIFY(helper.waitFor("done"));
+    const int port = helper.serverConnectionPort();
+    QVERIFY2(port > 0, "the workstation's connection was not found");
+    DroppedPort dropped(port);
+    QVERIFY2(dropped.active, "the packets could not be dropped");
+    helper.process.kill();
+    helper.process.waitForFinished();
+
+    store::Query lock(server.db());
+    lock.setSql(QStringLiteral("select * from Document where KindCode=1 with lock"));
+    QElapsedTimer timer;
+    timer.start();
+    bool free = false;
+    while (!free && timer.elapsed() < 240000) {
+        try {
+            lock.open();
+            lock.next();
+            lock.close();
+            free = true;
+        } catch (const store::DatabaseError &) {
+            server.db().rollbackRetaining();
+            QTest::qWait(2000);
+        }
+    }
+    qInfo("the lock went %lld s after the workstation vanished", timer.elapsed() / 1000);
+    QVERIFY2(free, "the vanished workstation still holds its lock");
 }
 
 void TestServer::failingServerNamesGiveTheMessage_data()

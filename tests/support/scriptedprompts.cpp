@@ -30,6 +30,16 @@ QString ScriptedPrompts::openFile(const QString &caption, const QString &filter)
     return nextPath();
 }
 
+int ScriptedPrompts::choose(const QString &caption, const QString &text, const QStringList &buttons, Icon icon)
+{
+    shown.append({QStringLiteral("choose"), caption, text + QLatin1Char('|') + buttons.join(QLatin1Char('|')), icon});
+    if (m_choices.empty())
+        return -1;
+    const int answer = m_choices.front();
+    m_choices.pop_front();
+    return answer;
+}
+
 QString ScriptedPrompts::saveFile(const QString &caption, const QString &proposedName, const QString &filter)
 {
     shown.append({QStringLiteral("save"), caption, proposedName + QLatin1Char('|') + filter, Icon::None});

@@ -23,11 +23,14 @@ public:
 
     void message(const QString &caption, const QString &text, Icon icon) override;
     bool confirm(const QString &caption, const QString &text, Icon icon) override;
+    // Answered from its own queue; -1 (closed) when nobody scripted it.
+    int choose(const QString &caption, const QString &text, const QStringList &buttons, Icon icon) override;
     QString openFile(const QString &caption, const QString &filter) override;
     QString saveFile(const QString &caption, const QString &proposedName, const QString &filter) override;
     QString chooseFolder(const QString &caption, const QString &startIn = {}) override;
 
     void answerConfirm(bool ok) { m_confirms.push_back(ok); }
+    void answerChoice(int index) { m_choices.push_back(index); }
     void answerFile(const QString &path) { m_paths.push_back(path); }
 
     QList<Shown> shown;
@@ -39,6 +42,7 @@ private:
     QString nextPath();
 
     std::deque<bool> m_confirms;
+    std::deque<int> m_choices;
     std::deque<QString> m_paths;
 };
 
