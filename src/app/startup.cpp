@@ -2,6 +2,7 @@
 
 #include "app/config.h"
 #include "app/ending.h"
+#include "maintenance/restore.h"
 #include "store/database.h"
 #include "store/databaseerror.h"
 #include "ui/errorbox.h"
@@ -11,6 +12,7 @@
 #include "users/currentuser.h"
 
 #include <QApplication>
+#include <QDate>
 #include <QDir>
 
 namespace app {
@@ -42,7 +44,13 @@ int run(Prompts &prompts, Shell &shell)
     TfrmMain mainWindow(db, prompts, shell, user);
 
     const QString programDir = QCoreApplication::applicationDirPath() + QLatin1Char('/');
-    if (!connectDatabase(db, prompts, QDir::currentPath(), programDir))
+    mainWindow.setProgramFolder(programDir);
+    // A pending restore is swapped in before anything reads the configuration. When that
+    // fails, nothing is read and nothing connected: the login's first look-up says so.
+    const bool restored = reportErrors(prompts, [&programDir] {
+        maintenance::applyPendingRestore(programDir, QDate::currentDate());
+    });
+    if (restored && !connectDatabase(db, prompts, QDir::currentPath(), programDir))
         return 0;
     // From here on every way out closes the connection first.
     EndOnSignals endOnSignals;

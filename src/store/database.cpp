@@ -15,7 +15,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <unistd.h>
 
 using namespace Firebird;
 using store::fb::Status;
@@ -24,8 +23,8 @@ namespace store {
 
 namespace {
 
-const char *const UserName = "SYSDBA";
-const char *const Password = "vortalune";
+using fb::Password;
+using fb::UserName;
 const char *const ClientCharset = "GB_2312";
 const int Dialect = 3;
 // A server that does not answer is given up on after this long, instead of the
@@ -46,12 +45,7 @@ void prepareEngineEnvironment()
     qputenv("FIREBIRD_LOCK", QFile::encodeName(folder));
 }
 
-// A name with a host part ("server:/path", "server/3050:path", "inet://...") is left
-// to the client library's providers; a plain path is opened by the embedded engine only.
-bool isLocalName(const QString &name)
-{
-    return name.startsWith(QLatin1Char('/')) || !name.contains(QLatin1Char(':'));
-}
+using fb::isLocalName;
 
 IXpbBuilder *connectionParameters(ThrowStatusWrapper *status, const QString &name)
 {
@@ -99,6 +93,11 @@ IMaster *master()
 IUtil *util()
 {
     return master()->getUtilInterface();
+}
+
+bool isLocalName(const QString &name)
+{
+    return name.startsWith(QLatin1Char('/')) || !name.contains(QLatin1Char(':'));
 }
 
 QString statusText(IStatus *status)

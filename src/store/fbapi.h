@@ -14,6 +14,14 @@ namespace store {
 
 namespace fb {
 
+// The account every connection uses.
+inline const char *const UserName = "SYSDBA";
+inline const char *const Password = "vortalune";
+
+// A name with a host part ("server:/path", "server/3050:path", "inet://...") is left
+// to the client library's providers; a plain path is opened by the embedded engine only.
+bool isLocalName(const QString &name);
+
 Firebird::IMaster *master();
 Firebird::IUtil *util();
 // The whole status text, as the database wrote it.

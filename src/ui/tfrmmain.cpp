@@ -37,6 +37,7 @@ TfrmMain::TfrmMain(store::Database &db, Prompts &prompts, Shell &shell, users::C
     , m_search(m_workspace)
     , m_exporting(m_workspace)
     , m_import(m_workspace, m_viewFolder)
+    , m_programFolder(QCoreApplication::applicationDirPath() + QLatin1Char('/'))
 {
     m_ui->setupUi(this);
     setCentralWidget(m_ui->Panel1);
@@ -141,6 +142,10 @@ void TfrmMain::connectActions()
     connect(m_actions->ActUser, &QAction::triggered, this, &TfrmMain::ActUserExecute);
     connect(m_actions->ActUpdatePWD, &QAction::triggered, this, &TfrmMain::ActUpdatePWDExecute);
     connect(m_actions->ActRole, &QAction::triggered, this, &TfrmMain::ActRoleExecute);
+    connect(m_actions->ActBackUp, &QAction::triggered, this, &TfrmMain::ActBackUpExecute);
+    connect(m_actions->ActRecovery, &QAction::triggered, this, &TfrmMain::ActRecoveryExecute);
+    connect(m_actions->ActAbout, &QAction::triggered, this, &TfrmMain::ActAboutExecute);
+    connect(m_actions->ActHelp, &QAction::triggered, this, &TfrmMain::ActHelpExecute);
     connect(m_ui->RadioContent, &QRadioButton::toggled, this, &TfrmMain::RadioGroup1Click);
 }
 

@@ -54,6 +54,11 @@ public:
     // A drop of the selected node on a target node, or on empty space (null).
     void TreeViewDragDrop(tree::Node *target);
 
+    // The folder of the program, with a trailing separator: its data/ holds the local
+    // database and a pending restore, the companion of a restore lives there.
+    void setProgramFolder(const QString &folder) { m_programFolder = folder; }
+    QString programFolder() const { return m_programFolder; }
+
 protected:
     bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -113,6 +118,12 @@ private:
     void importFiles(const QStringList &paths, tree::Node *under);
     QString exportFolder() const;
 
+    // Maintenance and help.
+    void ActBackUpExecute();
+    void ActRecoveryExecute();
+    void ActAboutExecute();
+    void ActHelpExecute();
+
     // Users.
     void ActUserExecute();
     void ActUpdatePWDExecute();
@@ -143,6 +154,9 @@ private:
     QTimer m_noteTimer;
     // Where the user last chose to export; empty before the first export.
     QString m_exportFolder;
+    // The last backup's path; empty before the first.
+    QString m_backupPath;
+    QString m_programFolder;
     bool m_shown = false;
     // The view is being told the workspace's selection: not a choice of the user.
     bool m_followingSelection = false;

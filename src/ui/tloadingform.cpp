@@ -52,8 +52,15 @@ void TLoadingForm::closeEvent(QCloseEvent *event)
     event->ignore();
 }
 
+void TLoadingForm::setCancellable(bool cancellable)
+{
+    m_ui->CancelButton->setVisible(cancellable);
+}
+
 void TLoadingForm::cancel()
 {
+    if (m_ui->CancelButton->isHidden())
+        return;
     m_cancelled = true;
     m_ui->CancelButton->setEnabled(false);
 }

@@ -22,6 +22,8 @@ public:
     // The entries done of the total and the one at hand; false once "取消" was pressed.
     bool progress(int done, int total, const QString &entry);
     bool cancelled() const { return m_cancelled; }
+    // Work that cannot stop half-way shows no "取消".
+    void setCancellable(bool cancellable);
 
 protected:
     void reject() override;

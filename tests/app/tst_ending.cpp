@@ -24,6 +24,7 @@ private Q_SLOTS:
     void endsLikeExit_data();
     void endsLikeExit();
     void signalStopsAnImport();
+    void restoreComesBackByItself();
 };
 
 void TestEnding::endsLikeExit_data()
@@ -115,6 +116,103 @@ void TestEnding::signalStopsAnImport()
     const qint64 items = store::toInt(count.value(0));
     QVERIFY2(items > 0 && items < 3000, qPrintable(QString::number(items)));
     QCOMPARE(store::toInt(count.value(1)), items);
+}
+
+namespace {
+
+void putItem(const QString &database, const QString &title)
+{
+    store::Database db;
+    db.open(database);
+    store::Query insert(db);
+    insert.setSql(QStringLiteral("insert into Document (KindCode, ParentCode, Layer, SortID, Title, Property) "
+                                 "values (1, '0', 1, 0, :Title, 0)"));
+    insert.bind(QStringLiteral("Title"), title);
+    insert.execute();
+    db.close();
+}
+
+QString titleIn(const QString &database)
+{
+    store::Database db;
+    db.open(database);
+    store::Query title(db);
+    title.setSql(QStringLiteral("select Title from Document"));
+    title.open();
+    const QString text = title.next() ? store::toText(title.value(0)) : QString();
+    title.close();
+    db.close();
+    return text;
+}
+
+// The process of the program started from this folder, 0 when none runs.
+qint64 programRunning(const QString &program)
+{
+    QProcess pgrep;
+    pgrep.start(QStringLiteral("pgrep"), {QStringLiteral("-f"), QStringLiteral("-x"), program});
+    pgrep.waitForFinished();
+    return QString::fromUtf8(pgrep.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0).toLongLong();
+}
+
+}
+
+// The whole restore road with real processes: the administrator restores a backup from
+// the menu, the program ends, the companion starts it again, the login window comes back
+// by itself and the restored data is there; the replaced database keeps its dated name.
+void TestEnding::restoreComesBackByItself()
+{
+    ProgramFolder folder;
+    QVERIFY(folder.prepare(QStringLiteral(HUIJIAN_PROGRAM), QString()));
+    QVERIFY(QFile::copy(QStringLiteral(HUIJIAN_RECOVERY), folder.bin() + QStringLiteral("/Recovery")));
+    QFile::setPermissions(folder.bin() + QStringLiteral("/Recovery"), QFile::ReadOwner | QFile::ExeOwner);
+    putItem(folder.database(), QStringLiteral("old"));
+    const QString backup = folder.dir.filePath(QStringLiteral("backup.FDB"));
+    store::createDatabase(backup);
+    putItem(backup, QStringLiteral("restored"));
+
+    OwnDisplay display;
+    QVERIFY2(display.start(), "Xvfb did not start");
+    QProcess program;
+    QVERIFY2(startLoggedIn(program, display, folder), "no main window");
+    // 系统维护(&Z), then 数据恢复(&W); the open dialog takes the path; the message says the
+    // program ends.
+    const QString main = display.xdotool({QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("汇笺电子文档管理2.5")});
+    display.xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), main});
+    QTest::qWait(300);
+    display.xdotool({QStringLiteral("key"), QStringLiteral("alt+z")});
+    QTest::qWait(500);
+    display.xdotool({QStringLiteral("key"), QStringLiteral("w")});
+    QTest::qWait(1500);
+    display.xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), backup});
+    display.xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    QTest::qWait(1500);
+    display.xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    QVERIFY2(program.waitForFinished(30000), "the program did not end after the restore");
+
+    // The companion brings the login back by itself.
+    const QString again = display.xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--name"),
+                                           QStringLiteral("登陆")});
+    const qint64 second = programRunning(folder.bin() + QStringLiteral("/huijian"));
+    struct End
+    {
+        qint64 pid;
+        ~End()
+        {
+            if (pid > 0)
+                ::kill(pid_t(pid), SIGKILL);
+        }
+    } end{second};
+    QVERIFY2(!again.isEmpty() && second > 0, "the login did not come back");
+    ::kill(pid_t(second), SIGTERM);
+    for (int i = 0; i < 100 && programRunning(folder.bin() + QStringLiteral("/huijian")) > 0; ++i)
+        QTest::qWait(100);
+    end.pid = 0;
+
+    QCOMPARE(titleIn(folder.database()), QStringLiteral("restored"));
+    const QStringList kept = QDir(folder.bin() + QStringLiteral("/data"))
+                                 .entryList({QStringLiteral("NOTEPAD2*.FDB")}, QDir::Files);
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(titleIn(folder.bin() + QStringLiteral("/data/") + kept.first()), QStringLiteral("old"));
 }
 
 HUIJIAN_TEST_MAIN(TestEnding)

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+namespace store {
+class Database;
+}
+
+namespace maintenance {
+
+// A backup of the database in use, made while the program goes on using it. A local
+// database is copied by its engine into a file that is itself a database (what a restore
+// takes); a server's is streamed from the server's backup service in gbak's format. The
+// copy is written beside the chosen path and takes its name when complete, so a file of
+// that name is replaced only by a whole backup. `progress` hears the bytes written so far,
+// every so often.
+void backUp(store::Database &db, const QString &target, const std::function<void(qint64 bytes)> &progress);
+
+// The name the save dialog proposes: a local database's file name, a server's backup name.
+QString proposedBackupName(const store::Database &db);
+
+}

@@ -1,0 +1,114 @@
+#include "maintenance/restore.h"
+
+#include "store/apperror.h"
+#include "store/database.h"
+#include "store/query.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+
+namespace maintenance {
+
+namespace {
+
+const QString InUse = QStringLiteral("数据库正在使用，你需要重启电脑来恢复数据");
+
+bool renameFile(const QString &from, const QString &to)
+{
+    // A plain rename: it fails when the target exists, never replaces it.
+    return !QFileInfo::exists(to)
+           && std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+// Whether a file is a database of this system: the engine opens it and finds its tables.
+bool isOwnDatabase(const QString &path)
+{
+    try {
+        store::Database candidate;
+        candidate.open(path);
+        store::Query tables(candidate);
+        tables.setSql(QStringLiteral("select count(*) from rdb$relations where rdb$relation_name in "
+                                     "('DOCUMENT', 'BLOBFILE', 'MSYSUSERS', 'ROLES', 'SALEGROUP')"));
+        tables.open();
+        const bool all = tables.next() && store::toInt(tables.value(0)) == 5;
+        tables.close();
+        candidate.close();
+        return all;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+}
+
+QString databaseFile(const QString &programDir)
+{
+    return QDir(programDir).filePath(QStringLiteral("data/NOTEPAD.FDB"));
+}
+
+QString pendingRestoreFile(const QString &programDir)
+{
+    return QDir(programDir).filePath(QStringLiteral("data/NOTEPAD.NEW"));
+}
+
+QString datedName(const QString &programDir, const QDate &day)
+{
+    const QString stem = QDir(programDir).filePath(
+        QStringLiteral("data/NOTEPAD%1%2%3").arg(day.year()).arg(day.month()).arg(day.day()));
+    QString name = stem + QStringLiteral(".FDB");
+    for (int n = 2; QFileInfo::exists(name); ++n)
+        name = stem + QStringLiteral("_%1.FDB").arg(n);
+    return name;
+}
+
+void placeRestore(store::Database &db, const QString &chosen, const QString &programDir)
+{
+    if (!db.name().isEmpty() && !QFileInfo(db.name()).isAbsolute())
+        throw AppError(QStringLiteral("正在使用的是服务器上的共享数据库，它只能在数据库服务器上恢复。这里什么也没有改变。"));
+    // Checked as a copy beside the pending file: the chosen file is never opened by the
+    // engine (which would write to it), and a pending file from before stays until a good
+    // one replaces it.
+    const QString pending = pendingRestoreFile(programDir);
+    const QString candidate = pending + QStringLiteral(".part");
+    QFile::remove(candidate);
+    if (!QFile::copy(chosen, candidate))
+        throw AppError(QStringLiteral("无法复制文件“%1”。").arg(QDir::toNativeSeparators(chosen)));
+    QFile::setPermissions(candidate, QFile::ReadOwner | QFile::WriteOwner);
+    if (!isOwnDatabase(candidate)) {
+        QFile::remove(candidate);
+        throw AppError(QStringLiteral("“%1”不是本系统的数据库，不能用来恢复。").arg(QDir::toNativeSeparators(chosen)));
+    }
+    QFile::remove(pending);
+    if (std::rename(QFile::encodeName(candidate).constData(), QFile::encodeName(pending).constData()) != 0) {
+        QFile::remove(candidate);
+        throw AppError(QStringLiteral("无法写入文件“%1”。").arg(QDir::toNativeSeparators(pending)));
+    }
+}
+
+bool applyPendingRestore(const QString &programDir, const QDate &today)
+{
+    const QString pending = pendingRestoreFile(programDir);
+    if (!QFileInfo::exists(pending))
+        return false;
+    const QString database = databaseFile(programDir);
+    QString kept;
+    // A database missing altogether (a swap cut short by an older version) is simply
+    // replaced by the pending one.
+    if (QFileInfo::exists(database)) {
+        kept = datedName(programDir, today);
+        if (!renameFile(database, kept))
+            throw AppError(InUse);
+    }
+    if (!renameFile(pending, database)) {
+        if (!kept.isEmpty())
+            renameFile(kept, database);
+        throw AppError(InUse);
+    }
+    QDir::setCurrent(programDir);
+    return true;
+}
+
+}

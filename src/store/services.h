@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QIODevice;
+
+namespace store {
+
+// The engine's own backup services, run while the program stays connected.
+
+// Copies a database file of this machine into target, consistently while it is in use:
+// the embedded engine's level-0 nbackup (the database is locked for backup and its pages
+// copied). The copy's header still says it is locked for backup: `nbackup -F` makes it a
+// database of its own. `waiting` is called every so often
+// meanwhile, so that the window can show progress and stay alive.
+void copyLocalDatabase(const QString &databasePath, const QString &target, const std::function<void()> &waiting);
+
+// Streams a backup (gbak's format) of a server's database into sink, through that
+// server's backup service; `progress` hears the bytes received so far.
+void backupServerDatabase(const QString &databaseName, QIODevice &sink, const std::function<void(qint64)> &progress);
+
+}

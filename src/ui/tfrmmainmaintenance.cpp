@@ -1,0 +1,106 @@
+// The main window's handlers for backup, restore, the About window and the demonstration.
+
+#include "ui/tfrmmain.h"
+
+#include "content/databasefile.h"
+#include "maintenance/backup.h"
+#include "maintenance/restore.h"
+#include "store/apperror.h"
+#include "store/database.h"
+#include "ui/prompts.h"
+#include "ui/shell.h"
+#include "ui/tfrmabout.h"
+#include "ui/tloadingform.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QThread>
+
+#include <atomic>
+#include <exception>
+
+namespace {
+
+QString megabytes(qint64 bytes)
+{
+    return QStringLiteral("%1 MB").arg(double(bytes) / (1024 * 1024), 0, 'f', 1);
+}
+
+}
+
+// The copy runs beside the window, which stays alive and, after a second, shows the bytes
+// copied so far.
+void TfrmMain::ActBackUpExecute()
+{
+    store::Database &db = m_workspace.db();
+    const QString proposed = m_backupPath.isEmpty()
+                                 ? exportFolder() + QLatin1Char('/') + maintenance::proposedBackupName(db)
+                                 : m_backupPath;
+    const QString path = m_prompts.saveFile(QString(), proposed, QString());
+    if (path.isEmpty())
+        return;
+    m_backupPath = path;
+    if (content::isDatabaseFile(db, path) || content::isInDatabaseFolder(db, path))
+        throw AppError(QStringLiteral("不能备份到数据库所在的文件夹：%1").arg(QDir::toNativeSeparators(path)));
+
+    std::atomic<qint64> written{0};
+    std::exception_ptr failure;
+    QThread *worker = QThread::create([&] {
+        try {
+            maintenance::backUp(db, path, [&written](qint64 bytes) { written = bytes; });
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    worker->start();
+    const qint64 total = QFileInfo(db.name()).size();
+    QElapsedTimer timer;
+    timer.start();
+    std::unique_ptr<TLoadingForm> popup;
+    while (!worker->wait(50)) {
+        if (!popup && timer.elapsed() > 1000) {
+            popup = std::make_unique<TLoadingForm>(this);
+            popup->setCancellable(false);
+            popup->start(QStringLiteral("数据备份中..."));
+        }
+        if (popup) {
+            const qint64 done = written;
+            popup->progress(int(done / (1024 * 1024)), int(qMax(total, done) / (1024 * 1024)),
+                            QStringLiteral("已复制 %1").arg(megabytes(done)));
+        } else {
+            // Painting goes on; nothing the user does starts meanwhile.
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        }
+    }
+    delete worker;
+    popup.reset();
+    if (failure)
+        std::rethrow_exception(failure);
+    m_prompts.message(QStringLiteral("提示"), QStringLiteral("数据备份完毕！"), Prompts::Icon::None);
+}
+
+void TfrmMain::ActRecoveryExecute()
+{
+    const QString chosen = m_prompts.openFile(QString(), QStringLiteral("*.FDB"));
+    if (chosen.isEmpty())
+        return;
+    maintenance::placeRestore(m_workspace.db(), chosen, m_programFolder);
+    m_prompts.message(QStringLiteral("提示"), QStringLiteral("数据恢复,系统退出，自动重新登陆系统！"), Prompts::Icon::None);
+    m_shell.startProgram(m_programFolder + QStringLiteral("Recovery"), {});
+    m_workspace.db().close();
+    close();
+}
+
+void TfrmMain::ActAboutExecute()
+{
+    TFrmAbout window(m_shell, this);
+    window.exec();
+}
+
+void TfrmMain::ActHelpExecute()
+{
+    m_shell.openUrl(TFrmAbout::demonstrationPage());
+}

@@ -1,0 +1,375 @@
+// Backup and restore: the dated names, the swap at start, placing a restore, consistent
+// backups while the program works, the main window's two actions, and the About window.
+
+#include "fixturefiles.h"
+#include "maintenance/backup.h"
+#include "maintenance/restore.h"
+#include "modalanswer.h"
+#include "serverdatabase.h"
+#include "store/query.h"
+#include "store/schema.h"
+#include "storedvalues.h"
+#include "tempdatabase.h"
+#include "testmain.h"
+#include "ui/mainactions.h"
+#include "ui/tfrmabout.h"
+#include "ui/tfrmmain.h"
+#include "windowfixture.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <thread>
+
+using fixtures::readBytes;
+using fixtures::writeBytes;
+
+namespace {
+
+// A program folder of its own with data/NOTEPAD.FDB (any bytes will do for the swap).
+struct ProgramDir
+{
+    QTemporaryDir dir;
+    QString path() const { return dir.path() + QLatin1Char('/'); }
+    QString data(const QString &name) const { return dir.filePath(QStringLiteral("data/") + name); }
+    ProgramDir()
+    {
+        QDir().mkpath(dir.filePath(QStringLiteral("data")));
+        writeBytes(data(QStringLiteral("NOTEPAD.FDB")), "the database");
+    }
+};
+
+// A database of this system with one item of this title.
+void makeDatabase(const QString &path, const QString &title)
+{
+    store::createDatabase(path);
+    store::Database db;
+    db.open(path);
+    store::Query insert(db);
+    insert.setSql(QStringLiteral("insert into Document (KindCode, ParentCode, Layer, SortID, Title, Property) "
+                                 "values (1, '0', 1, 0, :Title, 0)"));
+    insert.bind(QStringLiteral("Title"), title);
+    insert.execute();
+    db.close();
+}
+
+QString refusal(const std::function<void()> &work)
+{
+    try {
+        work();
+    } catch (const AppError &error) {
+        return error.text();
+    }
+    return {};
+}
+
+}
+
+class TestMaintenance : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void datedNames_data();
+    void datedNames();
+    void pendingRestoreAtStart_data();
+    void pendingRestoreAtStart();
+    void failedSecondRenameIsUndone();
+    void placingARestore_data();
+    void placingARestore();
+    void backupIsADatabaseWhileOthersWrite();
+    void serverBackupStreamsTheServersDatabase();
+    void backupAndRestoreActions();
+    void aboutWindowAndDemonstration();
+};
+
+void TestMaintenance::datedNames_data()
+{
+    QTest::addColumn<QDate>("day");
+    QTest::addColumn<QStringList>("taken");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("5 March 2024") << QDate(2024, 3, 5) << QStringList{} << "NOTEPAD202435.FDB";
+    QTest::newRow("12 November 2024") << QDate(2024, 11, 12) << QStringList{} << "NOTEPAD20241112.FDB";
+    QTest::newRow("2 November after 12 January") << QDate(2024, 11, 2) << QStringList{"NOTEPAD2024112.FDB"}
+                                                  << "NOTEPAD2024112_2.FDB";
+    QTest::newRow("a third on one day") << QDate(2024, 3, 5)
+                                        << QStringList{"NOTEPAD202435.FDB", "NOTEPAD202435_2.FDB"}
+                                        << "NOTEPAD202435_3.FDB";
+}
+
+void TestMaintenance::datedNames()
+{
+    QFETCH(QDate, day);
+    QFETCH(QStringList, taken);
+    QFETCH(QString, name);
+    ProgramDir program;
+    for (const QString &file : taken)
+        writeBytes(program.data(file), "older");
+    QCOMPARE(QFileInfo(maintenance::datedName(program.path(), day)).fileName(), name);
+}
+
+// The swap at start: nothing without a pending file; the database kept under its dated
+// name, the pending file made the database, the working folder the program's.
+void TestMaintenance::pendingRestoreAtStart_data()
+{
+    QTest::addColumn<bool>("pending");
+    QTest::addColumn<QStringList>("taken");
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("nothing pending") << false << QStringList{} << "";
+    QTest::newRow("swapped") << true << QStringList{} << "NOTEPAD202435.FDB";
+    QTest::newRow("a second restore on one day") << true << QStringList{"NOTEPAD202435.FDB"} << "NOTEPAD202435_2.FDB";
+}
+
+void TestMaintenance::pendingRestoreAtStart()
+{
+    QFETCH(bool, pending);
+    QFETCH(QStringList, taken);
+    QFETCH(QString, kept);
+    ProgramDir program;
+    for (const QString &file : taken)
+        writeBytes(program.data(file), "older");
+    if (pending)
+        writeBytes(program.data(QStringLiteral("NOTEPAD.NEW")), "the backup");
+    const QString before = QDir::currentPath();
+    QCOMPARE(maintenance::applyPendingRestore(program.path(), QDate(2024, 3, 5)), pending);
+    if (!pending) {
+        QVERIFY(readBytes(program.data(QStringLiteral("NOTEPAD.FDB"))) == "the database");
+        QCOMPARE(QDir::currentPath(), before);
+        return;
+    }
+    QVERIFY(readBytes(program.data(QStringLiteral("NOTEPAD.FDB"))) == "the backup");
+    QVERIFY(readBytes(program.data(kept)) == "the database");
+    QVERIFY(!QFile::exists(program.data(QStringLiteral("NOTEPAD.NEW"))));
+    QCOMPARE(QDir::currentPath(), QDir(program.path()).canonicalPath());
+    QDir::setCurrent(before);
+}
+
+// The pending file cannot be renamed (a mount point is busy): the database is renamed
+// back, so data/NOTEPAD.FDB always exists, and the pending file waits for the next start.
+void TestMaintenance::failedSecondRenameIsUndone()
+{
+    ProgramDir program;
+    const QString pending = program.data(QStringLiteral("NOTEPAD.NEW"));
+    writeBytes(pending, "the backup");
+    const QString source = program.dir.filePath(QStringLiteral("mounted"));
+    writeBytes(source, "the backup");
+    if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("--bind"), source, pending}) != 0)
+        QSKIP("cannot bind-mount here");
+    struct Unmount
+    {
+        QString at;
+        ~Unmount() { QProcess::execute(QStringLiteral("umount"), {at}); }
+    } unmount{pending};
+    QCOMPARE(refusal([&] { maintenance::applyPendingRestore(program.path(), QDate(2024, 3, 5)); }),
+             QStringLiteral("数据库正在使用，你需要重启电脑来恢复数据"));
+    QVERIFY(readBytes(program.data(QStringLiteral("NOTEPAD.FDB"))) == "the database");
+    QVERIFY(!QFile::exists(program.data(QStringLiteral("NOTEPAD202435.FDB"))));
+    QVERIFY(QFile::exists(pending));
+}
+
+// A chosen backup becomes the pending restore only when it is a database of this system;
+// otherwise nothing is placed and a pending file from before stays.
+void TestMaintenance::placingARestore_data()
+{
+    QTest::addColumn<QString>("chosen"); // "ours", "no database", "other database"
+    QTest::addColumn<bool>("placed");
+    QTest::newRow("a backup of this system") << "ours" << true;
+    QTest::newRow("a file that is no database") << "no database" << false;
+    QTest::newRow("another program's database") << "other database" << false;
+}
+
+void TestMaintenance::placingARestore()
+{
+    QFETCH(QString, chosen);
+    QFETCH(bool, placed);
+    TempDatabase temp;
+    ProgramDir program;
+    const QString older = program.data(QStringLiteral("NOTEPAD.NEW"));
+    writeBytes(older, "an older pending restore");
+    const QString file = program.dir.filePath(QStringLiteral("chosen.FDB"));
+    if (chosen == QLatin1String("ours"))
+        makeDatabase(file, QStringLiteral("备份的"));
+    else if (chosen == QLatin1String("no database"))
+        writeBytes(file, QByteArray(20000, 'x'));
+    else
+        store::Database::create(file);
+    const QByteArray chosenBytes = readBytes(file);
+
+    const QString text = refusal([&] { maintenance::placeRestore(temp.db(), file, program.path()); });
+    QCOMPARE(text.isEmpty(), placed);
+    if (placed) {
+        store::Database pending;
+        pending.open(older);
+        QCOMPARE(storedValue(pending, QStringLiteral("select Title from Document")), QStringLiteral("备份的"));
+    } else {
+        QVERIFY2(text.contains(QStringLiteral("不是本系统的数据库")), qPrintable(text));
+        QVERIFY(readBytes(older) == "an older pending restore");
+    }
+    QVERIFY(readBytes(file) == chosenBytes);
+    QVERIFY(!QFile::exists(older + QStringLiteral(".part")));
+}
+
+// A backup made while another connection writes opens as a database and holds every item
+// committed before it began.
+void TestMaintenance::backupIsADatabaseWhileOthersWrite()
+{
+    TempDatabase temp;
+    QStringList rows;
+    for (int i = 1; i <= 300; ++i)
+        rows << QStringLiteral("%1|0|1|%1|item %1").arg(i);
+    insertItems(temp, rows);
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        store::Database other;
+        other.open(temp.path());
+        store::Query insert(other);
+        insert.setSql(QStringLiteral("insert into Document (KindCode, ParentCode, Layer, SortID, Title, Property) "
+                                     "values (:K, '0', 1, :K, 'written meanwhile', 0)"));
+        for (int key = 1000; !stop; ++key) {
+            insert.bind(QStringLiteral("K"), key);
+            insert.execute();
+            other.commitRetaining();
+        }
+        other.close();
+    });
+    const QString target = temp.folder() + QStringLiteral("/backup/NOTEPAD.FDB");
+    QDir().mkpath(temp.folder() + QStringLiteral("/backup"));
+    writeBytes(target, "an older backup of that name");
+    qint64 heard = 0;
+    QString failure = refusal([&] { maintenance::backUp(temp.db(), target, [&](qint64 bytes) { heard = bytes; }); });
+    stop = true;
+    writer.join();
+    QCOMPARE(failure, QString());
+    store::Database copy;
+    CHECK_NO_THROW(copy.open(target));
+    QCOMPARE(storedValue(copy, QStringLiteral("select count(*) from Document where Title starting with 'item '")),
+             QStringLiteral("300"));
+    QVERIFY(!QFile::exists(target + QStringLiteral(".part")));
+    Q_UNUSED(heard);
+}
+
+// With the database on a server, the backup comes from the server's backup service, and a
+// restore is refused there.
+void TestMaintenance::serverBackupStreamsTheServersDatabase()
+{
+    if (!ServerDatabase::available())
+        QSKIP("no server: scripts/test starts one and names it in HUIJIAN_SERVER");
+    ServerDatabase server;
+    insertItems(server, {"1|0|1|0|on the server"});
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("NOTEPAD.FBK"));
+    qint64 heard = 0;
+    CHECK_NO_THROW(maintenance::backUp(server.db(), target, [&](qint64 bytes) { heard = bytes; }));
+    QVERIFY(QFileInfo(target).size() > 1000);
+    QCOMPARE(heard, QFileInfo(target).size());
+    // gbak takes it back into a database of its own.
+    const QString restored = dir.filePath(QStringLiteral("restored.fdb"));
+    QCOMPARE(QProcess::execute(QStringLiteral("gbak"), {QStringLiteral("-c"), target, restored, QStringLiteral("-user"),
+                                                       QStringLiteral("SYSDBA"), QStringLiteral("-password"),
+                                                       QStringLiteral("x")}),
+             0);
+    store::Database copy;
+    copy.open(restored);
+    QCOMPARE(storedValue(copy, QStringLiteral("select Title from Document")), QStringLiteral("on the server"));
+    copy.close();
+
+    ProgramDir program;
+    QVERIFY(refusal([&] { maintenance::placeRestore(server.db(), target, program.path()); })
+                .contains(QStringLiteral("服务器")));
+    QVERIFY(!QFile::exists(program.data(QStringLiteral("NOTEPAD.NEW"))));
+}
+
+// The two actions through the window: backup proposes the name and then the last path,
+// never writes into the database's folder; restore places the file, says so, starts the
+// companion, closes the connection and ends.
+void TestMaintenance::backupAndRestoreActions()
+{
+    WindowFixture f;
+    insertItems(f.temp, {"1|0|1|0|A"});
+    f.show();
+    ProgramDir program;
+    f.window->setProgramFolder(program.path());
+    QTemporaryDir out;
+    const QString target = out.filePath(QStringLiteral("copy.FDB"));
+    f.prompts.answerFile(target);
+    f.run(f.actions().ActBackUp);
+    QCOMPARE(f.prompts.shown[0].kind, QStringLiteral("save"));
+    QVERIFY2(f.prompts.shown[0].text.endsWith(QStringLiteral("/NOTEPAD.FDB|")), qPrintable(f.prompts.shown[0].text));
+    QCOMPARE(f.prompts.messages(), QStringList{"数据备份完毕！"});
+    store::Database copy;
+    copy.open(target);
+    QCOMPARE(storedValue(copy, QStringLiteral("select Title from Document")), QStringLiteral("A"));
+    copy.close();
+
+    f.prompts.clear();
+    f.prompts.answerFile(f.temp.folder() + QStringLiteral("/NOTEPAD-copy.FDB"));
+    f.run(f.actions().ActBackUp);
+    QCOMPARE(f.prompts.shown[0].text, target + QStringLiteral("|"));
+    QVERIFY(f.prompts.messages().first().startsWith(QStringLiteral("不能备份到数据库所在的文件夹")));
+    QVERIFY(!QFile::exists(f.temp.folder() + QStringLiteral("/NOTEPAD-copy.FDB")));
+
+    f.prompts.clear();
+    f.prompts.answerFile(target);
+    f.run(f.actions().ActRecovery);
+    QCOMPARE(f.prompts.shown[0].kind, QStringLiteral("open"));
+    QCOMPARE(f.prompts.shown[0].text, QStringLiteral("*.FDB"));
+    QCOMPARE(f.prompts.messages(), QStringList{"数据恢复,系统退出，自动重新登陆系统！"});
+    QCOMPARE(f.shell.programs, QStringList{program.path() + QStringLiteral("Recovery")});
+    QVERIFY(!f.temp.db().isOpen());
+    store::Database pending;
+    pending.open(program.data(QStringLiteral("NOTEPAD.NEW")));
+    QCOMPARE(storedValue(pending, QStringLiteral("select Title from Document")), QStringLiteral("A"));
+    QVERIFY(!f.window->isVisible());
+}
+
+void TestMaintenance::aboutWindowAndDemonstration()
+{
+    ScriptedShell shell;
+    TFrmAbout about(shell);
+    about.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&about));
+    QCOMPARE(about.windowTitle(), QStringLiteral("关于"));
+    QCOMPARE(about.width(), 580);
+    auto *version = about.findChild<QLabel *>(QStringLiteral("Label9"));
+    QCOMPARE(version->text(), QStringLiteral("Folioteca Version 2.0.0.2"));
+    QVERIFY(version->font().bold() && version->font().italic());
+    QCOMPARE(about.findChild<QLabel *>(QStringLiteral("Label2"))->text(), TFrmAbout::makerName());
+    QCOMPARE(about.findChild<QLabel *>(QStringLiteral("Label5"))->text(), QStringLiteral("EMail："));
+    auto *page = about.findChild<QLabel *>(QStringLiteral("Label4"));
+    auto *mail = about.findChild<QLabel *>(QStringLiteral("Label8"));
+    for (QLabel *link : {page, mail}) {
+        QEvent enter(QEvent::Enter);
+        QApplication::sendEvent(link, &enter);
+        QVERIFY(link->font().underline());
+        QVERIFY(link->styleSheet().contains(QStringLiteral("0, 0, 255")));
+        QCOMPARE(link->cursor().shape(), Qt::PointingHandCursor);
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(link, &leave);
+        QVERIFY(!link->font().underline());
+        QVERIFY(link->styleSheet().contains(QStringLiteral("0, 0, 128")));
+        QTest::mouseClick(link, Qt::RightButton);
+    }
+    QCOMPARE(shell.urls, (QStringList{TFrmAbout::productPage(), QStringLiteral("mailto:") + TFrmAbout::mailAddress()}));
+    about.findChild<QPushButton *>(QStringLiteral("SpeedButton1"))->click();
+    QVERIFY(!about.isVisible());
+
+    WindowFixture f;
+    f.show();
+    f.run(f.actions().ActHelp);
+    QCOMPARE(f.shell.urls, QStringList{TFrmAbout::demonstrationPage()});
+    whenModal([](QWidget *modal) {
+        QVERIFY(dynamic_cast<TFrmAbout *>(modal));
+        modal->close();
+    });
+    f.run(f.actions().ActAbout);
+}
+
+HUIJIAN_TEST_MAIN(TestMaintenance)
+#include "tst_maintenance.moc"
