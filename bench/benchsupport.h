@@ -59,6 +59,19 @@ inline qint64 peakResident()
     return statusBytes("VmHWM");
 }
 
+// Bytes this process has caused to be written to storage so far (/proc/self/io).
+inline qint64 bytesWritten()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : io.readAll().split('\n')) {
+        if (line.startsWith("write_bytes:"))
+            return line.mid(12).trimmed().toLongLong();
+    }
+    return 0;
+}
+
 inline void resetPeak()
 {
     // Plain stdio: the file must not be opened for truncation.
@@ -66,6 +79,49 @@ inline void resetPeak()
         std::fputs("5", refs);
         std::fclose(refs);
     }
+}
+
+}
+
+#include <QElapsedTimer>
+#include <QProcess>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace bench {
+
+// The engine's own floor for so many bytes: what its forced writes cost on this disk, as
+// 16 KB writes opened with O_DSYNC into a file in the folder (then removed).
+inline double engineFloor(const QString &folder, qint64 bytes)
+{
+    const QByteArray path = QFile::encodeName(folder + QStringLiteral("/engine-floor.tmp"));
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_DSYNC, 0600);
+    if (fd < 0)
+        qFatal("cannot measure the engine floor");
+    QByteArray page(16384, 'f');
+    QElapsedTimer timer;
+    timer.start();
+    for (qint64 done = 0; done < bytes; done += page.size()) {
+        if (::write(fd, page.constData(), size_t(page.size())) != page.size())
+            qFatal("cannot measure the engine floor");
+    }
+    const double elapsed = seconds(timer);
+    ::close(fd);
+    ::unlink(path.constData());
+    return elapsed;
+}
+
+// cp of a file or folder followed by sync: the disk's own pace for the same bytes.
+inline double copyAndSync(const QString &from, const QString &to)
+{
+    QProcess::execute(QStringLiteral("sync"), {});
+    QElapsedTimer timer;
+    timer.start();
+    QProcess::execute(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("cp -r \"$0\" \"$1\" && sync"), from, to});
+    const double elapsed = seconds(timer);
+    QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), to});
+    return elapsed;
 }
 
 }

@@ -151,8 +151,10 @@ int main(int argc, char **argv)
     for (const auto &c : cases) {
         const QString kind = QLatin1String(c.kind);
         const QString path = c.make(folder);
-        const double megabytes = double(QFileInfo(path).size()) / (1024 * 1024);
+        const qint64 size = QFileInfo(path).size();
+        const double megabytes = double(size) / (1024 * 1024);
         const double cp = copyWithCp(path, folder);
+        const double cpSync = bench::copyAndSync(path, folder + QStringLiteral("/copy"));
         const double direct = decodeDirectly(path, kind);
 
         select(c.key);
@@ -162,15 +164,25 @@ int main(int argc, char **argv)
         QElapsedTimer timer;
         timer.start();
         prompts.nextFile = path;
+        const qint64 attachBefore = bench::bytesWritten();
         window.findChild<QToolButton *>(QStringLiteral("SpeedButton1"))->click();
         const double attach = bench::seconds(timer);
+        const qint64 attachWritten = bench::bytesWritten() - attachBefore;
         const qint64 attachPeak = bench::peakResident() - idle;
         const qint64 beforeSave = bench::resident();
         bench::resetPeak();
+        const qint64 writtenBefore = bench::bytesWritten();
+        const qint64 databaseBefore = QFileInfo(dbPath).size();
         timer.restart();
         window.actions().ActPost->trigger();
         const double save = bench::seconds(timer);
         const qint64 savePeak = bench::peakResident() - beforeSave;
+        // Attaching made nothing the save had to write again: the bytes of both count.
+        const qint64 written = bench::bytesWritten() - writtenBefore + attachWritten;
+        // What the save must store: the file, and for the other kind its object too (about
+        // as large), as the database grew by.
+        const qint64 stored = qMax(size, QFileInfo(dbPath).size() - databaseBefore);
+        const double floor = bench::engineFloor(folder, stored);
 
         select(1);
         QApplication::processEvents();
@@ -186,6 +198,12 @@ int main(int argc, char **argv)
         bench::figure(name + QStringLiteral(" attach"), attach, QStringLiteral("s"));
         bench::figure(name + QStringLiteral(" save"), save, QStringLiteral("s"));
         bench::figure(name + QStringLiteral(" save / cp"), save / cp, QStringLiteral("x"));
+        bench::figure(name + QStringLiteral(" cp and sync"), cpSync, QStringLiteral("s"));
+        bench::figure(name + QStringLiteral(" save / (cp and sync)"), save / cpSync, QStringLiteral("x"));
+        bench::figure(name + QStringLiteral(" engine floor for the bytes stored"), floor, QStringLiteral("s"));
+        bench::figure(name + QStringLiteral(" save / engine floor"), save / floor, QStringLiteral("x"));
+        bench::figure(name + QStringLiteral(" bytes written per byte stored (attach and save)"),
+                      double(written) / double(size), QStringLiteral("x"));
         bench::figure(name + QStringLiteral(" show"), show, QStringLiteral("s"));
         bench::figure(name + QStringLiteral(" show / Qt decode"), show / direct, QStringLiteral("x"));
         bench::figure(name + QStringLiteral(" attach peak memory"), double(attachPeak) / (1024 * 1024), QStringLiteral("MB"));

@@ -60,6 +60,16 @@ qint64 BlobFile::save(const QString &column, const QString &path) const
     return written;
 }
 
+std::unique_ptr<QIODevice> BlobFile::openFileContent() const
+{
+    return empty(FileContent) ? nullptr : m_query.openBlob(FileContent);
+}
+
+std::unique_ptr<QIODevice> BlobFile::openContent() const
+{
+    return empty(Content) ? nullptr : m_query.openBlob(Content);
+}
+
 qint64 BlobFile::saveFileContent(const QString &path) const
 {
     return save(FileContent, path);

@@ -2,6 +2,10 @@
 
 #include "store/query.h"
 
+#include <QIODevice>
+
+#include <memory>
+
 namespace content {
 
 // The stored file of one item (its BLOBFILE row, if any), read in segments.
@@ -18,6 +22,10 @@ public:
     // Empty means null, zero bytes, or no row at all.
     bool fileContentEmpty() const;
     bool contentEmpty() const;
+
+    // A column as a device read straight from the database; null when it is empty.
+    std::unique_ptr<QIODevice> openFileContent() const;
+    std::unique_ptr<QIODevice> openContent() const;
 
     // Writes a column to a file, replacing it; an empty column writes an empty file.
     qint64 saveFileContent(const QString &path) const;

@@ -1,6 +1,10 @@
 #include "content/documentviewer.h"
 
 #include "content/filekind.h"
+#include "content/viewfolder.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 namespace content {
 
@@ -22,7 +26,8 @@ DocumentViewer::Shown shownFor(const QString &ext)
 }
 
 DocumentViewer::DocumentViewer(store::Database &db, ViewFolder &folder)
-    : m_blobFile(db)
+    : m_folder(folder)
+    , m_blobFile(db)
     , m_image(folder)
     , m_pdf(folder)
     , m_object(folder)
@@ -60,10 +65,12 @@ void DocumentViewer::switchTo(Shown shown)
     m_shown = shown;
 }
 
-void DocumentViewer::showItem(qint64 kindCode, const QString &ext)
+void DocumentViewer::showItem(qint64 kindCode, const QString &ext, const QString &name)
 {
     m_blobFile.close();
     m_blobFile.open(kindCode);
+    m_name = name;
+    m_object.setName(name);
     const Shown shown = shownFor(ext);
     // An item without a stored object shows nothing, and nothing of the one before.
     if (shown == Shown::Object && m_blobFile.contentEmpty()) {
@@ -114,6 +121,15 @@ QString DocumentViewer::documentToOpen(qint64 kindCode)
 {
     if (kindCode <= 0 || m_blobFile.kindCode() != kindCode || !m_blobFile.hasRow() || m_blobFile.contentEmpty())
         return {};
+    // The stored file itself, copied out under its own name, when the row holds it.
+    if (!m_blobFile.fileContentEmpty()) {
+        const QString folder = m_folder.uniqueFile(QStringLiteral("open-"), QString());
+        QDir().mkpath(folder);
+        const QString name = QFileInfo(m_name).fileName();
+        const QString path = folder + QLatin1Char('/') + (name.isEmpty() ? QStringLiteral("document") : name);
+        m_blobFile.saveFileContent(path);
+        return path;
+    }
     // An item shown as a picture or a PDF may hold an object too; it is this item's that
     // opens, never the one the container held for another.
     Container &container = m_object.container();

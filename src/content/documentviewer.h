@@ -24,8 +24,9 @@ public:
     // The largest size a picture is decoded at: the screen's.
     void setImageBound(const QSize &bound);
 
-    // Shows an item's stored file by the kind of its extension.
-    void showItem(qint64 kindCode, const QString &ext);
+    // Shows an item's stored file by the kind of its extension; the name is what its file
+    // is called (for a document's summary and when it is opened).
+    void showItem(qint64 kindCode, const QString &ext, const QString &name = {});
     // Shows a file just attached to an item; an other-kind file is shown by the object
     // made of it, which stays the attachment's own.
     void showFile(const QString &path, const QString &ext, const Container *object);
@@ -51,7 +52,9 @@ private:
     DocumentBackend *backend(Shown shown);
     void switchTo(Shown shown);
 
+    ViewFolder &m_folder;
     BlobFile m_blobFile;
+    QString m_name;
     ImageDocument m_image;
     PdfDocument m_pdf;
     ObjectDocument m_object;

@@ -3,6 +3,7 @@
 #include "content/blobfile.h"
 #include "content/filekind.h"
 #include "content/viewfolder.h"
+#include "store/value.h"
 
 namespace content {
 
@@ -11,8 +12,21 @@ ImageDocument::ImageDocument(ViewFolder &folder)
 {
 }
 
+// Read straight from the database where the stored file allows it (no copy on disk);
+// a file older programs stored, which can only be read front to back, goes through a view file.
 void ImageDocument::openStored(const BlobFile &blob, const QString &ext)
 {
+    std::unique_ptr<QIODevice> device = blob.openFileContent();
+    if (device && !device->isSequential()) {
+        m_image = {};
+        m_path.clear();
+        m_device = std::move(device);
+        m_format = store::trimmed(ext).toLower().toLatin1();
+        m_turnsPages = content::turnsPages(ext);
+        m_pager.restart();
+        load();
+        return;
+    }
     const QString file = m_folder.viewFile(ext);
     blob.saveFileContent(file);
     openFile(file, ext, nullptr);
@@ -21,6 +35,7 @@ void ImageDocument::openStored(const BlobFile &blob, const QString &ext)
 void ImageDocument::openFile(const QString &path, const QString &ext, const Container *)
 {
     m_image = {};
+    m_device.reset();
     m_path = path;
     m_turnsPages = content::turnsPages(ext);
     // Every item shown starts at its first page.
@@ -32,12 +47,14 @@ void ImageDocument::close()
 {
     // A large scan takes as much memory as its pixels: nothing hidden keeps one.
     m_image = {};
+    m_device.reset();
+    m_path.clear();
     m_turnsPages = false;
 }
 
 bool ImageDocument::turnPage(int delta)
 {
-    if (m_path.isEmpty() || !(delta < 0 ? m_pager.previous() : m_pager.next()))
+    if ((m_path.isEmpty() && !m_device) || !(delta < 0 ? m_pager.previous() : m_pager.next()))
         return false;
     load();
     return true;
@@ -46,7 +63,7 @@ bool ImageDocument::turnPage(int delta)
 void ImageDocument::load()
 {
     m_image = {};
-    m_image = m_pager.load(m_path, m_bound);
+    m_image = m_device ? m_pager.load(m_device.get(), m_format, m_bound) : m_pager.load(m_path, m_bound);
 }
 
 }

@@ -3,7 +3,10 @@
 #include "content/documentbackend.h"
 #include "content/imagepages.h"
 
+#include <QIODevice>
 #include <QImage>
+
+#include <memory>
 #include <QSize>
 
 namespace content {
@@ -30,7 +33,7 @@ public:
     // Why nothing shows although the file is a picture; empty otherwise.
     QString note() const { return m_pager.refusal(); }
     const ImagePager &pager() const { return m_pager; }
-    // The file the picture was last read from.
+    // The file the picture was last read from; empty when it was read from the database.
     QString path() const { return m_path; }
 
 private:
@@ -38,6 +41,8 @@ private:
 
     ViewFolder &m_folder;
     ImagePager m_pager;
+    std::unique_ptr<QIODevice> m_device;
+    QByteArray m_format;
     QSize m_bound;
     QString m_path;
     QImage m_image;

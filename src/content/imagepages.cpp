@@ -18,10 +18,22 @@ qint64 decodedBytes(const QSize &size, QImage::Format format)
 
 QImage ImagePager::load(const QString &path, const QSize &bound)
 {
+    QImageReader reader(path);
+    return load(reader, bound);
+}
+
+QImage ImagePager::load(QIODevice *device, const QByteArray &format, const QSize &bound)
+{
+    device->seek(0);
+    QImageReader reader(device, format);
+    return load(reader, bound);
+}
+
+QImage ImagePager::load(QImageReader &reader, const QSize &bound)
+{
     m_refusal.clear();
     // Our own bound below decides; the reader's limit only backs it up.
     QImageReader::setAllocationLimit(int(MaxDecodedBytes / (1024 * 1024)) + 16);
-    QImageReader reader(path);
     const int count = reader.imageCount();
     m_count = count > 0 ? count : (reader.canRead() ? 1 : 0);
     if (m_count > 1) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QImageReader>
 #include <QSize>
 #include <QString>
 
@@ -21,6 +22,8 @@ public:
     // would take more than MaxDecodedBytes: refusal() then says so. The decoder is
     // chosen by the file's extension.
     QImage load(const QString &path, const QSize &bound);
+    // The same from a device that can be read from any position, in the given format.
+    QImage load(QIODevice *device, const QByteArray &format, const QSize &bound);
 
     int pageIndex() const { return m_index; }
     int pageCount() const { return m_count; }
@@ -33,6 +36,8 @@ public:
     bool next();
 
 private:
+    QImage load(QImageReader &reader, const QSize &bound);
+
     int m_index = 0;
     int m_count = 0;
     QString m_refusal;

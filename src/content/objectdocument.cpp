@@ -27,6 +27,12 @@ void ObjectDocument::openStored(const BlobFile &blob, const QString &)
     close();
     if (blob.contentEmpty())
         return;
+    std::unique_ptr<QIODevice> device = blob.openFileContent();
+    if (device && !device->isSequential()) {
+        m_device = std::move(device);
+        showDevice(*m_device, m_name);
+        return;
+    }
     const QString stream = m_folder.file(QStringLiteral("content.bin"));
     blob.saveContent(stream);
     m_container.loadFromStreamFile(stream, blob.kindCode());
@@ -45,7 +51,49 @@ void ObjectDocument::close()
 {
     m_preview = {};
     m_pdf->close();
+    m_device.reset();
     m_container.clear();
+}
+
+void ObjectDocument::showDevice(QIODevice &device, const QString &name)
+{
+    m_preview = {};
+    m_preview.path = name;
+    QString note;
+    switch (previewKind(device)) {
+    case PreviewKind::Image:
+        // A packed picture is bound like a stored one, in size and in memory.
+        m_preview.image = m_pager.load(&device, QByteArray(), m_bound);
+        if (!m_preview.image.isNull()) {
+            m_preview.kind = ObjectPreview::Kind::Image;
+            return;
+        }
+        note = m_pager.refusal();
+        break;
+    case PreviewKind::Text: {
+        const TextPreview preview = previewText(device);
+        m_preview.text = preview.cut ? preview.text + QStringLiteral("\n……（文件较长，这里只显示开头部分。）")
+                                     : preview.text;
+        m_preview.kind = ObjectPreview::Kind::Text;
+        return;
+    }
+    case PreviewKind::Pdf:
+        device.seek(0);
+        m_pdf->load(&device);
+        if (m_pdf->status() != QPdfDocument::Status::Error) {
+            m_preview.kind = ObjectPreview::Kind::Pdf;
+            return;
+        }
+        break;
+    case PreviewKind::Summary:
+        break;
+    }
+    device.seek(0);
+    m_preview.kind = ObjectPreview::Kind::Summary;
+    m_preview.name = name;
+    m_preview.type = QMimeDatabase().mimeTypeForFileNameAndData(name, &device).comment();
+    m_preview.size = sizeText(device.size());
+    m_preview.text = note;
 }
 
 void ObjectDocument::show(const Container &container)

@@ -4,7 +4,10 @@
 #include "content/documentbackend.h"
 #include "content/imagepages.h"
 
+#include <QIODevice>
 #include <QImage>
+
+#include <memory>
 #include <QSize>
 #include <QString>
 
@@ -37,9 +40,13 @@ public:
 
     // The largest size a packed picture is decoded at.
     void setBound(const QSize &bound) { m_bound = bound; }
+    // The name the item's document goes by (its file's name), for the summary.
+    void setName(const QString &name) { m_name = name; }
 
-    // A row without an object shows nothing. A stream that is no saved object is refused
-    // and nothing of the object shown before stays.
+    // A row without an object shows nothing. The document is shown from the file stored
+    // beside the object, read straight from the database; the object itself is loaded
+    // only for rows that hold no such file (written by other programs). A stream that is
+    // no saved object is refused and nothing of the object shown before stays.
     void openStored(const BlobFile &blob, const QString &ext) override;
     // Shows the object made of an attached file (or nothing without one).
     void openFile(const QString &path, const QString &ext, const Container *object) override;
@@ -50,10 +57,16 @@ public:
     Container &container() { return m_container; }
     const Container &container() const { return m_container; }
 
+    // Whether the document shown came from the stored file, not from a loaded object.
+    bool showsStoredFile() const { return bool(m_device); }
+
 private:
     void show(const Container &container);
+    void showDevice(QIODevice &device, const QString &name);
 
     ViewFolder &m_folder;
+    std::unique_ptr<QIODevice> m_device;
+    QString m_name;
     Container m_container;
     ImagePager m_pager;
     QSize m_bound;

@@ -16,12 +16,20 @@ PdfDocument::PdfDocument(ViewFolder &folder)
 PdfDocument::~PdfDocument()
 {
     delete m_document;
+    m_device.reset();
 }
 
 void PdfDocument::openStored(const BlobFile &blob, const QString &ext)
 {
     // The document reads its file as it goes: let go of it before it is rewritten.
-    m_document->close();
+    close();
+    // Read straight from the database where the stored file allows it: no copy on disk.
+    std::unique_ptr<QIODevice> device = blob.openFileContent();
+    if (device && !device->isSequential()) {
+        m_device = std::move(device);
+        m_document->load(m_device.get());
+        return;
+    }
     const QString file = m_folder.viewFile(ext);
     blob.saveFileContent(file);
     openFile(file, ext, nullptr);
@@ -29,7 +37,7 @@ void PdfDocument::openStored(const BlobFile &blob, const QString &ext)
 
 void PdfDocument::openFile(const QString &path, const QString &, const Container *)
 {
-    m_document->close();
+    close();
     // The result is not looked at: an empty or broken file shows nothing.
     m_document->load(path);
 }
@@ -38,6 +46,7 @@ void PdfDocument::close()
 {
     // A document not shown need not hold its file open nor its pages in memory.
     m_document->close();
+    m_device.reset();
 }
 
 }

@@ -2,6 +2,10 @@
 
 #include "content/documentbackend.h"
 
+#include <QIODevice>
+
+#include <memory>
+
 class QPdfDocument;
 
 namespace content {
@@ -24,6 +28,7 @@ public:
 private:
     ViewFolder &m_folder;
     QPdfDocument *m_document;
+    std::unique_ptr<QIODevice> m_device;
 };
 
 }

@@ -75,13 +75,22 @@ PreviewKind previewKind(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return PreviewKind::Summary;
-    const QByteArray head = file.read(SniffBytes);
+    return previewKind(file);
+}
+
+PreviewKind previewKind(QIODevice &device)
+{
+    if (!device.seek(0))
+        return PreviewKind::Summary;
+    const QByteArray head = device.read(SniffBytes);
     if (head.startsWith("%PDF-"))
         return PreviewKind::Pdf;
-    file.close();
-    QImageReader reader(path);
+    device.seek(0);
+    QImageReader reader(&device);
     reader.setDecideFormatFromContent(true);
-    if (!head.isEmpty() && reader.canRead())
+    const bool image = !head.isEmpty() && reader.canRead();
+    device.seek(0);
+    if (image)
         return PreviewKind::Image;
     if (!head.isEmpty() && looksLikeText(head))
         return PreviewKind::Text;
@@ -93,8 +102,15 @@ TextPreview previewText(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    const QByteArray bytes = file.read(PreviewBytes);
-    TextPreview preview{decodeText(bytes, file.size() > PreviewBytes), file.size() > PreviewBytes};
+    return previewText(file);
+}
+
+TextPreview previewText(QIODevice &device)
+{
+    if (!device.seek(0))
+        return {};
+    const QByteArray bytes = device.read(PreviewBytes);
+    TextPreview preview{decodeText(bytes, device.size() > PreviewBytes), device.size() > PreviewBytes};
     qsizetype at = -1;
     for (int line = 0; line < PreviewLines; ++line) {
         at = preview.text.indexOf(QLatin1Char('\n'), at + 1);

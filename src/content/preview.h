@@ -2,12 +2,16 @@
 
 #include <QString>
 
+class QIODevice;
+
 namespace content {
 
 // How the container previews a file: by what its bytes are, whatever its name says.
 enum class PreviewKind { Image, Text, Pdf, Summary };
 
 PreviewKind previewKind(const QString &path);
+// The same for a document read from a device that can be read from any position.
+PreviewKind previewKind(QIODevice &device);
 
 // The start of a text file: at most so many bytes and lines, so that any text shows at
 // once, however long its lines. UTF-8 and GB 18030 with or without their byte-order mark,
@@ -20,6 +24,7 @@ struct TextPreview
     bool cut = false; // the file goes on after the text
 };
 TextPreview previewText(const QString &path);
+TextPreview previewText(QIODevice &device);
 
 // A readable size, e.g. "1.5 MB".
 QString sizeText(qint64 bytes);

@@ -176,7 +176,10 @@ struct Query::Impl
     void writeBlob(ThrowStatusWrapper *status, const Bound &value, ISC_QUAD *id)
     {
         Database::Handles &h = handles();
-        IBlob *blob = h.attachment->createBlob(status, h.transaction, id, 0, nullptr);
+        // Stream blobs: read back, they can be read from any position, so that a viewer
+        // takes a document straight from the database instead of from a copy on disk.
+        const unsigned char bpb[] = {isc_bpb_version1, isc_bpb_type, 1, isc_bpb_type_stream};
+        IBlob *blob = h.attachment->createBlob(status, h.transaction, id, sizeof bpb, bpb);
         try {
             if (value.stream) {
                 std::vector<char> chunk(SegmentSize);
@@ -669,6 +672,120 @@ qint64 Query::blobSize(const QString &name) const
         for (int i = length - 1; i >= 0; --i)
             size = (size << 8) | answer[3 + i];
         return size;
+    } catch (const FbException &error) {
+        if (blob)
+            blob->release();
+        fb::rethrow(error);
+    }
+}
+
+namespace {
+
+// A stored blob read as a device: from any position when it is a stream blob (as this
+// program writes them), front to back when it is a segmented one (as older programs did).
+class BlobDevice : public QIODevice
+{
+public:
+    BlobDevice(IBlob *blob, qint64 size, bool stream)
+        : m_blob(blob)
+        , m_size(size)
+        , m_stream(stream)
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    ~BlobDevice() override { letGo(); }
+
+    bool isSequential() const override { return !m_stream; }
+    qint64 size() const override { return m_size; }
+    void close() override
+    {
+        letGo();
+        QIODevice::close();
+    }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        if (!m_blob)
+            return -1;
+        Status status;
+        try {
+            if (m_stream && m_at != pos()) {
+                m_blob->seek(&status, 0, int(pos()));
+                m_at = pos();
+            }
+            qint64 total = 0;
+            while (total < maxSize) {
+                unsigned got = 0;
+                const unsigned ask = unsigned(qMin<qint64>(maxSize - total, SegmentSize));
+                const int result = m_blob->getSegment(&status, ask, data + total, &got);
+                if (result == IStatus::RESULT_NO_DATA)
+                    break;
+                total += got;
+                m_at += got;
+            }
+            return total;
+        } catch (const FbException &) {
+            return -1;
+        }
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    void letGo()
+    {
+        if (!m_blob)
+            return;
+        Status status;
+        try {
+            m_blob->close(&status);
+        } catch (const FbException &) {
+            m_blob->release();
+        }
+        m_blob = nullptr;
+    }
+
+    IBlob *m_blob;
+    qint64 m_size;
+    bool m_stream;
+    qint64 m_at = 0;
+};
+
+}
+
+std::unique_ptr<QIODevice> Query::openBlob(const QString &name) const
+{
+    const int index = fieldIndex(name);
+    if (index < 0)
+        throw DatabaseError(QStringLiteral("查询中没有字段“%1”：%2").arg(name, d->sql));
+    const Impl::Column &c = d->column(index);
+    if (d->fieldIsNull(c))
+        return {};
+    Database::Handles &h = d->handles();
+    Status status;
+    ISC_QUAD id;
+    std::memcpy(&id, d->row.data() + c.offset, sizeof id);
+    IBlob *blob = nullptr;
+    try {
+        blob = h.attachment->openBlob(&status, h.transaction, &id, 0, nullptr);
+        const unsigned char items[] = {isc_info_blob_total_length, isc_info_blob_type};
+        unsigned char answer[64] = {};
+        blob->getInfo(&status, sizeof items, items, sizeof answer, answer);
+        qint64 size = 0;
+        bool stream = false;
+        for (const unsigned char *p = answer; p < answer + sizeof answer - 3 && *p != isc_info_end;) {
+            const unsigned char item = *p;
+            const int length = p[1] | (p[2] << 8);
+            qint64 value = 0;
+            for (int i = length - 1; i >= 0; --i)
+                value = (value << 8) | p[3 + i];
+            if (item == isc_info_blob_total_length)
+                size = value;
+            else if (item == isc_info_blob_type)
+                stream = value == isc_bpb_type_stream;
+            p += 3 + length;
+        }
+        return std::make_unique<BlobDevice>(blob, size, stream);
     } catch (const FbException &error) {
         if (blob)
             blob->release();

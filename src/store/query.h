@@ -66,6 +66,10 @@ public:
     qint64 blobSize(const QString &name) const;
     // Copies a blob field to a device in segments; returns the bytes written (0 for null).
     qint64 readBlob(const QString &name, QIODevice &sink) const;
+    // A blob field as a device of its own, open for reading, that outlives the row and
+    // the query (not the connection); null when the field is null. Random access for the
+    // stream blobs this program writes, front to back for segmented ones.
+    std::unique_ptr<QIODevice> openBlob(const QString &name) const;
 
     struct Impl;
 

@@ -7,6 +7,8 @@
 #include "ui/prompts.h"
 #include "ui/viewerpanel.h"
 
+#include <QFileInfo>
+
 void TfrmMain::currentItemChanged()
 {
     ClientDataSetAfterScroll();
@@ -15,7 +17,10 @@ void TfrmMain::currentItemChanged()
 void TfrmMain::ClientDataSetAfterScroll()
 {
     const store::ClientDataSet &items = m_workspace.items();
-    m_viewer->showItem(items.asInt(store::item::KindCode), items.asText(store::item::Ext));
+    // The file's own name: the path it was attached from, or the title an import gave it.
+    const QString fileName = QFileInfo(store::trimmed(items.asText(store::item::FileName))).fileName();
+    m_viewer->showItem(items.asInt(store::item::KindCode), items.asText(store::item::Ext),
+                       fileName.isEmpty() ? store::trimmed(items.asText(store::item::Title)) : fileName);
 }
 
 void TfrmMain::SpeedButton1Click()

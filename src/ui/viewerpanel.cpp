@@ -71,10 +71,10 @@ void ViewerPanel::draw()
     m_pageNote->setVisible(pages);
 }
 
-void ViewerPanel::showItem(qint64 kindCode, const QString &ext)
+void ViewerPanel::showItem(qint64 kindCode, const QString &ext, const QString &name)
 {
     try {
-        m_documents.showItem(kindCode, ext);
+        m_documents.showItem(kindCode, ext, name);
     } catch (...) {
         draw();
         throw;

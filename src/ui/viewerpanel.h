@@ -23,8 +23,8 @@ public:
                 QWidget *pageDown, QWidget *pageNote);
     ~ViewerPanel();
 
-    // Shows an item's stored file by the kind of its extension.
-    void showItem(qint64 kindCode, const QString &ext);
+    // Shows an item's stored file by the kind of its extension; name is its file's name.
+    void showItem(qint64 kindCode, const QString &ext, const QString &name = {});
     // Shows a file just attached to an item.
     void previewFile(const QString &path, const QString &ext, const content::Container *object);
     void pageUp();

@@ -331,7 +331,8 @@ void TestViewer::damagedObjectIsNotShownButHarmless()
     insert.setSql(QString::fromLatin1(store::sql::InsertFileWithObject));
     insert.bind(QStringLiteral("KindCode"), 3);
     insert.bindBlob(QStringLiteral("Content"), damaged);
-    insert.bindBlob(QStringLiteral("Filecontent"), QByteArray("x"));
+    // Written by another program: the object alone, no stored file beside it.
+    insert.bindNull(QStringLiteral("Filecontent"));
     insert.execute();
     f.temp.db().commitRetaining();
     f.show();
@@ -410,7 +411,7 @@ void TestViewer::objectOfAnotherItemIsNeverStored()
     f.run(f.actions().ActPost);
     f.select(4);
     f.select(1);
-    QVERIFY(f.viewer().documents().object().container().holdsObjectOf(1));
+    QVERIFY(f.viewer().documents().object().showsStoredFile());
 
     // Item 2 has no stored object: nothing shows, and nothing of item 1 is stored with it.
     f.select(2);
@@ -556,7 +557,7 @@ void TestViewer::secondFileReplacesTheStoredObject()
     QVERIFY(stored.fileContent == readBytes(second));
     QVERIFY(stored.content.contains(QByteArray(7000, 'b')));
     QVERIFY(!stored.content.contains(QByteArray(5000, 'a')));
-    QCOMPARE(f.viewer().documents().object().container().payloadName(), QStringLiteral("b.dat"));
+    QVERIFY(f.viewer().containerView()->shownText().startsWith(QStringLiteral("bbbb")));
 }
 
 // A picture shown after paging through a TIFF shows, whatever page the TIFF was at.
@@ -579,28 +580,31 @@ void TestViewer::pictureAfterPagingShows()
     QVERIFY2(qGreen(shown) > 100 && qRed(shown) < 30, qPrintable(QString::number(shown, 16)));
 }
 
-// Showing documents again and again keeps one copy of what is shown, and nothing is left
-// when the program ends.
+// Stored documents are shown straight from the database: showing them again and again
+// writes nothing into the view folder, and nothing is left when the program ends.
 void TestViewer::viewFolderHoldsOnlyWhatIsShown()
 {
     ViewerFixture f;
     f.show();
-    for (int key : {1, 2}) {
+    const QStringList made = {"one.docx", "two.pdf", "three.jpg", "four.tif"};
+    for (int key : {1, 2, 3, 4}) {
         f.select(key);
-        f.attach(makeFile(f, key == 1 ? "one.docx" : "two.docx"));
+        f.attach(makeFile(f, made[key - 1]));
         f.run(f.actions().ActPost);
     }
-    const QString folder = QFileInfo(QFileInfo(f.viewer().documents().object().container().payloadPath()).path()).path();
-    QVERIFY(folder.contains(QLatin1String("huijian-view-")));
+    const QStringList folders = QDir(QDir::tempPath()).entryList(
+        {QStringLiteral("huijian-view-%1-*").arg(QCoreApplication::applicationPid())}, QDir::Dirs);
+    QCOMPARE(folders.size(), 1);
+    const QString folder = QDir(QDir::tempPath()).filePath(folders.first());
     for (int i = 0; i < 20; ++i) {
-        f.select(1);
-        f.select(2);
+        for (int key : {1, 2, 3, 4})
+            f.select(key);
     }
     QDirIterator files(folder, QDir::Files, QDirIterator::Subdirectories);
     QStringList left;
     while (files.hasNext())
         left << files.next().mid(folder.size() + 1);
-    QVERIFY2(left.size() <= 3, qPrintable(left.join(QLatin1Char(' '))));
+    QVERIFY2(left.isEmpty(), qPrintable(left.join(QLatin1Char(' '))));
 
     f.window.reset();
     QVERIFY(!QFileInfo::exists(folder));
