@@ -60,16 +60,29 @@ inline qint64 peakResident()
 }
 
 // Bytes this process has caused to be written to storage so far (/proc/self/io).
-inline qint64 bytesWritten()
+// The process's own write counters: "write_bytes" is what it dirtied in the page cache
+// (the kernel counts a whole large folio for a write into it, so scattered page writes
+// into a file read before count several times); "wchar" is what it passed to write calls.
+inline qint64 ioCounter(const QByteArray &name)
 {
     QFile io(QStringLiteral("/proc/self/io"));
     if (!io.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray &line : io.readAll().split('\n')) {
-        if (line.startsWith("write_bytes:"))
-            return line.mid(12).trimmed().toLongLong();
+        if (line.startsWith(name + ':'))
+            return line.mid(name.size() + 1).trimmed().toLongLong();
     }
     return 0;
+}
+
+inline qint64 bytesWritten()
+{
+    return ioCounter("write_bytes");
+}
+
+inline qint64 bytesPassedToWrite()
+{
+    return ioCounter("wchar");
 }
 
 inline void resetPeak()

@@ -148,8 +148,12 @@ int main(int argc, char **argv)
         {"pdf", makePdf, 3},
         {"other", makeOther, 4},
     };
+    // An argument names the one kind to measure (for tracing a single save).
+    const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     for (const auto &c : cases) {
         const QString kind = QLatin1String(c.kind);
+        if (!only.isEmpty() && only != kind)
+            continue;
         const QString path = c.make(folder);
         const qint64 size = QFileInfo(path).size();
         const double megabytes = double(size) / (1024 * 1024);
@@ -165,13 +169,16 @@ int main(int argc, char **argv)
         timer.start();
         prompts.nextFile = path;
         const qint64 attachBefore = bench::bytesWritten();
+        const qint64 attachCharsBefore = bench::bytesPassedToWrite();
         window.findChild<QToolButton *>(QStringLiteral("SpeedButton1"))->click();
         const double attach = bench::seconds(timer);
         const qint64 attachWritten = bench::bytesWritten() - attachBefore;
+        const qint64 attachChars = bench::bytesPassedToWrite() - attachCharsBefore;
         const qint64 attachPeak = bench::peakResident() - idle;
         const qint64 beforeSave = bench::resident();
         bench::resetPeak();
         const qint64 writtenBefore = bench::bytesWritten();
+        const qint64 charsBefore = bench::bytesPassedToWrite();
         const qint64 databaseBefore = QFileInfo(dbPath).size();
         timer.restart();
         window.actions().ActPost->trigger();
@@ -179,9 +186,11 @@ int main(int argc, char **argv)
         const qint64 savePeak = bench::peakResident() - beforeSave;
         // Attaching made nothing the save had to write again: the bytes of both count.
         const qint64 written = bench::bytesWritten() - writtenBefore + attachWritten;
+        const qint64 chars = bench::bytesPassedToWrite() - charsBefore + attachChars;
         // What the save must store: the file, and for the other kind its object too (about
         // as large), as the database grew by.
-        const qint64 stored = qMax(size, QFileInfo(dbPath).size() - databaseBefore);
+        const qint64 growth = QFileInfo(dbPath).size() - databaseBefore;
+        const qint64 stored = qMax(size, growth);
         const double floor = bench::engineFloor(folder, stored);
 
         select(1);
@@ -202,8 +211,12 @@ int main(int argc, char **argv)
         bench::figure(name + QStringLiteral(" save / (cp and sync)"), save / cpSync, QStringLiteral("x"));
         bench::figure(name + QStringLiteral(" engine floor for the bytes stored"), floor, QStringLiteral("s"));
         bench::figure(name + QStringLiteral(" save / engine floor"), save / floor, QStringLiteral("x"));
-        bench::figure(name + QStringLiteral(" bytes written per byte stored (attach and save)"),
+        bench::figure(name + QStringLiteral(" database growth per byte of the file"), double(growth) / double(size),
+                      QStringLiteral("x"));
+        bench::figure(name + QStringLiteral(" bytes written per byte stored (attach and save, write_bytes)"),
                       double(written) / double(size), QStringLiteral("x"));
+        bench::figure(name + QStringLiteral(" bytes written per byte stored (attach and save, wchar)"),
+                      double(chars) / double(size), QStringLiteral("x"));
         bench::figure(name + QStringLiteral(" show"), show, QStringLiteral("s"));
         bench::figure(name + QStringLiteral(" show / Qt decode"), show / direct, QStringLiteral("x"));
         bench::figure(name + QStringLiteral(" attach peak memory"), double(attachPeak) / (1024 * 1024), QStringLiteral("MB"));

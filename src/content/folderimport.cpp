@@ -12,6 +12,7 @@
 #include "tree/workspace.h"
 
 #include <QCollator>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -132,6 +133,47 @@ QString storable(const QString &name)
 
 }
 
+// Entries committed in groups: a durable commit costs as much as writing megabytes, so
+// one per entry would cost more than the copy itself. A group ends when a quarter of a
+// second has passed since the last commit or 32 MB wait, and at the end of the run
+// whatever ends it. Each entry is written inside its own savepoint, so a group holds
+// whole entries only; a crash loses at most the last group.
+class GroupedCommit
+{
+public:
+    explicit GroupedCommit(tree::Workspace &ws)
+        : m_ws(ws)
+    {
+        m_since.start();
+    }
+    GroupedCommit(const GroupedCommit &) = delete;
+    GroupedCommit &operator=(const GroupedCommit &) = delete;
+
+    void entryDone(qint64 bytes)
+    {
+        ++m_pending;
+        m_bytes += bytes;
+        if (m_since.elapsed() >= 250 || m_bytes >= 32LL * 1024 * 1024)
+            finish();
+    }
+
+    // Commits what waits: at the end of a run, whatever ends it.
+    void finish()
+    {
+        if (m_pending == 0)
+            return;
+        m_ws.commit();
+        m_pending = 0;
+        m_bytes = 0;
+        m_since.restart();
+    }
+
+    tree::Workspace &m_ws;
+    QElapsedTimer m_since;
+    int m_pending = 0;
+    qint64 m_bytes = 0;
+};
+
 FolderImport::FolderImport(tree::Workspace &ws, ViewFolder &folder)
     : m_ws(ws)
     , m_folder(folder)
@@ -186,7 +228,7 @@ void FolderImport::importEntry(const Entry &entry, tree::Node *parent, bool repl
                 if (stores)
                     storeFile(key, entry, ext);
             },
-            made);
+            made, tree::Commit::ByCaller);
     } catch (const std::exception &error) {
         throw AppError(QStringLiteral("导入“%1”时出错：%2").arg(QDir::toNativeSeparators(entry.path),
                                                                 QString::fromUtf8(error.what())));
@@ -210,6 +252,22 @@ void FolderImport::run(const Plan &plan, tree::Node *under, bool replaceUnstorab
         }
     } refresh{m_ws};
 
+    GroupedCommit group(m_ws);
+    try {
+        importEntries(plan, under, replaceUnstorable, progress, group);
+    } catch (...) {
+        // The entries before the failure stay, committed before the error is shown; a
+        // failing commit is the error then.
+        group.finish();
+        throw;
+    }
+    group.finish();
+}
+
+void FolderImport::importEntries(const Plan &plan, tree::Node *under, bool replaceUnstorable,
+                                 const Progress &progress, GroupedCommit &group)
+{
+    tree::Node *root = m_ws.tree().root();
     const int total = int(plan.entries.size());
     std::vector<tree::Node *> nodes(plan.entries.size(), nullptr);
     tree::Node *made = nullptr;
@@ -225,6 +283,9 @@ void FolderImport::run(const Plan &plan, tree::Node *under, bool replaceUnstorab
             m_ws.lock(under);
         importEntry(entry, parent, replaceUnstorable, made);
         nodes[size_t(i)] = made;
+        // An object is about as large as the file it holds.
+        const bool object = !entry.folder && fileKind(extensionOf(entry.name)) != FileKind::Image;
+        group.entryDone(entry.size * (object ? 2 : 1));
     }
     if (progress)
         progress(total, total, QString());

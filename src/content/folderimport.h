@@ -15,6 +15,7 @@ class Workspace;
 
 namespace content {
 
+class GroupedCommit;
 class ViewFolder;
 
 // Turning folders and files from disk into a branch of items, entry by entry: a folder
@@ -48,8 +49,9 @@ public:
 
     Plan plan(const QStringList &sources) const;
 
-    // Imports the entries as items under a node (null: the top level), each written and
-    // committed on its own with its content: a file whose name has a "." gets its
+    // Imports the entries as items under a node (null: the top level), each written whole
+    // with its content and committed in groups (a quarter of a second or 32 MB, and
+    // whatever ends the run: the end, a stop, a failure): a file whose name has a "." gets its
     // extension (up to four characters after the first ".") and stores its bytes as they
     // were when planned, and an object made from them unless it is a picture. The node
     // is read again before it takes an entry: one deleted elsewhere ends the run. Names the database cannot
@@ -62,6 +64,8 @@ public:
 private:
     void add(const QFileInfo &info, const QString &name, int parent, Plan &plan) const;
     void walk(const QString &folder, int parent, Plan &plan) const;
+    void importEntries(const Plan &plan, tree::Node *under, bool replaceUnstorable, const Progress &progress,
+                       GroupedCommit &group);
     void importEntry(const Entry &entry, tree::Node *parent, bool replaceUnstorable, tree::Node *&made);
     void storeFile(qint64 key, const Entry &entry, const QString &ext);
 

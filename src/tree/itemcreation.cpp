@@ -24,7 +24,8 @@ void grantToCreator(Workspace &ws, qint64 key)
 }
 
 Node *createItem(Workspace &ws, const NewItem &item,
-                 const std::function<void(qint64 key, Node *node)> &alongWithRow, Node *selectAfter)
+                 const std::function<void(qint64 key, Node *node)> &alongWithRow, Node *selectAfter,
+                 Commit commit)
 {
     store::ClientDataSet &items = ws.items();
     items.append();
@@ -52,7 +53,8 @@ Node *createItem(Workspace &ws, const NewItem &item,
                 alongWithRow(key, node);
             grantToCreator(ws, key);
         });
-        ws.commit();
+        if (commit == Commit::Now)
+            ws.commit();
     } catch (...) {
         ws.dropNewItem(node, selectAfter);
         throw;

@@ -23,6 +23,7 @@ class TestEnding : public QObject
 private Q_SLOTS:
     void endsLikeExit_data();
     void endsLikeExit();
+    void signalStopsAnImport_data();
     void signalStopsAnImport();
     void restoreComesBackByItself();
 };
@@ -76,18 +77,29 @@ void TestEnding::endsLikeExit()
 }
 
 // SIGTERM in the middle of a long import stops it after the entry at hand, as "取消"
-// would, and the program ends at once; every item it made is whole.
+// would, and the program ends at once. SIGKILL ends it wherever it is; the entries are
+// committed in groups, so what stays is a prefix of whole entries: never half of one,
+// never a row without the content it names, and the database checks clean.
+void TestEnding::signalStopsAnImport_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGKILL") << int(SIGKILL);
+}
+
 void TestEnding::signalStopsAnImport()
 {
+    QFETCH(int, signal);
     QTemporaryDir dir;
     const QString database = dir.filePath(QStringLiteral("NOTEPAD.FDB"));
     store::createDatabase(database);
     const QString folder = dir.filePath(QStringLiteral("many"));
     QVERIFY(QDir().mkpath(folder));
-    for (int i = 0; i < 3000; ++i) {
+    const int files = 3000;
+    for (int i = 0; i < files; ++i) {
         QFile file(folder + QStringLiteral("/f%1.txt").arg(i));
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("text");
+        file.write("text " + QByteArray::number(i));
     }
     QProcess helper;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -99,23 +111,57 @@ void TestEnding::signalStopsAnImport()
     QVERIFY(helper.waitForReadyRead(30000));
     QCOMPARE(helper.readLine().trimmed(), QByteArray("importing"));
     QTest::qWait(1500);
-    ::kill(pid_t(helper.processId()), SIGTERM);
+    ::kill(pid_t(helper.processId()), signal);
     // It ends and does not hang; how fast is scripts/bench ending's figure.
     QVERIFY2(helper.waitForFinished(30000), "the import went on");
-    QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(helper.exitCode(), 0);
-    QVERIFY(helper.readAll().contains("ended"));
+    if (signal == SIGTERM) {
+        QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(helper.exitCode(), 0);
+        QVERIFY(helper.readAll().contains("ended"));
+    } else {
+        QCOMPARE(helper.exitStatus(), QProcess::CrashExit);
+    }
 
-    store::Database db;
-    db.open(database);
-    store::Query count(db);
-    count.setSql(QStringLiteral("select count(*), count(B.KindCode) from Document D left join BlobFile B "
-                                "on B.KindCode=D.KindCode where D.Title like 'f%'"));
-    count.open();
-    QVERIFY(count.next());
-    const qint64 items = store::toInt(count.value(0));
-    QVERIFY2(items > 0 && items < 3000, qPrintable(QString::number(items)));
-    QCOMPARE(store::toInt(count.value(1)), items);
+    {
+        store::Database db;
+        db.open(database);
+        store::Query rows(db);
+        rows.setSql(QStringLiteral("select D.Title, D.Ext, B.FileContent, B.Content from Document D "
+                                   "left join BlobFile B on B.KindCode=D.KindCode where D.Title like 'f%'"));
+        rows.open();
+        std::vector<bool> seen(files, false);
+        int items = 0;
+        while (rows.next()) {
+            ++items;
+            const QString title = store::toText(rows.value(0)).trimmed();
+            const int i = title.mid(1, title.indexOf(QLatin1Char('.')) - 1).toInt();
+            QVERIFY2(i >= 0 && i < files && !seen[size_t(i)], qPrintable(title));
+            seen[size_t(i)] = true;
+            QCOMPARE(store::toText(rows.value(1)).trimmed(), QStringLiteral("txt"));
+            const store::Value fileValue = rows.value(2);
+            const store::Value objectValue = rows.value(3);
+            const auto *file = std::get_if<QByteArray>(&fileValue);
+            const auto *object = std::get_if<QByteArray>(&objectValue);
+            QVERIFY2(file && object && !object->isEmpty(), qPrintable(title));
+            QCOMPARE(*file, "text " + QByteArray::number(i));
+        }
+        QVERIFY2(items > 0 && items < files, qPrintable(QString::number(items)));
+        // The first ones in the folder's order, without a gap.
+        for (int i = 0; i < items; ++i)
+            QVERIFY2(seen[size_t(i)], qPrintable(QStringLiteral("f%1 is missing of %2").arg(i).arg(items)));
+        store::Query top(db);
+        top.setSql(QStringLiteral("select count(*) from Document where Title='many'"));
+        top.open();
+        QVERIFY(top.next());
+        QCOMPARE(store::toInt(top.value(0)), 1);
+    }
+    QProcess gfix;
+    gfix.setProcessChannelMode(QProcess::MergedChannels);
+    gfix.start(QStringLiteral("gfix"), {QStringLiteral("-v"), QStringLiteral("-full"), QStringLiteral("-user"),
+                                        QStringLiteral("SYSDBA"), database});
+    QVERIFY(gfix.waitForFinished(60000));
+    const QByteArray report = gfix.readAll();
+    QVERIFY2(gfix.exitCode() == 0 && report.trimmed().isEmpty(), report.constData());
 }
 
 namespace {

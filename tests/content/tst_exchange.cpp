@@ -37,7 +37,8 @@ struct Fixture
     content::FolderImport import{ws, view};
     QTemporaryDir disk;
 
-    explicit Fixture(const QStringList &rows = {})
+    explicit Fixture(const QStringList &rows = {}, int pageSize = 0)
+        : temp(pageSize)
     {
         insertItems(temp, rows);
         temp.exec(QStringLiteral("set generator GEN_DOCUMENT_ID to 100"));
@@ -112,6 +113,7 @@ private Q_SLOTS:
     void linksAndStrangeNames();
     void cancelAndFailureKeepWhatIsDone();
     void importedItemsAreGrantedToTheirUser();
+    void roundTrip_data();
     void roundTrip();
 };
 
@@ -553,6 +555,13 @@ void TestExchange::cancelAndFailureKeepWhatIsDone()
     QCOMPARE(f.ws.index().size(), 3);
     QCOMPARE(f.ws.tree().root()->child(0)->childCount(), 2);
     QVERIFY(f.ws.viewerRefresh());
+    // Committed, though entries are committed in groups: another connection sees them all.
+    auto committedItems = [&f] {
+        store::Database other;
+        other.open(f.temp.path());
+        return storedValue(other, QStringLiteral("select count(*) from Document"));
+    };
+    QCOMPARE(committedItems(), QStringLiteral("3"));
 
     const content::FolderImport::Plan again = f.import.plan({top});
     QFile::remove(again.entries[3].path);
@@ -563,6 +572,7 @@ void TestExchange::cancelAndFailureKeepWhatIsDone()
         QVERIFY2(error.text().contains(again.entries[3].path), qPrintable(error.text()));
     }
     QVERIFY(f.ws.viewerRefresh());
+    QCOMPARE(committedItems(), QStringLiteral("6"));
     QCOMPARE(f.ws.index().size(), 3 + 3);
     QCOMPARE(f.keyTitled(again.entries[3].name), 0);
     QCOMPARE(f.ws.tree().root()->child(1)->childCount(), 2);
@@ -585,9 +595,22 @@ void TestExchange::importedItemsAreGrantedToTheirUser()
 }
 
 // A folder tree imported and exported again comes back byte for byte.
+// Byte for byte through import and export, also in databases of smaller pages than the
+// program makes (older ones), where a stored file spans more pages and pointer pages.
+void TestExchange::roundTrip_data()
+{
+    QTest::addColumn<int>("pageSize");
+    QTest::newRow("the program's pages") << 0;
+    QTest::newRow("8 KB pages") << 8192;
+    QTest::newRow("4 KB pages") << 4096;
+}
+
 void TestExchange::roundTrip()
 {
-    Fixture f;
+    QFETCH(int, pageSize);
+    Fixture f({}, pageSize);
+    QCOMPARE(storedValue(f.temp.db(), QStringLiteral("select mon$page_size from mon$database")),
+             QString::number(pageSize ? pageSize : 16384));
     f.load();
     const QString top = f.path(QStringLiteral("原件"));
     QDir().mkpath(top + QStringLiteral("/二级/三级"));

@@ -10,7 +10,9 @@
 class TempDatabase
 {
 public:
-    TempDatabase();
+    // pageSize: 0 for the program's own kind of database; otherwise one created with
+    // that page size, as older builds and other tools made them.
+    explicit TempDatabase(int pageSize = 0);
     ~TempDatabase();
 
     QString path() const { return m_path; }
