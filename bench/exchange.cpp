@@ -1,7 +1,8 @@
 // Imports a folder tree of 2,000 files (200 MB: pictures, PDF files and text files in
 // three levels of folders) through the real main window (offscreen), exports the branch
 // again, and compares each with copying the same tree: the import with cp -r and sync
-// (the import commits every entry durably), the export with cp -r. Memory is the peak of
+// (the import commits durably) and with the engine's floor for the bytes it stores (the
+// same bytes written as synchronous pages), the export with cp -r. Memory is the peak of
 // each above the idle program.
 
 #include "benchwindow.h"
@@ -72,7 +73,11 @@ int main(int argc, char **argv)
     runCommand(QStringLiteral("sync"));
 
     const double copyAndSync = runCommand(QStringLiteral("cp -r '%1' '%2' && sync").arg(top, dir.filePath(QStringLiteral("copy1"))));
-    const double copy = runCommand(QStringLiteral("cp -r '%1' '%2'").arg(top, dir.filePath(QStringLiteral("copy2"))));
+    // The better of three, as for the export below: a single copy of small files varies
+    // by two or more with what the disk is doing.
+    double copy = 1e9;
+    for (int run = 0; run < 3; ++run)
+        copy = std::min(copy, runCommand(QStringLiteral("cp -r '%1' '%2'").arg(top, dir.filePath(QStringLiteral("copy%1").arg(run + 2)))));
 
     store::Database db;
     db.open(path);
@@ -83,20 +88,27 @@ int main(int argc, char **argv)
     prompts.nextFolder = top;
     bench::resetPeak();
     const qint64 idle = bench::resident();
+    const qint64 databaseBefore = QFileInfo(path).size();
+    const qint64 writtenBefore = bench::bytesWritten();
+    const qint64 charsBefore = bench::bytesPassedToWrite();
     QElapsedTimer timer;
     timer.start();
     window.actions().ActImportDirectory->trigger();
     const double import = bench::seconds(timer);
+    const qint64 written = bench::bytesWritten() - writtenBefore;
+    const qint64 chars = bench::bytesPassedToWrite() - charsBefore;
+    const qint64 stored = QFileInfo(path).size() - databaseBefore;
+    const double floor = bench::engineFloor(dir.path(), stored);
     const qint64 importPeak = bench::peakResident() - idle;
     if (window.workspace().index().size() < Files)
         qFatal("imported %d items", window.workspace().index().size());
 
     QString out;
-    // The better of two exports, so that the first does not pay for a cold cache alone
+    // The best of three exports, so that the first does not pay for a cold cache alone
     // (cp -r reads files just written too).
     double exported = 1e9;
     qint64 exportPeak = 0;
-    for (int run = 0; run < 2; ++run) {
+    for (int run = 0; run < 3; ++run) {
         // Into a new folder each time, as cp -r writes into one.
         out = dir.filePath(QStringLiteral("out%1").arg(run));
         QDir().mkpath(out);
@@ -115,6 +127,14 @@ int main(int argc, char **argv)
     bench::figure(QStringLiteral("import of 2000 files (200 MB)"), import, QStringLiteral("s"));
     bench::figure(QStringLiteral("cp -r and sync"), copyAndSync, QStringLiteral("s"));
     bench::figure(QStringLiteral("import / (cp -r and sync)"), import / copyAndSync, QStringLiteral("x"));
+    bench::figure(QStringLiteral("bytes the import stores (database growth)"), double(stored) / (1024 * 1024),
+                  QStringLiteral("MB"));
+    bench::figure(QStringLiteral("engine floor for those bytes"), floor, QStringLiteral("s"));
+    bench::figure(QStringLiteral("import / engine floor"), import / floor, QStringLiteral("x"));
+    bench::figure(QStringLiteral("bytes written per byte stored (write_bytes)"), double(written) / double(stored),
+                  QStringLiteral("x"));
+    bench::figure(QStringLiteral("bytes written per byte stored (wchar)"), double(chars) / double(stored),
+                  QStringLiteral("x"));
     bench::figure(QStringLiteral("import peak memory"), double(importPeak) / (1024 * 1024), QStringLiteral("MB"));
     bench::figure(QStringLiteral("export of the branch"), exported, QStringLiteral("s"));
     bench::figure(QStringLiteral("cp -r"), copy, QStringLiteral("s"));

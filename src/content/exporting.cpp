@@ -1,7 +1,8 @@
 #include "content/exporting.h"
 
 #include "content/databasefile.h"
-#include "content/fileerrors.h"
+#include "content/filebeside.h"
+#include "content/filewriterthread.h"
 #include "store/apperror.h"
 #include "store/clientdataset.h"
 #include "store/statements.h"
@@ -10,53 +11,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
-
-#include <cstdio>
 
 namespace content {
 
 namespace {
-
-// A file written beside its final name, which it takes only once complete: a failure (a
-// full disk) leaves whatever had that name as it was. Unlike QSaveFile it does not wait
-// for the disk at each file: an export is a copy, and a copy can be made again.
-class FileBeside
-{
-public:
-    explicit FileBeside(const QString &path)
-        : m_path(path)
-        , m_file(QFileInfo(path).absolutePath() + QStringLiteral("/.huijian-export-XXXXXX"))
-    {
-        m_file.setAutoRemove(true);
-        if (!m_file.open()) {
-            // Named after the file the user asked for, not the one beside it.
-            QFile target(path);
-            target.open(QIODevice::WriteOnly | QIODevice::Append);
-            throw writeError(target);
-        }
-    }
-    QIODevice &device() { return m_file; }
-    void commit()
-    {
-        if (!m_file.flush())
-            throw failed();
-        // Replaces the file, or a link with that name, never what a link points to.
-        if (::rename(QFile::encodeName(m_file.fileName()).constData(), QFile::encodeName(m_path).constData()) != 0)
-            throw failed();
-        m_file.setAutoRemove(false);
-    }
-
-private:
-    AppError failed() const
-    {
-        return AppError(QStringLiteral("无法写入文件“%1”：%2").arg(QDir::toNativeSeparators(m_path),
-                                                                 m_file.errorString()));
-    }
-
-    QString m_path;
-    QTemporaryFile m_file;
-};
 
 // The longest name, in bytes of the file system's encoding, that a folder takes.
 constexpr int NameBytes = 255;
@@ -130,8 +88,9 @@ bool Exporting::hasStoredFile(const tree::Node *node)
 }
 
 // The file is written beside its final name and takes that name only once complete:
-// a failure (a full disk) leaves whatever was there before as it was.
-bool Exporting::writeStoredFile(const tree::Node *node, const QString &path)
+// a failure (a full disk) leaves whatever was there before as it was. `beforeWriting`
+// runs once it is known that there is a file to write.
+bool Exporting::writeStoredFile(const tree::Node *node, const QString &path, const std::function<void()> &beforeWriting)
 {
     const store::ClientDataSet &items = m_ws.items();
     store::Query &query = m_stored;
@@ -141,6 +100,17 @@ bool Exporting::writeStoredFile(const tree::Node *node, const QString &path)
     if (!query.next() || query.blobSize(QStringLiteral("FILECONTENT")) <= 0) {
         query.close();
         return false;
+    }
+    if (beforeWriting)
+        beforeWriting();
+    if (m_writer) {
+        // Written on the writer's thread while the next file is read.
+        m_writer->open(path);
+        query.readBlob(QStringLiteral("FILECONTENT"),
+                       [this](const char *data, unsigned size) { m_writer->write(data, size); });
+        query.close();
+        m_writer->close();
+        return true;
     }
     FileBeside file(path);
     try {
@@ -195,13 +165,12 @@ void Exporting::writeFileOf(const tree::Node *node, const QString &folder)
     const QString name = safeFileName(exportFileName(store::toText(items.valueOf(node->bookmark, items.title)),
                                                      store::toText(items.valueOf(node->bookmark, items.ext))));
     const QString path = unusedPath(folder, name);
-    if (!hasStoredFile(node)) {
+    const bool written = writeStoredFile(node, path, [&path] {
+        if (QFileInfo(path).isSymLink() && !QFile::remove(path))
+            throw AppError(QStringLiteral("不能替换链接“%1”。").arg(QDir::toNativeSeparators(path)));
+    });
+    if (!written)
         m_taken.erase(path);
-        return;
-    }
-    if (QFileInfo(path).isSymLink() && !QFile::remove(path))
-        throw AppError(QStringLiteral("不能替换链接“%1”。").arg(QDir::toNativeSeparators(path)));
-    writeStoredFile(node, path);
 }
 
 void Exporting::exportNode(tree::Node *node, const QString &folder, tree::Node *&last)
@@ -233,12 +202,17 @@ void Exporting::exportBranch(const QString &folder)
         throw AppError(QStringLiteral("不能导出到数据库所在的文件夹：%1").arg(QDir::toNativeSeparators(folder)));
     m_taken.clear();
     tree::Node *last = node;
+    FileWriterThread writer;
+    m_writer = &writer;
     try {
         exportNode(node, QDir::cleanPath(folder), last);
+        writer.finish();
     } catch (...) {
+        m_writer = nullptr;
         m_ws.select(last);
         throw;
     }
+    m_writer = nullptr;
     m_ws.select(last);
 }
 

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 #include <set>
 
 namespace tree {
@@ -12,6 +14,8 @@ class Workspace;
 }
 
 namespace content {
+
+class FileWriterThread;
 
 // The name an item's file gets on export: the title as stored when it holds a ".",
 // otherwise the trimmed title, "." and the trimmed extension ("Report" and "doc" give
@@ -55,7 +59,7 @@ private:
     // A path in folder for name that no other item of this export has taken.
     QString unusedPath(const QString &folder, const QString &name);
     // Writes an item's stored file; false when it has none.
-    bool writeStoredFile(const tree::Node *node, const QString &path);
+    bool writeStoredFile(const tree::Node *node, const QString &path, const std::function<void()> &beforeWriting = {});
     bool hasStoredFile(const tree::Node *node);
     void writeFileOf(const tree::Node *node, const QString &folder);
     void refuseDatabaseTarget(const QString &path) const;
@@ -63,6 +67,7 @@ private:
     tree::Workspace &m_ws;
     store::Query m_stored; // the stored file of one item, prepared once for a whole branch
     std::set<QString> m_taken;
+    FileWriterThread *m_writer = nullptr; // during a branch export
 };
 
 }

@@ -807,4 +807,12 @@ qint64 Query::readBlob(const QString &name, QIODevice &sink) const
     });
 }
 
+qint64 Query::readBlob(const QString &name, const std::function<void(const char *data, unsigned size)> &sink) const
+{
+    const int index = fieldIndex(name);
+    if (index < 0)
+        throw DatabaseError(QStringLiteral("查询中没有字段“%1”：%2").arg(name, d->sql));
+    return d->readBlob(d->column(index), sink);
+}
+
 }

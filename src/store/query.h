@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class QIODevice;
@@ -66,6 +67,8 @@ public:
     qint64 blobSize(const QString &name) const;
     // Copies a blob field to a device in segments; returns the bytes written (0 for null).
     qint64 readBlob(const QString &name, QIODevice &sink) const;
+    // The same, each segment given to a callback as it is read.
+    qint64 readBlob(const QString &name, const std::function<void(const char *data, unsigned size)> &sink) const;
     // A blob field as a device of its own, open for reading, that outlives the row and
     // the query (not the connection); null when the field is null. Random access for the
     // stream blobs this program writes, front to back for segmented ones.

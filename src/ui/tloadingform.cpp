@@ -33,7 +33,12 @@ bool TLoadingForm::progress(int done, int total, const QString &entry)
 {
     m_ui->ProgressBar1->setMaximum(total);
     m_ui->ProgressBar1->setValue(done);
-    m_ui->EntryName->setText(entry);
+    // The name changes ten times a second at most: laying out and painting a name for
+    // each of thousands of small entries would cost more than storing them.
+    if (!m_shown.isValid() || m_shown.elapsed() >= 100 || done == total) {
+        m_ui->EntryName->setText(entry);
+        m_shown.start();
+    }
     // The popup and the window repaint, and "取消" can be pressed, between entries; a
     // request to end the program stops the work the same way.
     QApplication::processEvents();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QElapsedTimer>
 
 #include <memory>
 
@@ -34,4 +35,5 @@ private:
 
     std::unique_ptr<Ui::TLoadingForm> m_ui;
     bool m_cancelled = false;
+    QElapsedTimer m_shown;
 };
