@@ -10,6 +10,8 @@ packages=(
     qt6-pdf-dev libqt6pdfwidgets6
     firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
     libgsf-1-dev
+    # reading the text inside .docx, .xlsx and .pptx files
+    libzip-dev
     fonts-wqy-microhei
     xauth procps
     tango-icon-theme

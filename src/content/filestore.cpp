@@ -1,5 +1,7 @@
 #include "content/filestore.h"
 
+#include "fulltext/textindex.h"
+
 #include "content/fileerrors.h"
 #include "store/query.h"
 #include "store/statements.h"
@@ -82,6 +84,9 @@ void storeContent(store::Database &db, qint64 kindCode, const QString &attachedP
     else
         query.bindNull(fileContent);
     query.executeOnOneRow(QStringLiteral("该项目的文件已被其他用户删除"));
+    // The text read from the file before is no longer its text; the index reads the new
+    // file after the commit.
+    fulltext::forgetText(db, kindCode);
 }
 
 }

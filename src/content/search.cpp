@@ -1,5 +1,6 @@
 #include "content/search.h"
 
+#include "fulltext/textindex.h"
 #include "store/statements.h"
 #include "tree/workspace.h"
 
@@ -37,14 +38,17 @@ void Search::findContent(const QString &text)
     store::Query query(m_ws.db());
     query.setSql(QStringList{QString::fromLatin1(store::sql::ContentSearchHead),
                              QString::fromLatin1(store::sql::ContentSearchFrom),
+                             QString::fromLatin1(store::sql::ContentSearchUnindexed),
                              QString::fromLatin1(store::sql::ContentSearchTail)}
                      .join(QLatin1Char('\n')));
     query.bind(QStringLiteral("Title"), QLatin1Char('%') + text + QLatin1Char('%'));
     query.open();
-    std::vector<qint64> found;
+    // The stored bytes of files the index cannot read yet, and the text of the others.
+    std::vector<qint64> found = fulltext::findText(m_ws.db(), text);
     while (query.next())
         found.push_back(store::toInt(query.value(1)));
     std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
     m_ws.search().found = std::move(found);
 }
 

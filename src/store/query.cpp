@@ -644,6 +644,20 @@ QByteArray Query::asBlob(const QString &name) const
     return gb2312::encode(toText(v));
 }
 
+qint64 Query::blobId(const QString &name) const
+{
+    const int index = fieldIndex(name);
+    if (index < 0)
+        throw DatabaseError(QStringLiteral("查询中没有字段“%1”：%2").arg(name, d->sql));
+    const Impl::Column &c = d->column(index);
+    if (d->fieldIsNull(c))
+        return 0;
+    qint64 id = 0;
+    static_assert(sizeof id == sizeof(ISC_QUAD));
+    std::memcpy(&id, d->row.data() + c.offset, sizeof id);
+    return id;
+}
+
 qint64 Query::blobSize(const QString &name) const
 {
     const int index = fieldIndex(name);

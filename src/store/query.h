@@ -65,6 +65,9 @@ public:
     QByteArray asBlob(const QString &name) const;
     // Length of a blob field in bytes without reading it; -1 when it is null.
     qint64 blobSize(const QString &name) const;
+    // The id of the blob a field holds (0 for null): it changes whenever the blob is
+    // written again, and reading it reads nothing of the blob.
+    qint64 blobId(const QString &name) const;
     // Copies a blob field to a device in segments; returns the bytes written (0 for null).
     qint64 readBlob(const QString &name, QIODevice &sink) const;
     // The same, each segment given to a callback as it is read.

@@ -2,6 +2,7 @@
 
 #include "store/database.h"
 #include "store/databaseerror.h"
+#include "store/indextables.h"
 #include "store/query.h"
 #include "store/rightnames.h"
 #include "store/statements.h"
@@ -79,6 +80,7 @@ void createSchema(Database &db)
         query.execute();
     }
     db.commitRetaining();
+    ensureIndexTables(db);
 }
 
 void createDatabase(const QString &path)

@@ -1,5 +1,7 @@
 #include "ui/tfrmmain.h"
 
+#include "store/indextables.h"
+
 #include "ui_tfrmmain.h"
 
 #include "store/database.h"
@@ -253,6 +255,18 @@ void TfrmMain::FormShow()
     m_workspace.dropAttachedFile();
     applyRights();
     loadTree();
+    startIndexing();
+}
+
+// The full-text index is kept by a thread of its own; its tables are made first on a
+// database that lacks them (one of an older program).
+void TfrmMain::startIndexing()
+{
+    store::ensureIndexTables(m_workspace.db());
+    m_indexer = std::make_unique<fulltext::BackgroundIndexer>(m_workspace.db().name());
+    connect(m_indexer.get(), &fulltext::BackgroundIndexer::progress, this, [this](int done, int total) {
+        setStatusPanelText(1, done < total ? QStringLiteral("正在建立全文索引 %1/%2").arg(done).arg(total) : QString());
+    });
 }
 
 void TfrmMain::applyRights()
@@ -286,6 +300,9 @@ void TfrmMain::selectionChanged(tree::Node *node)
 void TfrmMain::stateChanged()
 {
     DataSource1StateChange();
+    // A save may have stored a file: the index reads it now rather than at its next round.
+    if (m_indexer)
+        m_indexer->wake();
 }
 
 void TfrmMain::valuesChanged()

@@ -6,6 +6,7 @@
 #include "content/folderimport.h"
 #include "content/search.h"
 #include "content/viewfolder.h"
+#include "fulltext/backgroundindexer.h"
 #include "tree/itemediting.h"
 #include "tree/itemmoves.h"
 #include "tree/itemremoval.h"
@@ -80,6 +81,7 @@ private:
     void FormShow();
     void applyRights();
     void loadTree();
+    void startIndexing();
     void TreeViewChange(tree::Node *node);
     void TreeViewContextPopup(const QPoint &position);
     void DataSource1StateChange();
@@ -144,6 +146,7 @@ private:
     content::Search m_search;
     content::Exporting m_exporting;
     content::FolderImport m_import;
+    std::unique_ptr<fulltext::BackgroundIndexer> m_indexer; // from the first show on
 
     std::unique_ptr<MainActions> m_actions;
     DocumentTreeModel *m_treeModel = nullptr;

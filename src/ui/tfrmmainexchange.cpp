@@ -83,4 +83,6 @@ void TfrmMain::importFiles(const QStringList &paths, tree::Node *under)
     m_import.run(plan, under, replace,
                  [&popup](int done, int total, const QString &name) { return popup.progress(done, total, name); });
     m_ui->TreeView->setFocus();
+    if (m_indexer)
+        m_indexer->wake();
 }

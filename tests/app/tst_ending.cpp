@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -160,8 +161,12 @@ void TestEnding::signalStopsAnImport()
     gfix.start(QStringLiteral("gfix"), {QStringLiteral("-v"), QStringLiteral("-full"), QStringLiteral("-user"),
                                         QStringLiteral("SYSDBA"), database});
     QVERIFY(gfix.waitForFinished(60000));
+    // Warnings are allowed: after a crash a pointer page may still flag a data page as
+    // not full (the engine's careful write order does not cover that flag); nothing
+    // counted as an error is.
     const QByteArray report = gfix.readAll();
-    QVERIFY2(gfix.exitCode() == 0 && report.trimmed().isEmpty(), report.constData());
+    QVERIFY2(gfix.exitCode() == 0 && !QString::fromLocal8Bit(report).contains(QRegularExpression(QStringLiteral("Number of .* errors"))),
+             report.constData());
 }
 
 namespace {

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace fulltext {
+
+// At most this much of a stored file is read for its text, and at most this much text
+// is kept of it: a zip that unpacks to gigabytes stops here.
+constexpr qint64 MaxReadBytes = 20LL * 1024 * 1024;
+constexpr qint64 MaxTextBytes = 20LL * 1024 * 1024;
+// Larger files are recorded as having no text without being read.
+constexpr qint64 MaxFileBytes = 512LL * 1024 * 1024;
+
+// What reads the text of one format. The program knows PDF, the Office XML formats and
+// text files; another reader (an Office converter, OCR) is one more entry in
+// extractors(). A risky reader (a parser of a complex format) runs in a child process,
+// so that a crash or a hang in it costs only that file.
+struct Extractor
+{
+    const char *name;
+    // Whether it reads a file: its extension (lower case, without ".") and first bytes.
+    bool (*accepts)(const QString &ext, const QByteArray &head);
+    // The text of the file at path; nothing when it has none or cannot be read.
+    std::optional<QString> (*extract)(const QString &path);
+    bool risky;
+};
+
+// The readers in the order they are asked; the first that accepts a file reads it.
+const std::vector<Extractor> &extractors();
+const Extractor *extractorFor(const QString &ext, const QByteArray &head);
+const Extractor *extractorNamed(const QString &name);
+
+}

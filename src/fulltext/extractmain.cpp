@@ -1,0 +1,27 @@
+// Reads the text of one file for the program's full-text index, in a process of its own
+// so that a damaged or hostile file can only end this process. Arguments: the reader's
+// name and the file. Writes the text as UTF-8 to standard output; exits 0 with text, 3
+// without.
+
+#include "fulltext/extraction.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc != 3)
+        return 2;
+    const fulltext::Extractor *extractor = fulltext::extractorNamed(QString::fromLocal8Bit(argv[1]));
+    if (!extractor)
+        return 2;
+    const std::optional<QString> text = extractor->extract(QString::fromLocal8Bit(argv[2]));
+    if (!text)
+        return 3;
+    const QByteArray bytes = text->toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fflush(stdout);
+    return 0;
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <optional>
+
+namespace store {
+class Database;
+}
+
+namespace fulltext {
+
+// One pass of the index over a database: every stored file whose text is not kept yet,
+// or was read from another blob than the one stored now (a file replaced here, by
+// another workstation or by an older program), is read and its text kept, one commit
+// per file; rows of files no longer stored go. A file that cannot be read is kept as
+// having no text and is not read again until it changes. A failure of the database for
+// one file (another workstation holds its row) leaves it for the next pass.
+class Indexing
+{
+public:
+    // Told before each file and once at the end (done == total); returns whether to go on.
+    using Progress = std::function<bool(int done, int total)>;
+
+    // extractProgram: the child that reads risky formats (huijian-extract); stop, when
+    // given, set from another thread ends the pass at once, a child at work killed.
+    Indexing(store::Database &db, QString extractProgram, const std::atomic<bool> *stop = nullptr);
+
+    // Returns how many files it read.
+    int run(const Progress &progress);
+
+    // Where the child program is: beside the program, or in the build's bin folder.
+    static QString defaultExtractProgram();
+
+private:
+    std::optional<QString> textOf(qint64 key, const QString &ext);
+
+    store::Database &m_db;
+    QString m_extractProgram;
+    bool aborted() const { return m_stop && *m_stop; }
+
+    const std::atomic<bool> *m_stop;
+};
+
+}

@@ -1,0 +1,290 @@
+// Finding words inside stored documents: the text of each format read and kept, the
+// index's terms, the content search through them, files replaced, databases of older
+// programs, and files that must be recorded as having no text without harm.
+
+#include "content/filestore.h"
+#include "content/search.h"
+#include "fixturefiles.h"
+#include "fulltext/extraction.h"
+#include "fulltext/indexing.h"
+#include "fulltext/terms.h"
+#include "store/indextables.h"
+#include "store/query.h"
+#include "storedvalues.h"
+#include "tempdatabase.h"
+#include "testmain.h"
+#include "tree/workspace.h"
+#include "ui/tfrmmain.h"
+#include "windowfixture.h"
+
+#include <QFont>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QStatusBar>
+#include <QStringEncoder>
+
+#include <zip.h>
+
+using Mode = content::Search::Mode;
+
+namespace {
+
+// A zip file of named parts, as Office writes its documents.
+QByteArray zipOf(const std::vector<std::pair<const char *, QByteArray>> &parts)
+{
+    QTemporaryDir dir;
+    const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("doc.zip")));
+    int error = 0;
+    zip_t *archive = zip_open(path.constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!archive)
+        qFatal("cannot make a zip");
+    for (const auto &[name, bytes] : parts) {
+        zip_source_t *source = zip_source_buffer(archive, bytes.constData(), zip_uint64_t(bytes.size()), 0);
+        if (!source || zip_file_add(archive, name, source, ZIP_FL_ENC_UTF_8) < 0)
+            qFatal("cannot add to a zip");
+    }
+    if (zip_close(archive) != 0)
+        qFatal("cannot write a zip");
+    return fixtures::readBytes(QString::fromLocal8Bit(path));
+}
+
+QByteArray docx(const QStringList &paragraphs)
+{
+    QByteArray body;
+    for (const QString &paragraph : paragraphs) {
+        // Word splits a paragraph into runs anywhere, also inside a word.
+        const QString first = paragraph.left(paragraph.size() / 2);
+        const QString second = paragraph.mid(paragraph.size() / 2);
+        body += "<w:p><w:r><w:t>" + first.toUtf8() + "</w:t></w:r><w:r><w:t>" + second.toUtf8() + "</w:t></w:r></w:p>";
+    }
+    return zipOf({{"[Content_Types].xml", "<Types/>"},
+                  {"word/document.xml",
+                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document xmlns:w=\"http://schemas.openxmlformats.org/"
+                   "wordprocessingml/2006/main\"><w:body>"
+                       + body + "</w:body></w:document>"}});
+}
+
+QByteArray xlsx(const QStringList &cells)
+{
+    QByteArray strings;
+    for (const QString &cell : cells)
+        strings += "<si><t>" + cell.toUtf8() + "</t></si>";
+    return zipOf({{"[Content_Types].xml", "<Types/>"},
+                  {"xl/sharedStrings.xml",
+                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?><sst xmlns=\"http://schemas.openxmlformats.org/"
+                   "spreadsheetml/2006/main\">"
+                       + strings + "</sst>"}});
+}
+
+QByteArray pdf(const QString &text)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("text.pdf"));
+    {
+        QPdfWriter writer(path);
+        writer.setResolution(72);
+        QPainter painter(&writer);
+        painter.setFont(QFont(QStringLiteral("WenQuanYi Micro Hei"), 12));
+        painter.drawText(QPointF(50, 50), text);
+    }
+    return fixtures::readBytes(path);
+}
+
+QByteArray gb18030(const QString &text)
+{
+    QStringEncoder encoder("GB18030");
+    return encoder.encode(text);
+}
+
+struct Fixture
+{
+    TempDatabase temp;
+    tree::Workspace ws{temp.db()};
+    content::Search search{ws};
+    QTemporaryDir files;
+
+    explicit Fixture(int items = 8)
+    {
+        QStringList rows;
+        for (int key = 1; key <= items; ++key)
+            rows << QStringLiteral("%1|0|1|%1|item %1").arg(key);
+        insertItems(temp, rows);
+    }
+    // Stores a file for an item as a save does.
+    void store(qint64 key, const QString &ext, const QByteArray &bytes)
+    {
+        const QString path = files.filePath(QStringLiteral("file%1.%2").arg(key).arg(ext));
+        fixtures::writeBytes(path, bytes);
+        temp.exec(QStringLiteral("update Document set Ext='%1' where KindCode=%2").arg(ext).arg(key));
+        content::storeContent(temp.db(), key, path, nullptr, -1);
+        temp.db().commitRetaining();
+    }
+    int index()
+    {
+        fulltext::Indexing indexing(temp.db(), fulltext::Indexing::defaultExtractProgram());
+        return indexing.run({});
+    }
+    // Every item a content search selects, press after press, in tree order.
+    QList<qint64> found(const QString &text)
+    {
+        if (ws.tree().root()->childCount() == 0)
+            ws.load(QStringLiteral("admin"), true);
+        ws.search().text.clear();
+        QList<qint64> keys;
+        while (search.next(Mode::Content, text) && !keys.contains(ws.currentKey()))
+            keys << ws.currentKey();
+        return keys;
+    }
+    QString state(qint64 key)
+    {
+        return storedValue(temp.db(), QStringLiteral("select State from FT_TEXT where KindCode=%1").arg(key));
+    }
+};
+
+}
+
+class TestFullText : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void terms();
+    void formats_data();
+    void formats();
+    void replacedFileIsFoundByItsNewText();
+    void olderDatabaseIsIndexedInTheBackground();
+    void badInput_data();
+    void badInput();
+};
+
+// Pairs and single Han characters, words by their runs of three; a line break between
+// two Han characters is no break in the text.
+void TestFullText::terms()
+{
+    QCOMPARE(fulltext::normalized(QStringLiteral("内\n容  Report\tTWO")), QStringLiteral("内容 report two"));
+    QCOMPARE(fulltext::normalized(QStringLiteral("会议 ab\r\n纪要")), QStringLiteral("会议 ab 纪要"));
+    const std::vector<qint64> document = fulltext::documentTerms(QStringLiteral("会议纪要 report"));
+    for (const QString &search : {QStringLiteral("会议"), QStringLiteral("议"), QStringLiteral("议纪要"),
+                                  QStringLiteral("port"), QStringLiteral("要 report")}) {
+        for (const qint64 term : fulltext::searchTerms(search))
+            QVERIFY2(std::binary_search(document.begin(), document.end(), term), qPrintable(search));
+    }
+    QVERIFY(fulltext::searchTerms(QStringLiteral("re")).empty()); // may be part of a longer word
+    QVERIFY(fulltext::isOneTerm(QStringLiteral("会议")));
+    QVERIFY(!fulltext::isOneTerm(QStringLiteral("会议纪")));
+}
+
+void TestFullText::formats_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QList<qint64>>("items");
+    QTest::newRow("two characters, PDF") << "季度" << QList<qint64>{1};
+    QTest::newRow("two characters, across Word's runs") << "同条" << QList<qint64>{2};
+    QTest::newRow("two characters, spreadsheet") << "预算" << QList<qint64>{3};
+    QTest::newRow("two characters, GB 18030 text") << "纪要" << QList<qint64>{4};
+    QTest::newRow("two characters, UTF-8 text") << "总结" << QList<qint64>{5};
+    QTest::newRow("in several formats") << "办公" << QList<qint64>{1, 2, 3, 4, 5};
+    QTest::newRow("one character") << "算" << QList<qint64>{3};
+    QTest::newRow("four characters") << "工作总结" << QList<qint64>{5};
+    QTest::newRow("Latin and Chinese, either case") << "总结 REPORT2026" << QList<qint64>{5};
+    QTest::newRow("a word inside a longer one") << "port20" << QList<qint64>{5};
+    QTest::newRow("across a line break") << "内容" << QList<qint64>{4};
+    QTest::newRow("pairs present, text not") << "预纪" << QList<qint64>{};
+    QTest::newRow("in no document") << "不存在" << QList<qint64>{};
+}
+
+void TestFullText::formats()
+{
+    QFETCH(QString, text);
+    QFETCH(QList<qint64>, items);
+    Fixture f;
+    f.store(1, QStringLiteral("pdf"), pdf(QStringLiteral("季度报告 办公室")));
+    f.store(2, QStringLiteral("docx"), docx({QStringLiteral("合同条款"), QStringLiteral("办公用品")}));
+    f.store(3, QStringLiteral("xlsx"), xlsx({QStringLiteral("预算表格"), QStringLiteral("办公费用")}));
+    f.store(4, QStringLiteral("txt"), gb18030(QStringLiteral("会议纪要\r\n办公内\r\n容")));
+    f.store(5, QStringLiteral("txt"), QStringLiteral("工作总结 Report2026 办公").toUtf8());
+    f.store(6, QStringLiteral("jpg"), QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00", 11));
+    QCOMPARE(f.index(), 6);
+    QCOMPARE(f.state(1), QStringLiteral("1"));
+    QCOMPARE(f.state(6), QStringLiteral("2"));
+    QCOMPARE(f.found(text), items);
+    // Read once: a second pass finds nothing to do.
+    QCOMPARE(f.index(), 0);
+}
+
+// The old text goes with the old file in the save's own transaction; the new text is
+// found once read.
+void TestFullText::replacedFileIsFoundByItsNewText()
+{
+    Fixture f;
+    f.store(1, QStringLiteral("txt"), QStringLiteral("旧的文字").toUtf8());
+    f.index();
+    QCOMPARE(f.found(QStringLiteral("旧的")), QList<qint64>{1});
+    f.store(1, QStringLiteral("docx"), docx({QStringLiteral("新的文字")}));
+    QCOMPARE(f.found(QStringLiteral("旧的")), QList<qint64>{});
+    QCOMPARE(f.index(), 1);
+    QCOMPARE(f.found(QStringLiteral("新的")), QList<qint64>{1});
+    QCOMPARE(f.found(QStringLiteral("旧的")), QList<qint64>{});
+}
+
+// A database of an older program has neither the tables nor their rows: the window
+// makes the tables and its background indexer reads what is stored, saying so in the
+// status bar meanwhile; the search then finds the words.
+void TestFullText::olderDatabaseIsIndexedInTheBackground()
+{
+    WindowFixture f;
+    insertItems(f.temp, {QStringLiteral("1|0|1|0|报告")});
+    f.temp.exec(QStringLiteral("drop table FT_TERM"));
+    f.temp.exec(QStringLiteral("drop table FT_TEXT"));
+    f.temp.exec(QStringLiteral("update Document set Ext='txt' where KindCode=1"));
+    store::Query insert(f.temp.db());
+    insert.setSql(QStringLiteral("insert into BlobFile (KindCode, FileContent) values (1, :F)"));
+    insert.bindBlob(QStringLiteral("F"), QStringLiteral("年度总结").toUtf8());
+    insert.execute();
+    f.temp.db().commitRetaining();
+
+    f.show();
+    QTRY_COMPARE_WITH_TIMEOUT(storedValue(f.temp.db(), QStringLiteral("select State from FT_TEXT where KindCode=1")),
+                              QStringLiteral("1"), 30000);
+    QTRY_COMPARE(f.window->statusPanelText(1), QString());
+    content::Search search(f.window->workspace());
+    QVERIFY(search.next(Mode::Content, QStringLiteral("总结")));
+    QCOMPARE(f.window->workspace().currentKey(), 1);
+}
+
+void TestFullText::badInput_data()
+{
+    QTest::addColumn<QString>("ext");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("state");
+    QTest::newRow("damaged PDF") << "pdf" << QByteArray("%PDF-1.4\n1 0 obj << /Type /Catalog >>\ngarbage") << "2";
+    QTest::newRow("PDF cut short") << "pdf" << pdf(QStringLiteral("季度报告")).left(300) << "2";
+    QTest::newRow("zip posing as .docx without a document") << "docx" << zipOf({{"a.txt", "x"}}) << "2";
+    QTest::newRow("not a zip, named .docx") << "docx" << QByteArray("PK\x03\x04 not really") << "2";
+    QTest::newRow("a PDF named .txt") << "txt" << pdf(QStringLiteral("季度报告")) << "1";
+    QByteArray huge = "<w:document xmlns:w=\"w\"><w:body><w:p><w:r><w:t>";
+    huge += QByteArray(64 * 1024 * 1024, 'a');
+    huge += "</w:t></w:r></w:p></w:body></w:document>";
+    QTest::newRow("zip bomb posing as .docx") << "docx" << zipOf({{"word/document.xml", huge}}) << "1";
+    QTest::newRow("binary bytes") << "dat" << QByteArray("\x00\x01\x02\x03\xFF", 5) << "2";
+}
+
+// Each is recorded, as text or as none, and the pass goes on: no crash, no hang.
+void TestFullText::badInput()
+{
+    QFETCH(QString, ext);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, state);
+    Fixture f;
+    f.store(1, ext, bytes);
+    f.store(2, QStringLiteral("txt"), QStringLiteral("后面的文件").toUtf8());
+    QCOMPARE(f.index(), 2);
+    QCOMPARE(f.state(1), state);
+    QCOMPARE(f.found(QStringLiteral("后面")), QList<qint64>{2});
+    // The cap holds the kept text to its bound.
+    QVERIFY(storedValue(f.temp.db(), QStringLiteral("select octet_length(Body) from FT_TEXT where KindCode=1")).toLongLong()
+            <= 2 * fulltext::MaxTextBytes);
+}
+
+HUIJIAN_TEST_MAIN(TestFullText)
+#include "tst_fulltext.moc"
