@@ -12,6 +12,8 @@ packages=(
     libgsf-1-dev
     # reading the text inside .docx, .xlsx and .pptx files
     libzip-dev
+    # Office documents shown as pages and read for the index
+    libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui
     fonts-wqy-microhei
     xauth procps
     tango-icon-theme

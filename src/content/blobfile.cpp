@@ -39,6 +39,16 @@ bool BlobFile::empty(const QString &column) const
     return !m_hasRow || m_query.blobSize(column) <= 0;
 }
 
+qint64 BlobFile::fileContentId() const
+{
+    return m_hasRow ? m_query.blobId(FileContent) : 0;
+}
+
+qint64 BlobFile::fileContentSize() const
+{
+    return m_hasRow ? qMax<qint64>(0, m_query.blobSize(FileContent)) : 0;
+}
+
 bool BlobFile::fileContentEmpty() const
 {
     return empty(FileContent);

@@ -22,6 +22,10 @@ public:
     // Empty means null, zero bytes, or no row at all.
     bool fileContentEmpty() const;
     bool contentEmpty() const;
+    // The stored file's blob id and size (0 without one): the id changes when the file is
+    // replaced.
+    qint64 fileContentId() const;
+    qint64 fileContentSize() const;
 
     // A column as a device read straight from the database; null when it is empty.
     std::unique_ptr<QIODevice> openFileContent() const;

@@ -30,8 +30,10 @@ DocumentViewer::DocumentViewer(store::Database &db, ViewFolder &folder)
     , m_blobFile(db)
     , m_image(folder)
     , m_pdf(folder)
+    , m_office(db)
     , m_object(folder)
 {
+    m_object.setOfficePreviews(&m_office);
 }
 
 void DocumentViewer::setImageBound(const QSize &bound)

@@ -3,6 +3,7 @@
 #include "content/blobfile.h"
 #include "content/imagedocument.h"
 #include "content/objectdocument.h"
+#include "content/officepreviews.h"
 #include "content/pdfdocument.h"
 
 #include <QSize>
@@ -20,6 +21,10 @@ public:
     enum class Shown { Nothing, Image, Pdf, Object };
 
     DocumentViewer(store::Database &db, ViewFolder &folder);
+
+    // Called when what is shown changes by itself (an Office document's pages are ready).
+    void setChanged(std::function<void()> changed) { m_object.setChanged(std::move(changed)); }
+    OfficePreviews &officePreviews() { return m_office; }
 
     // The largest size a picture is decoded at: the screen's.
     void setImageBound(const QSize &bound);
@@ -57,6 +62,7 @@ private:
     QString m_name;
     ImageDocument m_image;
     PdfDocument m_pdf;
+    OfficePreviews m_office;
     ObjectDocument m_object;
     Shown m_shown = Shown::Nothing;
 };

@@ -1,5 +1,8 @@
 #include "content/objectdocument.h"
 
+#include "content/officepreviews.h"
+#include "fulltext/officeconversion.h"
+
 #include "content/blobfile.h"
 #include "content/preview.h"
 #include "content/viewfolder.h"
@@ -22,7 +25,7 @@ ObjectDocument::~ObjectDocument()
     delete m_pdf;
 }
 
-void ObjectDocument::openStored(const BlobFile &blob, const QString &)
+void ObjectDocument::openStored(const BlobFile &blob, const QString &ext)
 {
     close();
     if (blob.contentEmpty())
@@ -30,7 +33,10 @@ void ObjectDocument::openStored(const BlobFile &blob, const QString &)
     std::unique_ptr<QIODevice> device = blob.openFileContent();
     if (device && !device->isSequential()) {
         m_device = std::move(device);
-        showDevice(*m_device, m_name);
+        if (m_office && fulltext::isOfficeDocument(ext))
+            showOffice(blob, ext.toLower());
+        else
+            showDevice(*m_device, m_name);
         return;
     }
     const QString stream = m_folder.file(QStringLiteral("content.bin"));
@@ -49,10 +55,54 @@ void ObjectDocument::openFile(const QString &, const QString &, const Container 
 
 void ObjectDocument::close()
 {
+    m_officeShown = {0, 0};
     m_preview = {};
     m_pdf->close();
     m_device.reset();
     m_container.clear();
+}
+
+bool ObjectDocument::showPdfFile(const QString &path)
+{
+    m_pdf->load(path);
+    if (m_pdf->status() == QPdfDocument::Status::Error || m_pdf->pageCount() < 1) {
+        m_pdf->close();
+        return false;
+    }
+    m_preview = {};
+    m_preview.path = m_name;
+    m_preview.kind = ObjectPreview::Kind::Pdf;
+    return true;
+}
+
+// An Office document shows as pages: from the cache at once, or as an icon saying that
+// the pages are being made while they are converted in the background. A result that
+// comes after the user has gone on to another item is kept for later, not shown.
+void ObjectDocument::showOffice(const BlobFile &blob, const QString &ext)
+{
+    const qint64 kindCode = blob.kindCode();
+    const qint64 blobId = blob.fileContentId();
+    const QString cached = m_office->cached(kindCode, blobId);
+    if (!cached.isEmpty() && showPdfFile(cached)) {
+        m_officeShown = {kindCode, blobId};
+        return;
+    }
+    showDevice(*m_device, m_name);
+    if (!OfficePreviews::available() || m_office->failed(kindCode, blobId)
+        || blob.fileContentSize() > OfficePreviews::MaxInputBytes)
+        return;
+    const QString input = m_office->inputFile(ext);
+    blob.saveFileContent(input);
+    m_officeShown = {kindCode, blobId};
+    m_preview.kind = ObjectPreview::Kind::Converting;
+    m_office->request(kindCode, blobId, input, [this, kindCode, blobId](const QString &pdf) {
+        if (m_officeShown != std::pair(kindCode, blobId))
+            return;
+        if (pdf.isEmpty() || !showPdfFile(pdf))
+            m_preview.kind = ObjectPreview::Kind::Summary;
+        if (m_changed)
+            m_changed();
+    });
 }
 
 void ObjectDocument::showDevice(QIODevice &device, const QString &name)

@@ -7,7 +7,9 @@
 #include <QIODevice>
 #include <QImage>
 
+#include <functional>
 #include <memory>
+#include <utility>
 #include <QSize>
 #include <QString>
 
@@ -15,11 +17,13 @@ class QPdfDocument;
 
 namespace content {
 
+class OfficePreviews;
+
 // What can be shown of a packaged object: its packed file as a picture, a text or a PDF,
 // otherwise its name, type and size; or why nothing can be shown.
 struct ObjectPreview
 {
-    enum class Kind { Empty, Image, Text, Pdf, Summary, Unshowable };
+    enum class Kind { Empty, Image, Text, Pdf, Summary, Unshowable, Converting };
 
     Kind kind = Kind::Empty;
     QImage image;
@@ -42,6 +46,10 @@ public:
     void setBound(const QSize &bound) { m_bound = bound; }
     // The name the item's document goes by (its file's name), for the summary.
     void setName(const QString &name) { m_name = name; }
+    // Office documents are shown as pages converted by these; without, as an icon.
+    void setOfficePreviews(OfficePreviews *previews) { m_office = previews; }
+    // Called when what is shown changes by itself (a conversion done).
+    void setChanged(std::function<void()> changed) { m_changed = std::move(changed); }
 
     // A row without an object shows nothing. The document is shown from the file stored
     // beside the object, read straight from the database; the object itself is loaded
@@ -63,6 +71,8 @@ public:
 private:
     void show(const Container &container);
     void showDevice(QIODevice &device, const QString &name);
+    void showOffice(const BlobFile &blob, const QString &ext);
+    bool showPdfFile(const QString &path);
 
     ViewFolder &m_folder;
     std::unique_ptr<QIODevice> m_device;
@@ -72,6 +82,9 @@ private:
     QSize m_bound;
     QPdfDocument *m_pdf;
     ObjectPreview m_preview;
+    OfficePreviews *m_office = nullptr;
+    std::function<void()> m_changed;
+    std::pair<qint64, qint64> m_officeShown{0, 0}; // item and blob whose pages are awaited or shown
 };
 
 }

@@ -1,10 +1,12 @@
 #include "fulltext/extraction.h"
 
+#include "fulltext/officeconversion.h"
 #include "fulltext/textdecoding.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QPdfDocument>
+#include <QTemporaryDir>
 #include <QXmlStreamReader>
 
 #include <zip.h>
@@ -161,6 +163,25 @@ std::optional<QString> extractOfficeXml(const QString &path)
     return text.take();
 }
 
+// ---- Other Office documents, through LibreOffice's PDF ----
+
+bool acceptsOffice(const QString &ext, const QByteArray &)
+{
+    return isOfficeDocument(ext) && !officeProgram().isEmpty();
+}
+
+std::optional<QString> extractOffice(const QString &path)
+{
+    QTemporaryDir out;
+    if (!out.isValid())
+        return std::nullopt;
+    const std::optional<QString> pdf =
+        convertOffice(path, out.path(), QStringLiteral("pdf"), officeCacheFolder() + QStringLiteral("/profile-index"));
+    if (!pdf)
+        return std::nullopt;
+    return extractPdf(*pdf);
+}
+
 // ---- Text files ----
 
 bool acceptsText(const QString &, const QByteArray &head)
@@ -184,6 +205,7 @@ const std::vector<Extractor> &extractors()
     static const std::vector<Extractor> all{
         {"pdf", acceptsPdf, extractPdf, true},
         {"officexml", acceptsOfficeXml, extractOfficeXml, true},
+        {"office", acceptsOffice, extractOffice, true},
         {"text", acceptsText, extractText, false},
     };
     return all;

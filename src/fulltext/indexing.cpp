@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <map>
@@ -18,8 +19,8 @@ namespace fulltext {
 
 namespace {
 
-// How long a child may read one file.
-constexpr int ExtractLimitMs = 60000;
+// How long a child may read one file: longer than a conversion may take in it.
+constexpr int ExtractLimitMs = 90000;
 
 struct Pending
 {
@@ -108,7 +109,10 @@ std::optional<QString> Indexing::textOf(qint64 key, const QString &ext)
     QTemporaryDir folder;
     if (!folder.isValid())
         throw std::runtime_error("no temporary folder");
-    const QString path = folder.filePath(QStringLiteral("file"));
+    // Named with its extension: a converter takes the format from it.
+    QString suffix = ext;
+    suffix.remove(QRegularExpression(QStringLiteral("[^a-z0-9]")));
+    const QString path = folder.filePath(suffix.isEmpty() ? QStringLiteral("file") : QStringLiteral("file.") + suffix);
     {
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly))

@@ -88,5 +88,10 @@ void ContainerView::showPreview(const content::ObjectPreview &preview)
     case Kind::Unshowable:
         setCurrentIndex(Unshowable);
         break;
+    case Kind::Converting:
+        m_icon->setPixmap(QFileIconProvider().icon(QFileInfo(preview.path)).pixmap(48, 48));
+        m_summary->setText(QStringLiteral("正在生成预览…"));
+        setCurrentIndex(Summary);
+        break;
     }
 }

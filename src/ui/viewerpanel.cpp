@@ -39,6 +39,8 @@ ViewerPanel::ViewerPanel(content::DocumentViewer &documents, Shell &shell, QWidg
     // As designed: the empty container and a small image viewer; the PDF viewer hidden.
     m_pdfView->hide();
 
+    m_documents.setChanged([this] { draw(); });
+
     // Pictures are decoded at most at the size of the screen they are shown on.
     const QScreen *screen = area->screen();
     m_documents.setImageBound(screen ? screen->size() * screen->devicePixelRatio() : QSize(4096, 4096));
@@ -46,6 +48,7 @@ ViewerPanel::ViewerPanel(content::DocumentViewer &documents, Shell &shell, QWidg
 
 ViewerPanel::~ViewerPanel()
 {
+    m_documents.setChanged(nullptr);
     m_pdfView->setDocument(nullptr);
 }
 

@@ -1,0 +1,309 @@
+// Office documents shown as pages: converted in the background by LibreOffice, cached by
+// stored file, never late over what the user went on to, and an icon whenever no pages
+// can be had (no converter, a converter that hangs); their text found by the search.
+
+#include "content/documentviewer.h"
+#include "content/container.h"
+#include "content/filestore.h"
+#include "content/viewfolder.h"
+#include "content/search.h"
+#include "fixturefiles.h"
+#include "fulltext/indexing.h"
+#include "fulltext/officeconversion.h"
+#include "store/clientdataset.h"
+#include "store/query.h"
+#include "storedvalues.h"
+#include "testmain.h"
+#include "ui/containerview.h"
+#include "ui/viewerpanel.h"
+#include "windowfixture.h"
+
+#include <QPdfDocument>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <zip.h>
+
+using Kind = content::ObjectPreview::Kind;
+
+namespace {
+
+QByteArray zipOf(const std::vector<std::pair<const char *, QByteArray>> &parts)
+{
+    QTemporaryDir dir;
+    const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("doc.zip")));
+    int error = 0;
+    zip_t *archive = zip_open(path.constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    for (const auto &[name, bytes] : parts)
+        zip_file_add(archive, name, zip_source_buffer(archive, bytes.constData(), zip_uint64_t(bytes.size()), 0),
+                     ZIP_FL_ENC_UTF_8);
+    zip_close(archive);
+    return fixtures::readBytes(QString::fromLocal8Bit(path));
+}
+
+const QByteArray Xml = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>";
+const QByteArray Rels = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+const QByteArray Types = "application/vnd.openxmlformats-officedocument.";
+
+QByteArray docx(const QString &text)
+{
+    return zipOf({
+        {"[Content_Types].xml",
+         Xml + "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+               "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+               "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+               "<Override PartName=\"/word/document.xml\" ContentType=\"" + Types
+             + "wordprocessingml.document.main+xml\"/></Types>"},
+        {"_rels/.rels", Xml + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                              "<Relationship Id=\"rId1\" Type=\"" + Rels
+                            + "/officeDocument\" Target=\"word/document.xml\"/></Relationships>"},
+        {"word/document.xml",
+         Xml + "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body><w:p><w:r><w:t>"
+             + text.toUtf8() + "</w:t></w:r></w:p></w:body></w:document>"},
+    });
+}
+
+QByteArray xlsx(const QString &text)
+{
+    return zipOf({
+        {"[Content_Types].xml",
+         Xml + "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+               "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+               "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+               "<Override PartName=\"/xl/workbook.xml\" ContentType=\"" + Types
+             + "spreadsheetml.sheet.main+xml\"/>"
+               "<Override PartName=\"/xl/worksheets/sheet1.xml\" ContentType=\"" + Types
+             + "spreadsheetml.worksheet+xml\"/></Types>"},
+        {"_rels/.rels", Xml + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                              "<Relationship Id=\"rId1\" Type=\"" + Rels
+                            + "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
+        {"xl/workbook.xml", Xml + "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                                  "xmlns:r=\"" + Rels
+                                + "\"><sheets><sheet name=\"表一\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+        {"xl/_rels/workbook.xml.rels",
+         Xml + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+               "<Relationship Id=\"rId1\" Type=\"" + Rels
+             + "/worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>"},
+        {"xl/worksheets/sheet1.xml",
+         Xml + "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData><row r=\"1\">"
+               "<c r=\"A1\" t=\"inlineStr\"><is><t>" + text.toUtf8() + "</t></is></c></row></sheetData></worksheet>"},
+    });
+}
+
+// A window whose items 1 to 3 hold stored files.
+struct Fixture : WindowFixture
+{
+    Fixture()
+    {
+        insertItems(temp, {QStringLiteral("1|0|1|0|合同"), QStringLiteral("2|0|1|1|预算"), QStringLiteral("3|0|1|2|说明")});
+    }
+    // Shows an item as a user's click does, from another one.
+    void open(qint64 key)
+    {
+        select(key == 2 ? 3 : 2);
+        select(key);
+    }
+    void store(qint64 key, const QString &ext, const QByteArray &bytes)
+    {
+        const QString path = files.filePath(QStringLiteral("file%1.%2").arg(key).arg(ext));
+        fixtures::writeBytes(path, bytes);
+        temp.exec(QStringLiteral("update Document set Ext='%1' where KindCode=%2").arg(ext).arg(key));
+        // As a save stores a document of the other kind: the file and its object.
+        content::Container object(view);
+        object.createFromFile(path, key, -1);
+        const std::unique_ptr<QIODevice> saved = object.saveToStream();
+        content::storeContent(temp.db(), key, path, saved.get(), -1);
+        temp.db().commitRetaining();
+    }
+    const content::ObjectPreview &preview() const { return window->viewer().documents().object().preview(); }
+    QPdfDocument *pages() const { return window->viewer().documents().object().pdf(); }
+    QString firstPageText() const { return pages()->getAllText(0).text(); }
+    QTemporaryDir files;
+    content::ViewFolder view;
+};
+
+// PATH for the test's own converter, or for none; put back afterwards.
+struct Path
+{
+    QByteArray saved = qgetenv("PATH");
+    explicit Path(const QString &folder) { qputenv("PATH", QFile::encodeName(folder)); }
+    ~Path() { qputenv("PATH", saved); }
+};
+
+bool officeInstalled()
+{
+    return !fulltext::officeProgram().isEmpty();
+}
+
+}
+
+class TestOfficePreview : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanup();
+    void documentsShowAsPages_data();
+    void documentsShowAsPages();
+    void switchingDuringAConversion();
+    void hangingConverterIsKilled();
+    void withoutConverterTheIconStays();
+    void cacheKeepsItsBound();
+    void oldWordFormatIsFoundByItsText();
+
+private:
+    QTemporaryDir m_cache;
+};
+
+void TestOfficePreview::initTestCase()
+{
+    // The cache of this run only.
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(m_cache.path()));
+}
+
+void TestOfficePreview::cleanup()
+{
+    fulltext::setOfficeTimeLimitMs(60000);
+}
+
+void TestOfficePreview::documentsShowAsPages_data()
+{
+    QTest::addColumn<QString>("ext");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("docx") << "docx" << docx(QStringLiteral("合同条款第一页"));
+    QTest::newRow("xlsx") << "xlsx" << xlsx(QStringLiteral("预算表格"));
+}
+
+// Shown at once as being made, then as pages with the document's words; the second
+// time from the cache, at once.
+void TestOfficePreview::documentsShowAsPages()
+{
+    if (!officeInstalled())
+        QSKIP("LibreOffice is not installed: scripts/test installs it");
+    QFETCH(QString, ext);
+    QFETCH(QByteArray, bytes);
+    Fixture f;
+    f.store(1, ext, bytes);
+    f.store(3, QStringLiteral("txt"), QByteArray("plain"));
+    f.show();
+    f.open(1);
+    QCOMPARE(f.preview().kind, Kind::Converting);
+    QCOMPARE(f.window->viewer().containerView()->summaryText(), QStringLiteral("正在生成预览…"));
+    QTRY_COMPARE_WITH_TIMEOUT(f.preview().kind, Kind::Pdf, 90000);
+    QVERIFY(f.pages()->pageCount() >= 1);
+    const QString words = ext == QLatin1String("docx") ? QStringLiteral("合同条款") : QStringLiteral("预算表格");
+    QVERIFY2(f.firstPageText().contains(words), qPrintable(f.firstPageText()));
+
+    f.select(3);
+    QCOMPARE(f.preview().kind, Kind::Text);
+    f.select(1);
+    QCOMPARE(f.preview().kind, Kind::Pdf);
+    QVERIFY(f.firstPageText().contains(words));
+}
+
+// The user goes on while a conversion runs: the next item shows at once, and the late
+// result does not replace it (it waits in the cache for the next visit).
+void TestOfficePreview::switchingDuringAConversion()
+{
+    if (!officeInstalled())
+        QSKIP("LibreOffice is not installed: scripts/test installs it");
+    Fixture f;
+    f.store(1, QStringLiteral("docx"), docx(QStringLiteral("稍后才到的一页")));
+    f.store(3, QStringLiteral("txt"), QByteArray("plain"));
+    f.show();
+    f.open(1);
+    QCOMPARE(f.preview().kind, Kind::Converting);
+    f.select(3);
+    QCOMPARE(f.preview().kind, Kind::Text);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.window->viewer().documents().officePreviews().busy(), 90000);
+    QCOMPARE(f.preview().kind, Kind::Text);
+    QCOMPARE(f.window->viewer().containerView()->shownText(), QStringLiteral("plain"));
+    f.select(1);
+    QCOMPARE(f.preview().kind, Kind::Pdf);
+}
+
+// A converter that never ends is killed with what it started at the limit; the icon
+// stays and the item is not tried again in this run.
+void TestOfficePreview::hangingConverterIsKilled()
+{
+    QTemporaryDir bin;
+    const QString marker = bin.filePath(QStringLiteral("hanging-converter"));
+    const QString script = bin.filePath(QStringLiteral("soffice"));
+    fixtures::writeBytes(script, "#!/bin/sh\nexec -a " + QFile::encodeName(marker) + " sleep 600\n");
+    QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const Path path(bin.path() + QStringLiteral(":/usr/bin:/bin"));
+    fulltext::setOfficeTimeLimitMs(1000);
+    Fixture f;
+    f.store(1, QStringLiteral("docx"), docx(QStringLiteral("挂起")));
+    f.show();
+    f.open(1);
+    QCOMPARE(f.preview().kind, Kind::Converting);
+    QTRY_COMPARE_WITH_TIMEOUT(f.preview().kind, Kind::Summary, 20000);
+    QCOMPARE(QProcess::execute(QStringLiteral("pgrep"), {QStringLiteral("-f"), marker}), 1);
+    f.select(2);
+    f.select(1);
+    QCOMPARE(f.preview().kind, Kind::Summary);
+}
+
+void TestOfficePreview::withoutConverterTheIconStays()
+{
+    QTemporaryDir empty;
+    const Path path(empty.path());
+    Fixture f;
+    f.store(1, QStringLiteral("docx"), docx(QStringLiteral("没有转换程序")));
+    f.show();
+    f.open(1);
+    QCOMPARE(f.preview().kind, Kind::Summary);
+    QVERIFY(!f.window->viewer().documents().officePreviews().busy());
+    QVERIFY(!f.window->viewer().containerView()->summaryText().contains(QStringLiteral("正在生成预览")));
+}
+
+// Past its bound the cache lets go of the least recently shown files first; a file shown
+// again is kept.
+void TestOfficePreview::cacheKeepsItsBound()
+{
+    store::Database db;
+    content::OfficePreviews previews(db);
+    const QString folder = previews.cacheFolder();
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    const QDateTime now = QDateTime::currentDateTime();
+    QStringList names;
+    for (int i = 0; i < 4; ++i) {
+        const QString name = folder + QStringLiteral("/entry%1.pdf").arg(i);
+        fixtures::writeBytes(name, QByteArray(1000, 'x'));
+        QFile file(name);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(now.addSecs(-100 + i), QFileDevice::FileModificationTime));
+        names << QFileInfo(name).fileName();
+    }
+    previews.setCacheBytes(2500);
+    previews.trim();
+    QCOMPARE(QDir(folder).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name),
+             (QStringList{names[2], names[3]}));
+}
+
+// A Word 97 document, read through the converter, is found by a word inside it.
+void TestOfficePreview::oldWordFormatIsFoundByItsText()
+{
+    if (!officeInstalled())
+        QSKIP("LibreOffice is not installed: scripts/test installs it");
+    QTemporaryDir work;
+    fixtures::writeBytes(work.filePath(QStringLiteral("made.docx")), docx(QStringLiteral("年度采购计划")));
+    const std::optional<QString> doc =
+        fulltext::convertOffice(work.filePath(QStringLiteral("made.docx")), work.path(), QStringLiteral("doc"),
+                                work.filePath(QStringLiteral("profile")));
+    QVERIFY(doc);
+    Fixture f;
+    f.store(2, QStringLiteral("doc"), fixtures::readBytes(*doc));
+    fulltext::Indexing indexing(f.temp.db(), fulltext::Indexing::defaultExtractProgram());
+    QCOMPARE(indexing.run({}), 1);
+    f.show();
+    content::Search search(f.window->workspace());
+    QVERIFY(search.next(content::Search::Mode::Content, QStringLiteral("采购")));
+    QCOMPARE(f.window->workspace().currentKey(), 2);
+}
+
+HUIJIAN_TEST_MAIN(TestOfficePreview)
+#include "tst_officepreview.moc"
