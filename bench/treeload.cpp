@@ -10,6 +10,7 @@
 #include "store/statements.h"
 #include "ui/application.h"
 #include "ui/desktopshell.h"
+#include "ui/documenttreemodel.h"
 #include "ui/tfrmmain.h"
 #include "users/currentuser.h"
 
@@ -17,9 +18,12 @@
 #include <firebird/Interface.h>
 #include <ibase.h>
 
+#include <QDir>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QTreeView>
 
+#include <functional>
 #include <vector>
 
 namespace {
@@ -95,12 +99,15 @@ int main(int argc, char **argv)
     DesktopShell shell;
     app.setPrompts(&prompts);
     users::CurrentUser user{QStringLiteral("admin"), QStringLiteral("管理员"), true};
-    double load = 1e9;
-    double perItem = 0;
-    for (int i = 0; i < 3; ++i) {
+    // What the window remembers between starts stays in this run's folder.
+    const QString config = dir.filePath(QStringLiteral("config"));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
+    // Opens the window over the tree and returns the time to its first paint; `before`
+    // and `after` run on the window before and after the time is taken.
+    auto openWindow = [&](const std::function<void(TfrmMain &)> &after, double *perItem) {
         store::Database db;
         db.open(path);
-        const qint64 heapBefore = bench::heapInUse();
+        double elapsed = 0;
         {
             TfrmMain window(db, prompts, shell, user);
             const qint64 heapWindow = bench::heapInUse();
@@ -108,18 +115,50 @@ int main(int argc, char **argv)
             timer.start();
             window.show();
             QApplication::processEvents();
-            load = std::min(load, bench::seconds(timer));
+            elapsed = bench::seconds(timer);
             if (window.workspace().index().size() != bench::TreeItems)
                 qFatal("the window loaded %d items", window.workspace().index().size());
-            perItem = double(bench::heapInUse() - heapWindow) / bench::TreeItems;
+            if (perItem)
+                *perItem = double(bench::heapInUse() - heapWindow) / bench::TreeItems;
+            if (after)
+                after(window);
         }
-        Q_UNUSED(heapBefore);
         db.close();
+        return elapsed;
+    };
+    double load = 1e9;
+    double perItem = 0;
+    for (int i = 0; i < 3; ++i) {
+        QDir(config).removeRecursively();
+        load = std::min(load, openWindow({}, &perItem));
     }
+    // A user who left 200 folders open and an item deep down selected.
+    openWindow([](TfrmMain &window) {
+        auto *view = window.findChild<QTreeView *>(QStringLiteral("TreeView"));
+        auto *model = static_cast<DocumentTreeModel *>(view->model());
+        const tree::Node *root = window.workspace().tree().root();
+        tree::Node *deepest = nullptr;
+        for (int row = 0; row < root->childCount() && row < 100; ++row) {
+            tree::Node *top = root->child(row);
+            view->expand(model->indexOf(top));
+            if (top->hasChildren()) {
+                view->expand(model->indexOf(top->child(0)));
+                deepest = top->child(0);
+            }
+        }
+        if (deepest)
+            window.workspace().select(deepest);
+    }, nullptr);
+    double remembered = 1e9;
+    for (int i = 0; i < 3; ++i)
+        remembered = std::min(remembered, openWindow({}, nullptr));
 
     bench::figure(QStringLiteral("bare fetch"), fetch, QStringLiteral("s"));
     bench::figure(QStringLiteral("window load"), load, QStringLiteral("s"));
     bench::figure(QStringLiteral("load / bare fetch"), load / fetch, QStringLiteral("x"));
     bench::figure(QStringLiteral("memory per item"), perItem, QStringLiteral("bytes"));
+    bench::figure(QStringLiteral("window load with 200 folders open and a selection remembered"), remembered,
+                  QStringLiteral("s"));
+    bench::figure(QStringLiteral("remembered / fresh"), remembered / load, QStringLiteral("x"));
     return 0;
 }

@@ -4,6 +4,10 @@
 #include <QDrag>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QToolTip>
 #include <QUrl>
 
 DocumentTreeView::DocumentTreeView(QWidget *parent)
@@ -13,6 +17,7 @@ DocumentTreeView::DocumentTreeView(QWidget *parent)
     setDragEnabled(false);
     setAcceptDrops(true);
     setDropIndicatorShown(true);
+    setAutoScroll(true);
 }
 
 const char *DocumentTreeView::mimeType()
@@ -102,16 +107,119 @@ void DocumentTreeView::dragEnterEvent(QDragEnterEvent *event)
         event->ignore();
 }
 
+// The item under the pointer is highlighted when it may take the drop; near the top or
+// bottom edge the tree scrolls.
 void DocumentTreeView::dragMoveEvent(QDragMoveEvent *event)
 {
-    if (fromThisTree(event) || !droppedFiles(event).isEmpty())
+    const QPoint position = event->position().toPoint();
+    const int margin = autoScrollMargin();
+    if (position.y() < margin || position.y() > viewport()->height() - margin)
+        startAutoScroll();
+    const QModelIndex target = indexAt(position);
+    const bool node = fromThisTree(event);
+    if ((node && (!acceptsNode || acceptsNode(target))) || (!node && !droppedFiles(event).isEmpty())) {
+        setDropTarget(target);
         event->acceptProposedAction();
-    else
+    } else {
+        setDropTarget({});
         event->ignore();
+    }
+}
+
+void DocumentTreeView::dragLeaveEvent(QDragLeaveEvent *event)
+{
+    setDropTarget({});
+    QTreeView::dragLeaveEvent(event);
+}
+
+void DocumentTreeView::setDropTarget(const QModelIndex &target)
+{
+    if (QModelIndex(m_dropTarget) == target)
+        return;
+    m_dropTarget = target;
+    viewport()->update();
+}
+
+void DocumentTreeView::drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    if (m_dropTarget.isValid() && index == QModelIndex(m_dropTarget)) {
+        QStyleOptionViewItem highlighted = option;
+        highlighted.state |= QStyle::State_Selected;
+        QTreeView::drawRow(painter, highlighted, index);
+        return;
+    }
+    QTreeView::drawRow(painter, option, index);
+}
+
+void DocumentTreeView::keyPressEvent(QKeyEvent *event)
+{
+    const bool menu = event->key() == Qt::Key_Menu
+                      || (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier);
+    if (menu && menuAsked) {
+        const QRect cell = visualRect(currentIndex());
+        menuAsked(cell.isValid() ? cell.center() : QPoint(0, 0));
+        event->accept();
+        return;
+    }
+    if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier && deletePressed) {
+        deletePressed();
+        event->accept();
+        return;
+    }
+    QTreeView::keyPressEvent(event);
+}
+
+// Insert and Ctrl+Insert are the window's keys (add an item, add a child), not the
+// view's: the view would keep them for itself (Ctrl+Insert copies).
+bool DocumentTreeView::event(QEvent *event)
+{
+    if (event->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Insert) {
+        event->ignore();
+        return true;
+    }
+    return QTreeView::event(event);
+}
+
+QString DocumentTreeView::toolTipAt(const QPoint &position) const
+{
+    const QModelIndex index = indexAt(position);
+    if (!index.isValid() || !toolTipFor)
+        return {};
+    const QRect cell = visualRect(index);
+    const int textWidth = fontMetrics().horizontalAdvance(index.data(Qt::DisplayRole).toString());
+    const int needed = cell.left() + iconSize().width() + textWidth + 12;
+    return needed > viewport()->width() ? toolTipFor(index) : QString();
+}
+
+// A title cut by the view's width shows whole in a tooltip.
+bool DocumentTreeView::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        const QString tip = toolTipAt(help->pos());
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), tip, viewport(), visualRect(indexAt(help->pos())));
+        return true;
+    }
+    return QTreeView::viewportEvent(event);
+}
+
+void DocumentTreeView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    const QPoint position = event->position().toPoint();
+    if (event->button() == Qt::LeftButton && onItem(position) && itemDoubleClicked) {
+        itemDoubleClicked(indexAt(position));
+        event->accept();
+        return;
+    }
+    QTreeView::mouseDoubleClickEvent(event);
 }
 
 void DocumentTreeView::dropEvent(QDropEvent *event)
 {
+    setDropTarget({});
     const QStringList files = droppedFiles(event);
     if (!files.isEmpty()) {
         // The files are read, not moved: the desktop keeps them.

@@ -18,6 +18,14 @@ constexpr int ActionIconSize = 24;
 QAction *entryFor(QAction *action, const QString &caption, QObject *owner, const QIcon &icon = {})
 {
     auto *entry = new QAction(icon.isNull() ? action->icon() : icon, caption, owner);
+    // A menu shows the action's key beside the caption; the entry's own key counts only
+    // inside its menu, so the key belongs to the action everywhere else.
+    const QKeySequence key = action->shortcut().isEmpty() ? QKeySequence(action->property("shownKey").toString())
+                                                           : action->shortcut();
+    if (qobject_cast<QMenu *>(owner) && !key.isEmpty()) {
+        entry->setShortcut(key);
+        entry->setShortcutContext(Qt::WidgetShortcut);
+    }
     entry->setObjectName(action->objectName() + QStringLiteral("Entry"));
     entry->setToolTip(action->toolTip());
     entry->setStatusTip(action->statusTip());
@@ -61,9 +69,26 @@ MainActions::MainActions(QMainWindow *window)
     ActImportDirectory = create("ActImportDirectory", QStringLiteral("导入目录"), QStringLiteral("actions/document-open"), true);
     ActRole = create("ActRole", QStringLiteral("权限"), QStringLiteral("emblems/emblem-readonly"), true);
 
+    setShortcuts(window);
     createMenuBar(window);
     createToolBar(window);
     createPopupMenu(window);
+}
+
+// The keys of a desktop program, on the actions themselves: a disabled or hidden action
+// takes no key, and a modal window takes the keys while it is open.
+void MainActions::setShortcuts(QMainWindow *window)
+{
+    ActPost->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    ActCancel->setShortcut(QKeySequence(Qt::Key_Escape));
+    ActEdit->setShortcut(QKeySequence(Qt::Key_F2));
+    ActAdd->setShortcut(QKeySequence(Qt::Key_Insert));
+    ActAdd2->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Insert));
+    ActUp->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Up));
+    ActDown->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Down));
+    // Delete is the tree's own key (in a text box it deletes a character); the menu says it.
+    ActDel->setProperty("shownKey", QKeySequence(Qt::Key_Delete).toString());
+    window->addActions(all());
 }
 
 QAction *MainActions::create(const char *name, const QString &caption, const QString &icon, bool enabled)

@@ -57,6 +57,7 @@ public:
 
 private:
     QAction *create(const char *name, const QString &caption, const QString &icon, bool enabled);
+    void setShortcuts(QMainWindow *window);
     void createMenuBar(QMainWindow *window);
     void createToolBar(QMainWindow *window);
     void createPopupMenu(QMainWindow *window);

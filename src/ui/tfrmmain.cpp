@@ -103,6 +103,11 @@ TfrmMain::TfrmMain(store::Database &db, Prompts &prompts, Shell &shell, users::C
     m_workspace.saveOnLeave = [this] { m_attaching.save(); };
     setConnectionLostHandler([this](const QString &text) { connectionLost(text); });
     connectActions();
+    connectDeskHabits();
+    setMinimumSize(640, 480);
+    // The search keeps its height when the window is small; the others give way.
+    m_ui->GroupBox1->setSizePolicy(m_ui->GroupBox1->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+
 
     // Key preview and the window-wide wheel: see every event meant for this window.
     qApp->installEventFilter(this);
@@ -110,6 +115,9 @@ TfrmMain::TfrmMain(store::Database &db, Prompts &prompts, Shell &shell, users::C
 
 TfrmMain::~TfrmMain()
 {
+    // Also when the program ends without the window being closed (a signal, a test).
+    if (isVisible())
+        rememberDesk();
     setConnectionLostHandler(nullptr);
     // The editors go after the window's own members: they must not call back into them.
     m_binder->refused = nullptr;
@@ -254,8 +262,19 @@ void TfrmMain::FormShow()
     m_workspace.search().text.clear();
     m_workspace.dropAttachedFile();
     applyRights();
+    // Shown, the search's controls know their sizes: the group never gets less.
+    m_ui->GroupBox1->setMinimumHeight(
+        qMax(m_ui->GroupBox1->minimumHeight(), m_ui->GroupBox1->layout()->totalMinimumSize().height()));
     loadTree();
+    restoreDesk();
     startIndexing();
+}
+
+// The window as the user leaves it is remembered for the next start.
+void TfrmMain::closeEvent(QCloseEvent *event)
+{
+    rememberDesk();
+    QMainWindow::closeEvent(event);
 }
 
 // The full-text index is kept by a thread of its own; its tables are made first on a
@@ -348,6 +367,8 @@ void TfrmMain::FormKeyUp()
 
 bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
 {
+    if (memoKey(watched, event))
+        return true;
     const QEvent::Type type = event->type();
     if (type != QEvent::Wheel && type != QEvent::KeyRelease)
         return false;

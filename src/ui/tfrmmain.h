@@ -63,6 +63,7 @@ public:
 protected:
     bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -82,6 +83,13 @@ private:
     void applyRights();
     void loadTree();
     void startIndexing();
+    void connectDeskHabits();
+    QString nodeToolTip(const tree::Node *node);
+    void selectTitleForEditing();
+    bool memoKey(QObject *watched, QEvent *event);
+    QString deskKey();
+    void restoreDesk();
+    void rememberDesk();
     void TreeViewChange(tree::Node *node);
     void TreeViewContextPopup(const QPoint &position);
     void DataSource1StateChange();

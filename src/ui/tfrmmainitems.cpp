@@ -12,6 +12,7 @@
 void TfrmMain::ActEditExecute()
 {
     m_editing.edit();
+    selectTitleForEditing();
 }
 
 void TfrmMain::ActPostExecute()

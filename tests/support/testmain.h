@@ -3,6 +3,8 @@
 #include "store/apperror.h"
 #include "ui/application.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 // Like QTEST_MAIN, with the program's own application object. Errors escaping a test
@@ -10,6 +12,9 @@
 #define HUIJIAN_TEST_MAIN(TestObject)                                                  \
     int main(int argc, char **argv)                                                    \
     {                                                                                  \
+        /* What the windows remember stays with this run. */                           \
+        QTemporaryDir config;                                                          \
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));                  \
         Application app(argc, argv);                                                   \
         app.setAttribute(Qt::AA_Use96Dpi, true);                                       \
         TestObject tc;                                                                 \
