@@ -81,7 +81,9 @@ bool ObjectDocument::showPdfFile(const QString &path)
 void ObjectDocument::showOffice(const BlobFile &blob, const QString &ext)
 {
     const qint64 kindCode = blob.kindCode();
-    const qint64 blobId = blob.fileContentId();
+    // The blob's id with its size: the engine may give a later blob the id of one long
+    // gone, and the cache outlives both.
+    const qint64 blobId = blob.fileContentId() ^ qint64(quint64(blob.fileContentSize()) * 0x9E3779B97F4A7C15ULL);
     const QString cached = m_office->cached(kindCode, blobId);
     if (!cached.isEmpty() && showPdfFile(cached)) {
         m_officeShown = {kindCode, blobId};

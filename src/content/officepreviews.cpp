@@ -14,6 +14,9 @@
 
 #include <algorithm>
 
+#include <cerrno>
+#include <csignal>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -23,10 +26,13 @@ OfficePreviews::OfficePreviews(const store::Database &db)
     : m_db(db)
     , m_cache(fulltext::officeCacheFolder() + QStringLiteral("/previews"))
     , m_work(fulltext::officeCacheFolder() + QStringLiteral("/work-%1").arg(QCoreApplication::applicationPid()))
-    , m_profile(fulltext::officeCacheFolder() + QStringLiteral("/profile-view"))
+    // A profile of this process's own: a converter started on a profile in use by
+    // another program's converter would hand its work over and make nothing.
+    , m_profile(fulltext::officeCacheFolder() + QStringLiteral("/profile-view-%1").arg(QCoreApplication::applicationPid()))
     , m_context(std::make_unique<QObject>())
     , m_limit(std::make_unique<QTimer>())
 {
+    sweepLeftovers();
     QDir().mkpath(m_cache);
     QDir().mkpath(m_work);
     m_limit->setSingleShot(true);
@@ -43,6 +49,18 @@ OfficePreviews::~OfficePreviews()
         fulltext::killOfficeProcess(*m_process);
     }
     QDir(m_work).removeRecursively();
+    QDir(m_profile).removeRecursively();
+}
+
+// Work folders and profiles of programs that ended without removing them.
+void OfficePreviews::sweepLeftovers()
+{
+    const QDir folder(fulltext::officeCacheFolder());
+    for (const QString &name : folder.entryList({QStringLiteral("work-*"), QStringLiteral("profile-view-*")}, QDir::Dirs)) {
+        const qint64 pid = name.section(QLatin1Char('-'), -1).toLongLong();
+        if (pid > 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+            QDir(folder.filePath(name)).removeRecursively();
+    }
 }
 
 bool OfficePreviews::available()

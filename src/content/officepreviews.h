@@ -69,6 +69,7 @@ private:
     };
 
     QString cachePath(qint64 kindCode, qint64 blobId) const;
+    static void sweepLeftovers();
     void start(Request request, bool restarted = false);
     void finished(int exitCode, bool normalExit);
 

@@ -45,7 +45,7 @@ void BackgroundIndexer::run(const QString &databaseName)
         try {
             if (!db.isOpen())
                 db.open(databaseName);
-            Indexing indexing(db, Indexing::defaultExtractProgram(), &m_stop);
+            Indexing indexing(db, Indexing::defaultExtractProgram(), &m_stop, &m_skipped);
             int last = -1;
             indexing.run([this, &last](int done, int total) {
                 // Told to the window only when there is work, and then for each file.

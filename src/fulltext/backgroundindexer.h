@@ -6,6 +6,8 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <set>
+#include <utility>
 #include <thread>
 
 namespace fulltext {
@@ -37,6 +39,7 @@ private:
     std::condition_variable m_wake;
     bool m_woken = false;
     std::atomic<bool> m_stop{false};
+    std::set<std::pair<qint64, qint64>> m_skipped; // files this workstation cannot read; the thread's own
     std::thread m_thread;
 };
 

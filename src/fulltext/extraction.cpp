@@ -6,7 +6,9 @@
 #include <QBuffer>
 #include <QFile>
 #include <QPdfDocument>
-#include <QTemporaryDir>
+#include <QDir>
+#include <QFileInfo>
+#include <QLockFile>
 #include <QXmlStreamReader>
 
 #include <zip.h>
@@ -172,11 +174,18 @@ bool acceptsOffice(const QString &ext, const QByteArray &)
 
 std::optional<QString> extractOffice(const QString &path)
 {
-    QTemporaryDir out;
-    if (!out.isValid())
-        return std::nullopt;
-    const std::optional<QString> pdf =
-        convertOffice(path, out.path(), QStringLiteral("pdf"), officeCacheFolder() + QStringLiteral("/profile-index"));
+    // Beside the file, in the folder its reader removes whatever becomes of this process.
+    const QString out = QFileInfo(path).absolutePath() + QStringLiteral("/converted");
+    QDir().mkpath(out);
+    // One profile for every reader of this user, one conversion at a time: a second
+    // converter on a profile in use would hand its work to the first and make nothing.
+    const QString profile = officeCacheFolder() + QStringLiteral("/profile-index");
+    QLockFile lock(profile + QStringLiteral(".lock"));
+    lock.setStaleLockTime(0);
+    if (!lock.tryLock(officeTimeLimitMs()))
+        throw ReaderBusy();
+    const std::optional<QString> pdf = convertOffice(path, out, QStringLiteral("pdf"), profile);
+    lock.unlock();
     if (!pdf)
         return std::nullopt;
     return extractPdf(*pdf);

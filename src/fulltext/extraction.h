@@ -29,6 +29,14 @@ struct Extractor
     bool risky;
 };
 
+// Thrown by a reader that cannot start now (another holds what it needs): the file is
+// read later, not recorded as having no text.
+struct ReaderBusy
+{
+};
+// The child's exit code for it.
+constexpr int ReaderBusyExitCode = 4;
+
 // The readers in the order they are asked; the first that accepts a file reads it.
 const std::vector<Extractor> &extractors();
 const Extractor *extractorFor(const QString &ext, const QByteArray &head);

@@ -1,7 +1,7 @@
 // Reads the text of one file for the program's full-text index, in a process of its own
 // so that a damaged or hostile file can only end this process. Arguments: the reader's
 // name and the file. Writes the text as UTF-8 to standard output; exits 0 with text, 3
-// without.
+// without, 4 when it cannot read now (the file is read later).
 
 #include "fulltext/extraction.h"
 
@@ -17,7 +17,12 @@ int main(int argc, char **argv)
     const fulltext::Extractor *extractor = fulltext::extractorNamed(QString::fromLocal8Bit(argv[1]));
     if (!extractor)
         return 2;
-    const std::optional<QString> text = extractor->extract(QString::fromLocal8Bit(argv[2]));
+    std::optional<QString> text;
+    try {
+        text = extractor->extract(QString::fromLocal8Bit(argv[2]));
+    } catch (const fulltext::ReaderBusy &) {
+        return fulltext::ReaderBusyExitCode;
+    }
     if (!text)
         return 3;
     const QByteArray bytes = text->toUtf8();

@@ -1,8 +1,10 @@
 #include "fulltext/indexing.h"
 
 #include "fulltext/extraction.h"
+#include "fulltext/officeconversion.h"
 #include "fulltext/textindex.h"
 #include "store/database.h"
+#include "store/databaseerror.h"
 #include "store/query.h"
 
 #include <QCoreApplication>
@@ -14,13 +16,25 @@
 #include <QTemporaryDir>
 
 #include <map>
+#include <memory>
+
+#include <csignal>
+
+#include <sys/prctl.h>
+#include <unistd.h>
 
 namespace fulltext {
 
 namespace {
 
 // How long a child may read one file: longer than a conversion may take in it.
-constexpr int ExtractLimitMs = 90000;
+constexpr int ExtractLimitMs = 150000; // a wait for the converter and a conversion
+
+// A file this workstation cannot read now; another may, or this one later.
+struct NotHere : std::runtime_error
+{
+    using std::runtime_error::runtime_error;
+};
 
 struct Pending
 {
@@ -31,10 +45,12 @@ struct Pending
 
 }
 
-Indexing::Indexing(store::Database &db, QString extractProgram, const std::atomic<bool> *stop)
+Indexing::Indexing(store::Database &db, QString extractProgram, const std::atomic<bool> *stop,
+                   std::set<std::pair<qint64, qint64>> *skipped)
     : m_db(db)
     , m_extractProgram(std::move(extractProgram))
     , m_stop(stop)
+    , m_skipped(skipped)
 {
 }
 
@@ -58,18 +74,14 @@ int Indexing::run(const Progress &progress)
     while (scan.next()) {
         const qint64 blobId = scan.blobId(QStringLiteral("FILECONTENT"));
         const store::Value kept = scan.value(3);
+        const qint64 key = store::toInt(scan.value(0));
+        if (m_skipped && m_skipped->count({key, blobId}))
+            continue;
         if (blobId != 0 && (store::isNull(kept) || store::toInt(kept) != blobId))
             pending.push_back({store::toInt(scan.value(0)), blobId, store::trimmed(store::toText(scan.value(2))).toLower()});
     }
     scan.close();
-    store::Query stale(m_db);
-    stale.setSql(QStringLiteral("delete from FT_TERM where KindCode in (select T.KindCode from FT_TEXT T where not exists "
-                                "(select 1 from BlobFile B where B.KindCode=T.KindCode and B.FileContent is not null))"));
-    stale.execute();
-    stale.setSql(QStringLiteral("delete from FT_TEXT T where not exists "
-                                "(select 1 from BlobFile B where B.KindCode=T.KindCode and B.FileContent is not null)"));
-    stale.execute();
-    m_db.commitRetaining();
+    forgetRemovedFiles();
 
     const int total = int(pending.size());
     int done = 0;
@@ -82,8 +94,19 @@ int Indexing::run(const Progress &progress)
                 return done;
             keepText(m_db, file.key, file.blobId, text);
             m_db.commitRetaining();
-        } catch (const std::exception &) {
+        } catch (const NotHere &) {
+            // This workstation cannot read it (no converter, no reader program): left for
+            // one that can, and not tried again in this run.
+            m_db.rollbackRetaining();
+            if (m_skipped)
+                m_skipped->insert({file.key, file.blobId});
+        } catch (const store::DatabaseError &error) {
+            m_db.rollbackRetaining();
+            if (error.cause() == store::DatabaseError::Cause::ConnectionLost)
+                throw;
             // The row is busy or gone: the next pass sees it again.
+        } catch (const std::exception &) {
+            // No room for a temporary copy, say: the next pass tries again.
             m_db.rollbackRetaining();
         }
         ++done;
@@ -91,6 +114,30 @@ int Indexing::run(const Progress &progress)
     if (progress)
         progress(total, total);
     return done;
+}
+
+// Texts of files no longer stored go, each by its item's key (an indexed look-up); a
+// row another workstation removes at the same time is left to it.
+void Indexing::forgetRemovedFiles()
+{
+    store::Query stale(m_db);
+    stale.setSql(QStringLiteral("select T.KindCode from FT_TEXT T where not exists "
+                                "(select 1 from BlobFile B where B.KindCode=T.KindCode and B.FileContent is not null)"));
+    stale.open();
+    std::vector<qint64> keys;
+    while (stale.next())
+        keys.push_back(store::toInt(stale.value(0)));
+    stale.close();
+    for (const qint64 key : keys) {
+        try {
+            forgetText(m_db, key);
+            m_db.commitRetaining();
+        } catch (const store::DatabaseError &error) {
+            m_db.rollbackRetaining();
+            if (error.cause() == store::DatabaseError::Cause::ConnectionLost)
+                throw;
+        }
+    }
 }
 
 // The text of an item's stored file as it is now; nothing when it has none. A file of
@@ -106,6 +153,20 @@ std::optional<QString> Indexing::textOf(qint64 key, const QString &ext)
     const qint64 size = query.blobSize(QStringLiteral("FILECONTENT"));
     if (size <= 0 || size > MaxFileBytes)
         return std::nullopt;
+    // Which reader takes it is told by its extension and first bytes; a file no reader
+    // takes is not copied at all.
+    QByteArray head;
+    {
+        const std::unique_ptr<QIODevice> device = query.openBlob(QStringLiteral("FILECONTENT"));
+        if (device)
+            head = device->read(64 * 1024);
+    }
+    const Extractor *extractor = extractorFor(ext, head);
+    if (!extractor) {
+        if (isOfficeDocument(ext) && officeProgram().isEmpty())
+            throw NotHere("no Office converter on this workstation");
+        return std::nullopt;
+    }
     QTemporaryDir folder;
     if (!folder.isValid())
         throw std::runtime_error("no temporary folder");
@@ -117,16 +178,27 @@ std::optional<QString> Indexing::textOf(qint64 key, const QString &ext)
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly))
             throw std::runtime_error("no temporary file");
-        query.readBlob(QStringLiteral("FILECONTENT"), file);
+        // A reader in this process reads no further than its bound; a stop ends the copy.
+        const qint64 limit = extractor->risky ? size : MaxReadBytes;
+        qint64 copied = 0;
+        struct Enough
+        {
+        };
+        try {
+            query.readBlob(QStringLiteral("FILECONTENT"), [&](const char *data, unsigned length) {
+                if (aborted())
+                    throw NotHere("ending");
+                const qint64 take = std::min<qint64>(length, limit - copied);
+                if (file.write(data, take) != take)
+                    throw std::runtime_error("cannot write a temporary file");
+                copied += take;
+                if (copied >= limit)
+                    throw Enough();
+            });
+        } catch (const Enough &) {
+        }
     }
     query.close();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const Extractor *extractor = extractorFor(ext, file.read(64 * 1024));
-    file.close();
-    if (!extractor)
-        return std::nullopt;
     if (!extractor->risky)
         return extractor->extract(path);
 
@@ -135,27 +207,37 @@ std::optional<QString> Indexing::textOf(qint64 key, const QString &ext)
     child.setArguments({QString::fromLatin1(extractor->name), path});
     child.setStandardInputFile(QProcess::nullDevice());
     child.setStandardErrorFile(QProcess::nullDevice());
+    // In a group of its own (with the converter it may start), ended with this program.
+    child.setChildProcessModifier([] {
+        ::setpgid(0, 0);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    });
     child.start();
     if (!child.waitForStarted())
-        return std::nullopt;
+        throw NotHere("the reader program does not start");
     QByteArray out;
     QElapsedTimer spent;
     spent.start();
     while (child.state() != QProcess::NotRunning) {
-        if (aborted() || spent.elapsed() > ExtractLimitMs) {
-            child.kill();
-            child.waitForFinished();
+        if (aborted()) {
+            killOfficeProcess(child);
+            throw NotHere("ending");
+        }
+        // A file that holds its reader past the limit has no text to give.
+        if (spent.elapsed() > ExtractLimitMs) {
+            killOfficeProcess(child);
             return std::nullopt;
         }
         child.waitForReadyRead(200);
         out += child.readAllStandardOutput();
         if (out.size() > MaxTextBytes * 2) {
-            child.kill();
-            child.waitForFinished();
+            killOfficeProcess(child);
             return std::nullopt;
         }
     }
     out += child.readAllStandardOutput();
+    if (child.exitStatus() == QProcess::NormalExit && child.exitCode() == ReaderBusyExitCode)
+        throw std::runtime_error("the reader is busy");
     if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
         return std::nullopt;
     return QString::fromUtf8(out);

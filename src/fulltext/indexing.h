@@ -5,6 +5,8 @@
 #include <atomic>
 #include <functional>
 #include <optional>
+#include <set>
+#include <utility>
 
 namespace store {
 class Database;
@@ -26,7 +28,10 @@ public:
 
     // extractProgram: the child that reads risky formats (huijian-extract); stop, when
     // given, set from another thread ends the pass at once, a child at work killed.
-    Indexing(store::Database &db, QString extractProgram, const std::atomic<bool> *stop = nullptr);
+    // skipped, when given, collects the files (item, blob) this workstation cannot read
+    // (no converter here) so that later passes of this run leave them alone.
+    Indexing(store::Database &db, QString extractProgram, const std::atomic<bool> *stop = nullptr,
+             std::set<std::pair<qint64, qint64>> *skipped = nullptr);
 
     // Returns how many files it read.
     int run(const Progress &progress);
@@ -36,12 +41,14 @@ public:
 
 private:
     std::optional<QString> textOf(qint64 key, const QString &ext);
+    void forgetRemovedFiles();
 
     store::Database &m_db;
     QString m_extractProgram;
     bool aborted() const { return m_stop && *m_stop; }
 
     const std::atomic<bool> *m_stop;
+    std::set<std::pair<qint64, qint64>> *m_skipped;
 };
 
 }

@@ -283,8 +283,14 @@ void TfrmMain::startIndexing()
 {
     store::ensureIndexTables(m_workspace.db());
     m_indexer = std::make_unique<fulltext::BackgroundIndexer>(m_workspace.db().name());
+    static const QString working = QStringLiteral("正在建立全文索引");
     connect(m_indexer.get(), &fulltext::BackgroundIndexer::progress, this, [this](int done, int total) {
-        setStatusPanelText(1, done < total ? QStringLiteral("正在建立全文索引 %1/%2").arg(done).arg(total) : QString());
+        setStatusPanelText(1, done < total ? working + QStringLiteral(" %1/%2").arg(done).arg(total) : QString());
+    });
+    // A pass cut short (a lost connection) does not leave its count behind.
+    connect(m_indexer.get(), &fulltext::BackgroundIndexer::passEnded, this, [this] {
+        if (statusPanelText(1).startsWith(working))
+            setStatusPanelText(1, QString());
     });
 }
 

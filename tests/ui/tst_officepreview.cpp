@@ -284,7 +284,8 @@ void TestOfficePreview::cacheKeepsItsBound()
              (QStringList{names[2], names[3]}));
 }
 
-// A Word 97 document, read through the converter, is found by a word inside it.
+// A Word 97 document, read through the converter, is found by a word inside it; where
+// there is no converter it is not recorded as having no text.
 void TestOfficePreview::oldWordFormatIsFoundByItsText()
 {
     if (!officeInstalled())
@@ -297,6 +298,15 @@ void TestOfficePreview::oldWordFormatIsFoundByItsText()
     QVERIFY(doc);
     Fixture f;
     f.store(2, QStringLiteral("doc"), fixtures::readBytes(*doc));
+    {
+        // A workstation without the converter leaves the file to one that has it.
+        QTemporaryDir empty;
+        const Path path(empty.path());
+        fulltext::Indexing indexing(f.temp.db(), fulltext::Indexing::defaultExtractProgram());
+        indexing.run({});
+        QCOMPARE(storedValue(f.temp.db(), QStringLiteral("select State from FT_TEXT where KindCode=2")),
+                 QStringLiteral("<none>"));
+    }
     fulltext::Indexing indexing(f.temp.db(), fulltext::Indexing::defaultExtractProgram());
     QCOMPARE(indexing.run({}), 1);
     f.show();
