@@ -58,6 +58,7 @@ void ObjectDocument::close()
     m_officeShown = {0, 0};
     m_preview = {};
     m_pdf->close();
+    m_payloadFile.reset();
     m_device.reset();
     m_container.clear();
 }
@@ -158,40 +159,15 @@ void ObjectDocument::show(const Container &container)
         m_preview.kind = ObjectPreview::Kind::Unshowable;
         return;
     }
-    const QString path = container.payloadPath();
-    m_preview.path = path;
-    QString note;
-    switch (previewKind(path)) {
-    case PreviewKind::Image:
-        // A packed picture is bound like a stored one, in size and in memory.
-        m_preview.image = m_pager.load(path, m_bound);
-        if (!m_preview.image.isNull()) {
-            m_preview.kind = ObjectPreview::Kind::Image;
-            return;
-        }
-        note = m_pager.refusal();
-        break;
-    case PreviewKind::Text: {
-        const TextPreview preview = previewText(path);
-        m_preview.text = preview.cut ? preview.text + QStringLiteral("\n……（文件较长，这里只显示开头部分。）")
-                                     : preview.text;
-        m_preview.kind = ObjectPreview::Kind::Text;
+    // The packed file is shown as a stored one is, read from where it was extracted.
+    auto file = std::make_unique<QFile>(container.payloadPath());
+    if (!file->open(QIODevice::ReadOnly)) {
+        m_preview.kind = ObjectPreview::Kind::Unshowable;
         return;
     }
-    case PreviewKind::Pdf:
-        if (m_pdf->load(path) == QPdfDocument::Error::None) {
-            m_preview.kind = ObjectPreview::Kind::Pdf;
-            return;
-        }
-        break;
-    case PreviewKind::Summary:
-        break;
-    }
-    m_preview.kind = ObjectPreview::Kind::Summary;
-    m_preview.name = container.payloadName();
-    m_preview.type = QMimeDatabase().mimeTypeForFile(QFileInfo(path)).comment();
-    m_preview.size = sizeText(qint64(payload.size));
-    m_preview.text = note;
+    m_payloadFile = std::move(file);
+    showDevice(*m_payloadFile, container.payloadName());
+    m_preview.path = container.payloadPath();
 }
 
 }

@@ -4,6 +4,7 @@
 #include "content/documentbackend.h"
 #include "content/imagepages.h"
 
+#include <QFile>
 #include <QIODevice>
 #include <QImage>
 
@@ -76,6 +77,7 @@ private:
 
     ViewFolder &m_folder;
     std::unique_ptr<QIODevice> m_device;
+    std::unique_ptr<QFile> m_payloadFile; // a loaded object's packed file, while shown
     QString m_name;
     Container m_container;
     ImagePager m_pager;

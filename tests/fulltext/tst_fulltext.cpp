@@ -13,6 +13,7 @@
 #include "storedvalues.h"
 #include "tempdatabase.h"
 #include "testmain.h"
+#include "zipfiles.h"
 #include "tree/workspace.h"
 #include "ui/tfrmmain.h"
 #include "windowfixture.h"
@@ -23,30 +24,10 @@
 #include <QStatusBar>
 #include <QStringEncoder>
 
-#include <zip.h>
 
 using Mode = content::Search::Mode;
 
 namespace {
-
-// A zip file of named parts, as Office writes its documents.
-QByteArray zipOf(const std::vector<std::pair<const char *, QByteArray>> &parts)
-{
-    QTemporaryDir dir;
-    const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("doc.zip")));
-    int error = 0;
-    zip_t *archive = zip_open(path.constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    if (!archive)
-        qFatal("cannot make a zip");
-    for (const auto &[name, bytes] : parts) {
-        zip_source_t *source = zip_source_buffer(archive, bytes.constData(), zip_uint64_t(bytes.size()), 0);
-        if (!source || zip_file_add(archive, name, source, ZIP_FL_ENC_UTF_8) < 0)
-            qFatal("cannot add to a zip");
-    }
-    if (zip_close(archive) != 0)
-        qFatal("cannot write a zip");
-    return fixtures::readBytes(QString::fromLocal8Bit(path));
-}
 
 QByteArray docx(const QStringList &paragraphs)
 {

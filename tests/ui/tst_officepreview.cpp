@@ -14,6 +14,7 @@
 #include "store/query.h"
 #include "storedvalues.h"
 #include "testmain.h"
+#include "zipfiles.h"
 #include "ui/containerview.h"
 #include "ui/viewerpanel.h"
 #include "windowfixture.h"
@@ -22,24 +23,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <zip.h>
 
 using Kind = content::ObjectPreview::Kind;
 
 namespace {
-
-QByteArray zipOf(const std::vector<std::pair<const char *, QByteArray>> &parts)
-{
-    QTemporaryDir dir;
-    const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("doc.zip")));
-    int error = 0;
-    zip_t *archive = zip_open(path.constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    for (const auto &[name, bytes] : parts)
-        zip_file_add(archive, name, zip_source_buffer(archive, bytes.constData(), zip_uint64_t(bytes.size()), 0),
-                     ZIP_FL_ENC_UTF_8);
-    zip_close(archive);
-    return fixtures::readBytes(QString::fromLocal8Bit(path));
-}
 
 const QByteArray Xml = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>";
 const QByteArray Rels = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
