@@ -2,6 +2,7 @@
 
 #include "content/databasefile.h"
 #include "content/filebeside.h"
+#include "content/filestore.h"
 #include "content/filewriterthread.h"
 #include "store/apperror.h"
 #include "store/clientdataset.h"
@@ -75,18 +76,6 @@ QString Exporting::proposedName() const
                                        store::toText(items.valueOf(node->bookmark, items.ext))));
 }
 
-bool Exporting::hasStoredFile(const tree::Node *node)
-{
-    const store::ClientDataSet &items = m_ws.items();
-    store::Query &query = m_stored;
-    query.close();
-    query.bind(QStringLiteral("KindCode"), store::toInt(items.valueOf(node->bookmark, items.kindCode)));
-    query.open();
-    const bool stored = query.next() && query.blobSize(QStringLiteral("FILECONTENT")) > 0;
-    query.close();
-    return stored;
-}
-
 // The file is written beside its final name and takes that name only once complete:
 // a failure (a full disk) leaves whatever was there before as it was. `beforeWriting`
 // runs once it is known that there is a file to write.
@@ -126,7 +115,8 @@ bool Exporting::writeStoredFile(const tree::Node *node, const QString &path, con
 bool Exporting::selectedHasStoredFile()
 {
     const tree::Node *node = m_ws.selected();
-    return node && hasStoredFile(node);
+    const store::ClientDataSet &items = m_ws.items();
+    return node && storedFileSize(m_ws.db(), store::toInt(items.valueOf(node->bookmark, items.kindCode))) > 0;
 }
 
 void Exporting::refuseDatabaseTarget(const QString &path) const

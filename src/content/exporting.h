@@ -60,7 +60,6 @@ private:
     QString unusedPath(const QString &folder, const QString &name);
     // Writes an item's stored file; false when it has none.
     bool writeStoredFile(const tree::Node *node, const QString &path, const std::function<void()> &beforeWriting = {});
-    bool hasStoredFile(const tree::Node *node);
     void writeFileOf(const tree::Node *node, const QString &folder);
     void refuseDatabaseTarget(const QString &path) const;
 

@@ -89,4 +89,13 @@ void storeContent(store::Database &db, qint64 kindCode, const QString &attachedP
     fulltext::forgetText(db, kindCode);
 }
 
+qint64 storedFileSize(store::Database &db, qint64 kindCode)
+{
+    store::Query query(db);
+    query.setSql(QString::fromLatin1(store::sql::SelectFile));
+    query.bind(QStringLiteral("KindCode"), kindCode);
+    query.open();
+    return query.next() ? qMax<qint64>(0, query.blobSize(QStringLiteral("FILECONTENT"))) : 0;
+}
+
 }

@@ -17,4 +17,7 @@ namespace content {
 void storeContent(store::Database &db, qint64 kindCode, const QString &attachedPath, QIODevice *savedObject,
                   qint64 maxBytes = -1);
 
+// The size of an item's stored file; 0 when it has none.
+qint64 storedFileSize(store::Database &db, qint64 kindCode);
+
 }

@@ -24,6 +24,22 @@ namespace store {
 
 namespace {
 
+// Closes a cursor or blob and forgets it; when closing fails (the connection is gone)
+// the handle is released all the same.
+template<typename Handle>
+void closeOrRelease(Handle *&handle)
+{
+    if (!handle)
+        return;
+    Status status;
+    try {
+        handle->close(&status);
+    } catch (const FbException &) {
+        handle->release();
+    }
+    handle = nullptr;
+}
+
 // A blob segment holds at most this many bytes.
 constexpr unsigned SegmentSize = 65535;
 constexpr unsigned CharsetNone = 0;
@@ -319,15 +335,7 @@ struct Query::Impl
     void closeCursor()
     {
         onRow = false;
-        if (!cursor)
-            return;
-        Status status;
-        try {
-            cursor->close(&status);
-        } catch (const FbException &) {
-            cursor->release();
-        }
-        cursor = nullptr;
+        closeOrRelease(cursor);
     }
 
     void freeStatement()
@@ -746,18 +754,7 @@ protected:
     qint64 writeData(const char *, qint64) override { return -1; }
 
 private:
-    void letGo()
-    {
-        if (!m_blob)
-            return;
-        Status status;
-        try {
-            m_blob->close(&status);
-        } catch (const FbException &) {
-            m_blob->release();
-        }
-        m_blob = nullptr;
-    }
+    void letGo() { closeOrRelease(m_blob); }
 
     IBlob *m_blob;
     qint64 m_size;

@@ -6,11 +6,10 @@
 #include "ui_tfrmmain.h"
 
 #include "content/filekind.h"
+#include "content/filestore.h"
 #include "content/preview.h"
 #include "store/clientdataset.h"
 #include "store/database.h"
-#include "store/query.h"
-#include "store/statements.h"
 #include "ui/deskstate.h"
 #include "ui/documenttreemodel.h"
 #include "ui/mainactions.h"
@@ -61,12 +60,7 @@ QString TfrmMain::nodeToolTip(const tree::Node *node)
         return {};
     QString tip = node->text;
     const store::ClientDataSet &items = m_workspace.items();
-    const qint64 key = store::toInt(items.valueOf(node->bookmark, items.kindCode));
-    store::Query query(m_workspace.db());
-    query.setSql(QString::fromLatin1(store::sql::SelectFile));
-    query.bind(QStringLiteral("KindCode"), key);
-    query.open();
-    const qint64 size = query.next() ? query.blobSize(QStringLiteral("FILECONTENT")) : -1;
+    const qint64 size = content::storedFileSize(m_workspace.db(), store::toInt(items.valueOf(node->bookmark, items.kindCode)));
     if (size > 0) {
         const QString ext = store::trimmed(store::toText(items.valueOf(node->bookmark, items.ext)));
         const QString kind = content::fileKind(ext) == content::FileKind::Image ? QStringLiteral("图片")

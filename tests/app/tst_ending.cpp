@@ -7,6 +7,7 @@
 #include "store/database.h"
 #include "store/query.h"
 #include "store/schema.h"
+#include "storedvalues.h"
 #include "testmain.h"
 
 #include <QDir>
@@ -171,18 +172,6 @@ void TestEnding::signalStopsAnImport()
 
 namespace {
 
-void putItem(const QString &database, const QString &title)
-{
-    store::Database db;
-    db.open(database);
-    store::Query insert(db);
-    insert.setSql(QStringLiteral("insert into Document (KindCode, ParentCode, Layer, SortID, Title, Property) "
-                                 "values (1, '0', 1, 0, :Title, 0)"));
-    insert.bind(QStringLiteral("Title"), title);
-    insert.execute();
-    db.close();
-}
-
 QString titleIn(const QString &database)
 {
     store::Database db;
@@ -216,10 +205,10 @@ void TestEnding::restoreComesBackByItself()
     QVERIFY(folder.prepare(QStringLiteral(HUIJIAN_PROGRAM), QString()));
     QVERIFY(QFile::copy(QStringLiteral(HUIJIAN_RECOVERY), folder.bin() + QStringLiteral("/Recovery")));
     QFile::setPermissions(folder.bin() + QStringLiteral("/Recovery"), QFile::ReadOwner | QFile::ExeOwner);
-    putItem(folder.database(), QStringLiteral("old"));
+    putOneItem(folder.database(), QStringLiteral("old"));
     const QString backup = folder.dir.filePath(QStringLiteral("backup.FDB"));
     store::createDatabase(backup);
-    putItem(backup, QStringLiteral("restored"));
+    putOneItem(backup, QStringLiteral("restored"));
 
     OwnDisplay display;
     QVERIFY2(display.start(), "Xvfb did not start");

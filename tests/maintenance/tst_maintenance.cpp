@@ -50,14 +50,7 @@ struct ProgramDir
 void makeDatabase(const QString &path, const QString &title)
 {
     store::createDatabase(path);
-    store::Database db;
-    db.open(path);
-    store::Query insert(db);
-    insert.setSql(QStringLiteral("insert into Document (KindCode, ParentCode, Layer, SortID, Title, Property) "
-                                 "values (1, '0', 1, 0, :Title, 0)"));
-    insert.bind(QStringLiteral("Title"), title);
-    insert.execute();
-    db.close();
+    putOneItem(path, title);
 }
 
 QString refusal(const std::function<void()> &work)

@@ -1,5 +1,6 @@
 #include "storedvalues.h"
 
+#include "store/database.h"
 #include "store/query.h"
 
 QString storedValue(store::Database &db, const QString &sql)
@@ -13,4 +14,16 @@ QString storedValue(store::Database &db, const QString &sql)
 QString storedColumn(store::Database &db, qint64 key, const QString &column)
 {
     return storedValue(db, QStringLiteral("select %1 from Document where KindCode=%2").arg(column).arg(key));
+}
+
+void putOneItem(const QString &database, const QString &title)
+{
+    store::Database db;
+    db.open(database);
+    store::Query insert(db);
+    insert.setSql(QStringLiteral("insert into Document (KindCode, ParentCode, Layer, SortID, Title, Property) "
+                                 "values (1, '0', 1, 0, :Title, 0)"));
+    insert.bind(QStringLiteral("Title"), title);
+    insert.execute();
+    db.close();
 }

@@ -11,3 +11,6 @@ class Database;
 QString storedValue(store::Database &db, const QString &sql);
 // One column of an item's row, as text.
 QString storedColumn(store::Database &db, qint64 key, const QString &column);
+
+// Opens a database file and puts in one item (key 1, at the top) of this title.
+void putOneItem(const QString &database, const QString &title);
