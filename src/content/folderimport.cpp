@@ -9,6 +9,7 @@
 #include "store/clientdataset.h"
 #include "store/gb2312.h"
 #include "tree/itemcreation.h"
+#include "tree/siblingorder.h"
 #include "tree/workspace.h"
 
 #include <QCollator>
@@ -18,6 +19,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <optional>
 
 #include <dirent.h>
 
@@ -222,13 +224,22 @@ void FolderImport::importEntry(const Entry &entry, tree::Node *parent, bool repl
         // Checked again now: a folder gone or closed since the plan is said, not made empty.
         if (entry.folder && (entry.unreadable || !listable(entry.path)))
             throw AppError(QStringLiteral("无法读取文件夹。"));
+        // A new folder's entries are all its children; the target may have children the
+        // user does not see, which keep their places before the new one.
+        std::optional<tree::NewChildPlace> place;
+        if (entry.parent < 0)
+            place.emplace(m_ws, parent, -1);
         made = tree::createItem(
-            m_ws, {parent, -1, parent->childCount(), m_ws.layerOf(parent) + 1, title, ext},
+            m_ws, {parent, -1, place ? int(place->sortId()) : parent->childCount(), m_ws.layerOf(parent) + 1, title, ext},
             [&](qint64 key, tree::Node *) {
+                if (place)
+                    place->makeRoom(key);
                 if (stores)
                     storeFile(key, entry, ext);
             },
             made, tree::Commit::ByCaller);
+        if (place)
+            place->keepInStep();
     } catch (const std::exception &error) {
         throw AppError(QStringLiteral("导入“%1”时出错：%2").arg(QDir::toNativeSeparators(entry.path),
                                                                 QString::fromUtf8(error.what())));

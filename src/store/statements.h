@@ -20,8 +20,20 @@ inline constexpr const char ModifyItem[] =
     "update DOCUMENT set KINDCODE = :KINDCODE, TITLE = :TITLE, PARENTCODE = :PARENTCODE, PROPERTY = :PROPERTY, LAYER = :LAYER, LASTLAYER = :LASTLAYER, FILENAME = :FILENAME, MEMO = :MEMO, SORTID = :SORTID, CONTRACTNO = :CONTRACTNO, EXT = :EXT where KINDCODE = :OLD_KINDCODE";
 inline constexpr const char DeleteItem[] =
     "delete from DOCUMENT where KINDCODE = :OLD_KINDCODE";
+// An item's children as stored, those hidden from the user included. A parent code
+// stored with leading blanks still names its parent (trailing ones never count).
+inline constexpr const char StoredChildren[] =
+    "select KindCode, SortID from Document where (ParentCode=:ParentCode or (ParentCode starting with ' ' and trim(ParentCode)=:ParentCode)) order by SortID, KindCode";
 inline constexpr const char ShiftSiblings[] =
-    "update Document set SortID=SortID+1 where ParentCode=:ParentCode and SortID>=:SortID and KindCode<>:KindCode";
+    "update Document set SortID=SortID+1 where (ParentCode=:ParentCode or (ParentCode starting with ' ' and trim(ParentCode)=:ParentCode)) and SortID>=:SortID and KindCode<>:KindCode";
+// An item's branch as stored, each item with its depth below it (1 for a child). A chain
+// of parents that comes back on itself ends at a depth no tree reaches.
+inline constexpr const char StoredBranch[] =
+    "with recursive Branch (KindCode, Depth) as ("
+    "select KindCode, 1 from Document where ParentCode=:ParentCode "
+    "union all "
+    "select D.KindCode, B.Depth+1 from Document D join Branch B on D.ParentCode=cast(B.KindCode as varchar(20)) where B.Depth<1000) "
+    "select B.KindCode, B.Depth, D.Layer from Branch B join Document D on D.KindCode=B.KindCode";
 // Whether an item has children, those hidden from the user included.
 inline constexpr const char ChildCount[] =
     "select count(*) from Document where trim(ParentCode)=:ParentCode";

@@ -111,38 +111,13 @@ Node *ItemEditing::insert(Insertion insertion)
     // added under one another workstation deleted or is changing.
     if (parent != root)
         m_ws.lock(parent);
-    const QString parentCode = m_ws.keyOf(parent);
-    const bool shift = insertion == Insertion::Above || (insertion == Insertion::Below && nextSibling);
-    const int sortId = row < 0 ? parent->childCount() : row;
-
-    // The later siblings move one place down, in the database (hidden ones too) and in the
-    // cache; then, should the stored values no longer rise along the tree, all are numbered.
-    std::vector<FieldChange> shifted;
-    std::vector<FieldChange> renumbered;
-    std::vector<qint64> gone;
+    // Its place is among all stored children, those the user does not see included; the
+    // later ones move one place on.
+    NewChildPlace place(m_ws, parent, row, insertion == Insertion::Below && !nextSibling ? selected : nullptr);
     Node *node = createItem(
-        m_ws, {parent, row, sortId, layer, QStringLiteral("New Item"), {}},
-        [&](qint64 key, Node *made) {
-            for (const auto &child : parent->children) {
-                const store::Value &sort = items.valueOf(child->bookmark, items.sortId);
-                if (shift && child.get() != made && !store::isNull(sort) && store::toInt(sort) >= sortId)
-                    shifted.push_back({child->bookmark, items.sortId, store::toInt(sort) + 1});
-            }
-            renumbered = orderFor(m_ws, childrenOf(parent), shifted);
-            if (shift) {
-                store::Query query(m_ws.db());
-                query.setSql(QString::fromLatin1(store::sql::ShiftSiblings));
-                query.bind(QStringLiteral("ParentCode"), parentCode);
-                query.bind(QStringLiteral("SortID"), qint64(sortId));
-                query.bind(QStringLiteral("KindCode"), key);
-                query.execute();
-            }
-            gone = writeFieldChanges(m_ws, renumbered);
-        },
-        selected);
-    keepInStep(m_ws, shifted);
-    keepInStep(m_ws, renumbered);
-    forgetGone(m_ws, gone);
+        m_ws, {parent, row, int(place.sortId()), layer, QStringLiteral("New Item"), {}},
+        [&](qint64 key, Node *) { place.makeRoom(key); }, selected);
+    place.keepInStep();
     edit();
     return node;
 }

@@ -26,8 +26,8 @@ void ItemMoves::moveDown()
     moveAmongSiblings(+1);
 }
 
-// Positions in the tree are written, not the stored values: the two rows get the
-// places they now have among their siblings.
+// Positions are written, not the stored values: the two rows get the places they now
+// have among all stored siblings, those the user does not see keeping theirs.
 void ItemMoves::moveAmongSiblings(int step)
 {
     Node *node = m_ws.selected();
@@ -38,16 +38,23 @@ void ItemMoves::moveAmongSiblings(int step)
     if (to < 0 || to >= node->parent->childCount())
         return;
     Node *parent = node->parent;
-    Node *neighbour = parent->child(to);
     m_ws.lock(node);
 
-    std::vector<Node *> children = childrenOf(parent);
-    std::swap(children[size_t(from)], children[size_t(to)]);
-    const int sortId = m_ws.items().sortId;
-    const std::vector<FieldChange> changes =
-        orderFor(m_ws, children, {{node->bookmark, sortId, to}, {neighbour->bookmark, sortId, from}});
-    std::vector<qint64> gone;
-    store::atomically(m_ws.db(), QStringLiteral("MOVE_ITEM"), [&] { gone = writeFieldChanges(m_ws, changes); });
+    std::vector<Node *> shown = childrenOf(parent);
+    std::swap(shown[size_t(from)], shown[size_t(to)]);
+    const std::vector<StoredChild> stored = storedChildren(m_ws.db(), m_ws.keyOf(parent));
+    const std::vector<StoredChild> order = arranged(stored, shown, m_ws);
+    std::vector<qint64> placed;
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (order[i].key != stored[i].key)
+            placed.push_back(order[i].key);
+    }
+    const std::vector<FieldChange> changes = orderFor(m_ws, order, placed);
+    std::vector<qint64> gone = goneFrom(m_ws, parent, stored);
+    store::atomically(m_ws.db(), QStringLiteral("MOVE_ITEM"), [&] {
+        const std::vector<qint64> goneNow = writeFieldChanges(m_ws, changes);
+        gone.insert(gone.end(), goneNow.begin(), goneNow.end());
+    });
     m_ws.commit();
     keepInStep(m_ws, changes);
     // Rows count the node in its old place, as the tree's moves do.
@@ -72,48 +79,47 @@ void ItemMoves::drop(Node *target)
     if (target)
         m_ws.lock(target);
     const bool moves = !(target && node->isAncestorOf(target));
+    const qint64 dragged = store::toInt(items.valueOf(node->bookmark, items.kindCode));
     // Stale trees on two workstations could otherwise make stored parents go round.
     if (moves && target) {
-        const qint64 dragged = store::toInt(items.valueOf(node->bookmark, items.kindCode));
         const qint64 into = store::toInt(items.valueOf(target->bookmark, items.kindCode));
         const std::vector<qint64> above = storedParents(m_ws.db(), into);
         if (std::find(above.begin(), above.end(), dragged) != above.end())
             throw AppError(QStringLiteral("目标项目已被其他用户移到此项目之下，不能移动。"));
     }
     Node *parent = moves ? (target ? target : m_ws.tree().root()) : node->parent;
-    std::vector<Node *> children = childrenOf(parent);
-    if (moves) {
-        children.erase(std::remove(children.begin(), children.end(), node), children.end());
-        children.push_back(node);
-    }
-    const qint64 position = std::find(children.begin(), children.end(), node) - children.begin();
+    // It goes after every stored child of its new parent, hidden ones too.
+    std::vector<StoredChild> order = storedChildren(m_ws.db(), m_ws.keyOf(parent));
+    auto inOrder = [&] {
+        return std::find_if(order.begin(), order.end(), [dragged](const StoredChild &child) { return child.key == dragged; });
+    };
+    if (moves && inOrder() != order.end())
+        order.erase(inOrder());
+    if (inOrder() == order.end())
+        order.push_back({dragged, store::Value()});
+    const qint64 position = inOrder() - order.begin();
 
-    // The whole branch keeps its depth one below its parent, so that the next load
-    // places every item of it.
+    // The whole stored branch keeps its depth one below its parent, items the user does
+    // not see included, so that the next load places every item of it.
     const int layer = parent == m_ws.tree().root() ? 1 : m_ws.layerOf(parent) + 1;
     std::vector<FieldChange> depths;
-    std::vector<std::pair<Node *, int>> branch{{node, layer}};
-    while (!branch.empty()) {
-        const auto [top, topLayer] = branch.back();
-        branch.pop_back();
-        for (auto &child : top->children) {
-            if (m_ws.layerOf(child.get()) != topLayer + 1)
-                depths.push_back({child->bookmark, items.layer, topLayer + 1});
-            branch.emplace_back(child.get(), topLayer + 1);
-        }
+    for (const BranchItem &below : storedBranch(m_ws.db(), dragged)) {
+        if (below.layer != layer + below.depth)
+            depths.push_back({below.key, items.layer, layer + below.depth});
     }
-    const std::vector<FieldChange> order = orderFor(m_ws, children, {{node->bookmark, items.sortId, position}});
+    const std::vector<FieldChange> changes = orderFor(m_ws, order, {dragged});
     const QString parentCode = m_ws.keyOf(parent);
-    std::vector<qint64> gone;
+    std::vector<qint64> gone = goneFrom(m_ws, parent, order);
     store::atomically(m_ws.db(), QStringLiteral("DROP_ITEM"), [&] {
         store::Query query(m_ws.db());
         query.setSql(QString::fromLatin1(store::sql::SetItemPlace));
         query.bind(QStringLiteral("ParentCode"), parentCode);
         query.bind(QStringLiteral("Layer"), qint64(layer));
         query.bind(QStringLiteral("SortID"), position);
-        query.bind(QStringLiteral("KindCode"), store::toInt(items.valueOf(node->bookmark, items.kindCode)));
+        query.bind(QStringLiteral("KindCode"), dragged);
         query.executeOnOneRow(store::item::Gone);
-        gone = writeFieldChanges(m_ws, order);
+        const std::vector<qint64> goneNow = writeFieldChanges(m_ws, changes);
+        gone.insert(gone.end(), goneNow.begin(), goneNow.end());
         const std::vector<qint64> goneBelow = writeFieldChanges(m_ws, depths);
         gone.insert(gone.end(), goneBelow.begin(), goneBelow.end());
     });
@@ -122,7 +128,7 @@ void ItemMoves::drop(Node *target)
     items.setStoredValue(node->bookmark, items.parentCode, parentCode);
     items.setStoredValue(node->bookmark, items.layer, qint64(layer));
     items.setStoredValue(node->bookmark, items.sortId, position);
-    keepInStep(m_ws, order);
+    keepInStep(m_ws, changes);
     keepInStep(m_ws, depths);
     if (moves)
         m_ws.tree().move(node, parent, -1);

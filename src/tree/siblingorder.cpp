@@ -1,9 +1,23 @@
 #include "tree/siblingorder.h"
 
+#include "store/query.h"
 #include "store/statements.h"
 #include "tree/workspace.h"
 
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
 namespace tree {
+
+namespace {
+
+qint64 keyOfNode(const Workspace &ws, const Node *node)
+{
+    return store::toInt(ws.items().valueOf(node->bookmark, ws.items().kindCode));
+}
+
+}
 
 std::vector<Node *> childrenOf(const Node *parent)
 {
@@ -14,39 +28,86 @@ std::vector<Node *> childrenOf(const Node *parent)
     return children;
 }
 
-std::vector<FieldChange> orderFor(const Workspace &ws, const std::vector<Node *> &children,
-                                  const std::vector<FieldChange> &placed)
+std::vector<StoredChild> storedChildren(store::Database &db, const QString &parentCode)
 {
-    const store::ClientDataSet &items = ws.items();
-    auto valueOf = [&](const Node *child) -> store::Value {
-        for (const FieldChange &change : placed) {
-            if (change.row == child->bookmark)
-                return change.value;
-        }
-        return items.valueOf(child->bookmark, items.sortId);
-    };
-    qint64 previous = -1;
+    store::Query query(db);
+    query.setSql(QString::fromLatin1(store::sql::StoredChildren));
+    query.bind(QStringLiteral("ParentCode"), parentCode);
+    query.open();
+    std::vector<StoredChild> children;
+    while (query.next())
+        children.push_back({query.asInt(QStringLiteral("KINDCODE")), query.value(QStringLiteral("SORTID"))});
+    query.close();
+    return children;
+}
+
+std::vector<qint64> goneFrom(Workspace &ws, const Node *parent, const std::vector<StoredChild> &stored)
+{
+    std::unordered_set<qint64> here;
+    for (const StoredChild &child : stored)
+        here.insert(child.key);
+    std::vector<qint64> gone;
+    store::Query exists(ws.db());
+    exists.setSql(QString::fromLatin1(store::sql::ItemParent));
+    for (const auto &child : parent->children) {
+        const qint64 key = keyOfNode(ws, child.get());
+        if (here.count(key))
+            continue;
+        exists.bind(QStringLiteral("KindCode"), key);
+        exists.open();
+        if (!exists.next())
+            gone.push_back(key);
+        exists.close();
+    }
+    return gone;
+}
+
+std::vector<StoredChild> arranged(const std::vector<StoredChild> &stored, const std::vector<Node *> &shown,
+                                  const Workspace &ws)
+{
+    std::unordered_map<qint64, size_t> where;
+    for (size_t i = 0; i < stored.size(); ++i)
+        where.emplace(stored[i].key, i);
+    // The shown children that are stored here, in their new order; a child shown here but
+    // stored elsewhere (its parent hidden, or moved by another workstation) has no place.
+    std::vector<size_t> shownStored;
+    std::unordered_set<qint64> shownKeys;
+    for (const Node *node : shown) {
+        const qint64 key = keyOfNode(ws, node);
+        const auto found = where.find(key);
+        if (found != where.end() && shownKeys.insert(key).second)
+            shownStored.push_back(found->second);
+    }
+    std::vector<StoredChild> order;
+    order.reserve(stored.size());
+    auto next = shownStored.begin();
+    for (const StoredChild &child : stored)
+        order.push_back(shownKeys.count(child.key) ? stored[*next++] : child);
+    return order;
+}
+
+std::vector<FieldChange> orderFor(const Workspace &ws, const std::vector<StoredChild> &children,
+                                  const std::vector<qint64> &placed)
+{
+    const int field = ws.items().sortId;
+    const std::unordered_set<qint64> isPlaced(placed.begin(), placed.end());
     bool rising = true;
-    for (const Node *child : children) {
-        const store::Value sort = valueOf(child);
-        if (store::isNull(sort) || store::toInt(sort) <= previous) {
+    qint64 previous = -1;
+    for (size_t i = 0; i < children.size() && rising; ++i) {
+        const store::Value &value = children[i].sortId;
+        const bool at = isPlaced.count(children[i].key);
+        if (!at && store::isNull(value)) {
             rising = false;
             break;
         }
-        previous = store::toInt(sort);
+        const qint64 sort = at ? qint64(i) : store::toInt(value);
+        rising = sort > previous;
+        previous = sort;
     }
-
     std::vector<FieldChange> changes;
-    if (rising) {
-        for (const FieldChange &change : placed) {
-            if (items.valueOf(change.row, change.field) != store::Value(change.value))
-                changes.push_back(change);
-        }
-        return changes;
-    }
     for (size_t i = 0; i < children.size(); ++i) {
-        if (items.valueOf(children[i]->bookmark, items.sortId) != store::Value(qint64(i)))
-            changes.push_back({children[i]->bookmark, items.sortId, qint64(i)});
+        if ((!rising || isPlaced.count(children[i].key)) && children[i].sortId != store::Value(qint64(i)))
+            changes.push_back({children[i].key, field, qint64(i)});
     }
     return changes;
 }
@@ -63,18 +124,19 @@ std::vector<qint64> writeFieldChanges(Workspace &ws, const std::vector<FieldChan
         const bool isOrder = change.field == items.sortId;
         store::Query &statement = isOrder ? order : layer;
         statement.bind(isOrder ? QStringLiteral("SortID") : QStringLiteral("Layer"), change.value);
-        const qint64 key = store::toInt(items.valueOf(change.row, items.kindCode));
-        statement.bind(QStringLiteral("KindCode"), key);
+        statement.bind(QStringLiteral("KindCode"), change.key);
         if (statement.execute() == 0)
-            gone.push_back(key);
+            gone.push_back(change.key);
     }
     return gone;
 }
 
 void keepInStep(Workspace &ws, const std::vector<FieldChange> &changes)
 {
-    for (const FieldChange &change : changes)
-        ws.items().setStoredValue(change.row, change.field, change.value);
+    for (const FieldChange &change : changes) {
+        if (const Node *node = ws.nodeOf(change.key))
+            ws.items().setStoredValue(node->bookmark, change.field, change.value);
+    }
 }
 
 void forgetGone(Workspace &ws, const std::vector<qint64> &gone)
@@ -83,6 +145,61 @@ void forgetGone(Workspace &ws, const std::vector<qint64> &gone)
         if (Node *node = ws.nodeOf(key))
             ws.forgetNode(node);
     }
+}
+
+NewChildPlace::NewChildPlace(Workspace &ws, Node *parent, int row, const Node *after)
+    : m_ws(ws)
+    , m_parentCode(ws.keyOf(parent))
+    , m_children(storedChildren(ws.db(), m_parentCode))
+    , m_gone(goneFrom(ws, parent, m_children))
+{
+    auto storedAt = [this](const Node *node) -> qint64 {
+        const qint64 key = keyOfNode(m_ws, node);
+        const auto found = std::find_if(m_children.begin(), m_children.end(),
+                                        [key](const StoredChild &child) { return child.key == key; });
+        return found == m_children.end() ? -1 : found - m_children.begin();
+    };
+    m_sortId = qint64(m_children.size());
+    if (after && storedAt(after) >= 0)
+        m_sortId = storedAt(after) + 1;
+    for (int i = std::max(row, 0); row >= 0 && i < parent->childCount(); ++i) {
+        if (const qint64 at = storedAt(parent->child(i)); at >= 0) {
+            m_sortId = at;
+            break;
+        }
+    }
+}
+
+void NewChildPlace::makeRoom(qint64 key)
+{
+    const int field = m_ws.items().sortId;
+    std::vector<StoredChild> order = m_children;
+    // One statement moves the later values on, as many as there are.
+    if (m_sortId < qint64(order.size())) {
+        for (StoredChild &child : order) {
+            if (!store::isNull(child.sortId) && store::toInt(child.sortId) >= m_sortId) {
+                child.sortId = store::toInt(child.sortId) + 1;
+                m_written.push_back({child.key, field, store::toInt(child.sortId)});
+            }
+        }
+        store::Query shift(m_ws.db());
+        shift.setSql(QString::fromLatin1(store::sql::ShiftSiblings));
+        shift.bind(QStringLiteral("ParentCode"), m_parentCode);
+        shift.bind(QStringLiteral("SortID"), m_sortId);
+        shift.bind(QStringLiteral("KindCode"), key);
+        shift.execute();
+    }
+    order.insert(order.begin() + m_sortId, StoredChild{key, m_sortId});
+    const std::vector<FieldChange> renumbered = orderFor(m_ws, order, {});
+    const std::vector<qint64> gone = writeFieldChanges(m_ws, renumbered);
+    m_gone.insert(m_gone.end(), gone.begin(), gone.end());
+    m_written.insert(m_written.end(), renumbered.begin(), renumbered.end());
+}
+
+void NewChildPlace::keepInStep()
+{
+    tree::keepInStep(m_ws, m_written);
+    forgetGone(m_ws, m_gone);
 }
 
 }

@@ -38,4 +38,21 @@ std::vector<qint64> storedParents(store::Database &db, qint64 key)
     return parents;
 }
 
+std::vector<BranchItem> storedBranch(store::Database &db, qint64 key)
+{
+    store::Query query(db);
+    query.setSql(QString::fromLatin1(store::sql::StoredBranch));
+    query.bind(QStringLiteral("ParentCode"), QString::number(key));
+    query.open();
+    std::vector<BranchItem> branch;
+    std::unordered_set<qint64> seen{key};
+    while (query.next()) {
+        const qint64 item = query.asInt(QStringLiteral("KINDCODE"));
+        if (seen.insert(item).second)
+            branch.push_back({item, int(query.asInt(QStringLiteral("DEPTH"))), query.asInt(QStringLiteral("LAYER"))});
+    }
+    query.close();
+    return branch;
+}
+
 }

@@ -16,4 +16,14 @@ namespace tree {
 // stored, or where the chain comes back on itself.
 std::vector<qint64> storedParents(store::Database &db, qint64 key);
 
+// Every item below an item as stored, with its depth below it (1 for a child) and its
+// stored depth in the tree: those hidden from the user count too. Each item once.
+struct BranchItem
+{
+    qint64 key;
+    int depth;
+    qint64 layer;
+};
+std::vector<BranchItem> storedBranch(store::Database &db, qint64 key);
+
 }

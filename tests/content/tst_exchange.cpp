@@ -581,9 +581,11 @@ void TestExchange::cancelAndFailureKeepWhatIsDone()
 
 void TestExchange::importedItemsAreGrantedToTheirUser()
 {
-    Fixture f({"1|0|1|0|P"});
+    // Bob sees P and its second child; the others keep their places around the import.
+    Fixture f({"1|0|1|0|P", "2|1|2|0|H0", "3|1|2|1|Seen", "4|1|2|2|H2"});
     f.temp.exec(QStringLiteral("insert into MSysUsers values ('bob', '013', 'Bob', null)"));
     f.temp.exec(QStringLiteral("insert into Roles values ('bob', 1, 1)"));
+    f.temp.exec(QStringLiteral("insert into Roles values ('bob', 3, 1)"));
     f.load(QStringLiteral("bob"));
     const QString top = f.path(QStringLiteral("top"));
     QDir().mkpath(top);
@@ -591,7 +593,10 @@ void TestExchange::importedItemsAreGrantedToTheirUser()
     f.import.run(f.import.plan({top}), f.ws.nodeOf(1), false, {});
     tree::Workspace next(f.temp.db());
     next.load(QStringLiteral("bob"), false);
-    QCOMPARE(treeShape(next.tree().root()), QStringLiteral("P(top(a.txt))"));
+    QCOMPARE(treeShape(next.tree().root()), QStringLiteral("P(Seen,top(a.txt))"));
+    tree::Workspace all(f.temp.db());
+    all.load(QStringLiteral("admin"), true);
+    QCOMPARE(treeShape(all.tree().root()), QStringLiteral("P(H0,Seen,H2,top(a.txt))"));
 }
 
 // A folder tree imported and exported again comes back byte for byte.

@@ -119,6 +119,8 @@ private Q_SLOTS:
     void titleCheck();
     void keysRiseAndAreNeverReused();
     void insertionNextToAnItemWithHiddenParent();
+    void hiddenSiblingsKeepTheirOrder_data();
+    void hiddenSiblingsKeepTheirOrder();
     void nothingToEditWithoutItems();
 
     void deleteRefusedForChildren();
@@ -302,14 +304,73 @@ void TestItems::insertionNextToAnItemWithHiddenParent()
     f.run(f.actions().ActAdd);
     QVERIFY(f.prompts.messages().isEmpty());
     QCOMPARE(f.treeShape(), QStringLiteral("A,C,New Item"));
-    QCOMPARE(f.stored(101), QStringLiteral("0/1/2"));
+    // Its place is counted among the items stored at the top level, where C is not.
+    QCOMPARE(f.stored(101), QStringLiteral("0/1/1"));
     QCOMPARE(f.storedShape(), QStringLiteral("A(B(C)),New Item"));
 
     f.select(3);
     f.run(f.actions().ActUpInsert);
     QCOMPARE(f.treeShape(), QStringLiteral("A,New Item,C,New Item"));
     QCOMPARE(f.stored(102), QStringLiteral("0/1/1"));
-    QCOMPARE(f.stored(101), QStringLiteral("0/1/3"));
+    QCOMPARE(f.stored(101), QStringLiteral("0/1/2"));
+}
+
+void TestItems::hiddenSiblingsKeepTheirOrder_data()
+{
+    QTest::addColumn<QList<int>>("granted"); // what 张三 sees
+    QTest::addColumn<int>("select");
+    QTest::addColumn<QString>("action"); // empty: drop the selected item onto the folder
+    QTest::addColumn<QString>("seen");
+    QTest::addColumn<QString>("stored"); // as the administrator's next start shows it
+
+    const QString others = QStringLiteral(",其他(其他之下)");
+    QTest::newRow("add beside") << QList<int>{1, 4} << 4 << "ActAdd" << "排序测试(C丙,New Item)"
+                                << "排序测试(A甲,B乙,C丙,D丁,New Item)" + others;
+    QTest::newRow("insert above") << QList<int>{1, 4} << 4 << "ActUpInsert" << "排序测试(New Item,C丙)"
+                                  << "排序测试(A甲,B乙,New Item,C丙,D丁)" + others;
+    QTest::newRow("insert below the last seen") << QList<int>{1, 4} << 4 << "ActDownInsert"
+                                                << "排序测试(C丙,New Item)"
+                                                << "排序测试(A甲,B乙,C丙,New Item,D丁)" + others;
+    QTest::newRow("insert below with a hidden one between") << QList<int>{1, 2, 4} << 2 << "ActDownInsert"
+                                                            << "排序测试(A甲,New Item,C丙)"
+                                                            << "排序测试(A甲,B乙,New Item,C丙,D丁)" + others;
+    QTest::newRow("move up") << QList<int>{1, 3, 5} << 5 << "ActUp" << "排序测试(D丁,B乙)"
+                             << "排序测试(A甲,D丁,C丙,B乙)" + others;
+    QTest::newRow("move down") << QList<int>{1, 3, 5} << 3 << "ActDown" << "排序测试(D丁,B乙)"
+                               << "排序测试(A甲,D丁,C丙,B乙)" + others;
+    // The dropped item's hidden child keeps its place below it.
+    QTest::newRow("drop into the folder") << QList<int>{1, 4, 6} << 6 << "" << "排序测试(C丙,其他)"
+                                          << "排序测试(A甲,B乙,C丙,D丁,其他(其他之下))";
+}
+
+// Siblings a user may not see keep their stored order whatever that user does among the
+// ones he sees.
+void TestItems::hiddenSiblingsKeepTheirOrder()
+{
+    QFETCH(QList<int>, granted);
+    QFETCH(int, select);
+    QFETCH(QString, action);
+    QFETCH(QString, seen);
+    QFETCH(QString, stored);
+
+    ItemsFixture f({"1|0|1|0|排序测试", "2|1|2|0|A甲", "3|1|2|1|B乙", "4|1|2|2|C丙", "5|1|2|3|D丁",
+                    "6|0|1|1|其他", "7|6|2|0|其他之下"});
+    f.temp.exec(QStringLiteral("insert into MSysUsers values ('zhang', '013', '张三', null)"));
+    f.temp.exec(QStringLiteral("insert into SaleGroup values ('增加文档', 'zhang')"));
+    for (const int key : granted)
+        f.temp.exec(QStringLiteral("insert into Roles values ('zhang', %1, 1)").arg(key));
+    f.user.userId = QStringLiteral("zhang");
+    f.show();
+    f.select(select);
+    if (action.isEmpty()) {
+        f.prompts.answerConfirm(true);
+        f.drop(f.node(1));
+    } else
+        f.run(f.window->findChild<QAction *>(action));
+    QVERIFY2(f.prompts.messages().isEmpty(), qPrintable(f.prompts.messages().join(QLatin1Char('\n'))));
+    QCOMPARE(f.treeShape(), seen);
+    QCOMPARE(f.storedShape(), stored);
+    QCOMPARE(f.storedShape(QStringLiteral("zhang")), f.treeShape());
 }
 
 void TestItems::nothingToEditWithoutItems()
