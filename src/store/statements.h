@@ -106,8 +106,9 @@ inline constexpr const char ModifyRight[] =
     "update Roles set USERID = :USERID, KINDCODE = :KINDCODE, DOCROLE = :DOCROLE where USERID = :OLD_USERID and KINDCODE = :OLD_KINDCODE";
 inline constexpr const char DeleteRight[] =
     "delete from Roles where USERID = :OLD_USERID and KINDCODE = :OLD_KINDCODE";
-inline constexpr const char GrantItemToAll[] =
-    "insert into Roles(Kindcode,UserID,DocRole) select :KindCode,UserID,1 from MSysUsers where UserID not in (select UserID from Roles where KindCode=:KindCode)";
+// Every user gets a row for the item, not visible: opening the window grants nothing.
+inline constexpr const char AddMissingRights[] =
+    "insert into Roles(Kindcode,UserID,DocRole) select :KindCode,UserID,0 from MSysUsers where UserID not in (select UserID from Roles where KindCode=:KindCode)";
 inline constexpr const char InsertGrant[] =
     "insert into Roles(KindCode,UserID,DocRole) values(:KindCode,:UserID,1)";
 // The one-row rule for many items of one user at once, inside the engine: Keys lists the

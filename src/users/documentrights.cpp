@@ -69,7 +69,7 @@ bool DocumentRights::open()
     m_title = store::trimmed(items.asText(store::item::Title));
 
     store::Query missing(m_ws.db());
-    missing.setSql(QString::fromLatin1(store::sql::GrantItemToAll));
+    missing.setSql(QString::fromLatin1(store::sql::AddMissingRights));
     missing.bind(QStringLiteral("KindCode"), m_key);
     missing.execute();
     m_ws.commit();

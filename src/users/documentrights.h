@@ -29,8 +29,9 @@ public:
     explicit DocumentRights(tree::Workspace &ws);
 
     // Opens the rights of the selected item: every user without a row for it, the
-    // administrator included, is granted it and that is committed at once; then every
-    // user but the administrator is listed, in ID order. False without a selected item.
+    // administrator included, gets one that does not grant it (committed at once, so the
+    // ticks show who really sees it); then every user but the administrator is listed, in
+    // ID order. False without a selected item.
     bool open();
 
     QString title() const { return m_title; }

@@ -123,7 +123,7 @@ class TestRights : public QObject
 private Q_SLOTS:
     void okWritesClosedUpwards_data();
     void okWritesClosedUpwards();
-    void administratorIsNeverListedButGranted();
+    void administratorIsNeverListed();
     void usersOfOneNameAreTwoLines();
     void cancelKeepsTheRowsOfTheOpening();
     void ancestorsAreTheStoredParents_data();
@@ -149,23 +149,26 @@ void TestRights::okWritesClosedUpwards_data()
     QTest::addColumn<bool>("wholeBranch");
     QTest::addColumn<QStringList>("after");
 
-    QTest::newRow("new item, OK unchanged: item and ancestors for all")
-        << QStringList{} << "11" << "11" << false
+    QTest::newRow("new item, OK unchanged: nobody sees it")
+        << QStringList{} << "00" << "00" << false
+        << QStringList{"bob 2=0", "bob 3=0", "bob 4=0", "bob 5=0", "carol 2=0", "carol 3=0", "carol 4=0", "carol 5=0"};
+    QTest::newRow("new item, both ticked: item and ancestors for all")
+        << QStringList{} << "00" << "11" << false
         << QStringList{"bob 1=1", "bob 2=1", "carol 1=1", "carol 2=1"};
     const QStringList bobSeesAll{"bob 1=1", "bob 2=1", "bob 3=1", "bob 4=1", "bob 5=1"};
     QTest::newRow("unticked: the branch goes without the box")
-        << bobSeesAll << "11" << "01" << false
+        << bobSeesAll << "10" << "01" << false
         << QStringList{"bob 1=1", "bob 2=0", "bob 3=0", "bob 4=0", "bob 5=0", "carol 1=1", "carol 2=1"};
     QTest::newRow("unticked with the box: the branch goes")
-        << bobSeesAll << "11" << "01" << true
+        << bobSeesAll << "10" << "01" << true
         << QStringList{"bob 1=1", "bob 2=0", "bob 3=0", "bob 4=0", "bob 5=0",
                        "carol 1=1", "carol 2=1", "carol 3=1", "carol 4=1", "carol 5=1"};
     QTest::newRow("ticked with the box: ancestors and branch")
-        << QStringList{"bob 2=0"} << "01" << "11" << true
+        << QStringList{"bob 2=0"} << "00" << "11" << true
         << QStringList{"bob 1=1", "bob 2=1", "bob 3=1", "bob 4=1", "bob 5=1",
                        "carol 1=1", "carol 2=1", "carol 3=1", "carol 4=1", "carol 5=1"};
     QTest::newRow("ticked without the box: item and ancestors only")
-        << QStringList{"bob 2=0", "bob 3=0"} << "01" << "10" << false
+        << QStringList{"bob 2=0", "bob 3=0"} << "00" << "10" << false
         << QStringList{"bob 1=1", "bob 2=1", "bob 3=0", "carol 2=0", "carol 3=0", "carol 4=0", "carol 5=0"};
     QTest::newRow("grants never lower, withdrawals never raise")
         << QStringList{"bob 1=2", "bob 2=0", "bob 3=null", "bob 4=2", "carol 2=1", "carol 3=2", "carol 4=null", "carol 5=1"}
@@ -192,15 +195,15 @@ void TestRights::okWritesClosedUpwards()
 }
 
 // Listed never; given a row for the item at the opening, which the window never changes.
-void TestRights::administratorIsNeverListedButGranted()
+void TestRights::administratorIsNeverListed()
 {
-    for (const QString &stored : {QString(), QStringLiteral("admin 2=0")}) {
+    for (const QString &stored : {QString(), QStringLiteral("admin 2=1")}) {
         Fixture f(Items, stored.isEmpty() ? QStringList{} : QStringList{stored});
         f.openOn(2);
         QCOMPARE(f.rights.userCount(), 2);
         QCOMPARE(f.rights.userName(0), QStringLiteral("Bob"));
         QCOMPARE(f.rights.userName(1), QStringLiteral("Carol"));
-        const QString admin = stored.isEmpty() ? QStringLiteral("admin 2=1") : stored;
+        const QString admin = stored.isEmpty() ? QStringLiteral("admin 2=0") : stored;
         QVERIFY(roles(f.temp.db(), true).contains(admin));
         f.rights.save({false, false}, true);
         QCOMPARE(roles(f.temp.db(), true).filter(QStringLiteral("admin")), QStringList{admin});
@@ -219,14 +222,17 @@ void TestRights::usersOfOneNameAreTwoLines()
     QCOMPARE(store::toText(f.rights.listed().valueAt(1, users::DocumentRights::UserId)), QStringLiteral("bob2"));
 }
 
-// The rows made at the opening are committed at once: another connection sees them.
+// The rows made at the opening are committed at once: another connection sees them. They
+// grant nothing: looking at an item and cancelling leaves everybody's tree as it was.
 void TestRights::cancelKeepsTheRowsOfTheOpening()
 {
-    Fixture f(Items, {"bob 2=0"});
+    Fixture f(Items, {"bob 2=0", "carol 1=1"});
     f.openOn(2);
+    QCOMPARE(f.listed(), QStringLiteral("00"));
     store::Database other;
     other.open(f.temp.path());
-    QCOMPARE(roles(other, true), (QStringList{"admin 2=1", "bob 2=0", "carol 2=1"}));
+    QCOMPARE(roles(other, true), (QStringList{"admin 2=0", "bob 2=0", "carol 1=1", "carol 2=0"}));
+    QCOMPARE(treeOf(f.temp, QStringLiteral("carol")), QStringLiteral("A"));
 }
 
 // Granting walks the parents as stored: past a parent key the tree could not match, around
@@ -298,7 +304,7 @@ void TestRights::windowShowsTheItem()
     WindowFixture f;
     insertItems(f.temp, Items);
     addUsers(f.temp);
-    setRoles(f.temp, {"carol " + QString::number(item) + "=0"});
+    setRoles(f.temp, {"bob " + QString::number(item) + "=1", "carol " + QString::number(item) + "=0"});
     f.show();
     f.select(item);
     TFrmPower window(f.window->workspace());
@@ -332,6 +338,9 @@ void TestRights::okTouchesNeitherViewerNorSelection()
     RecordedShows recorded;
     ws.addListener(&recorded);
     whenModal([](QWidget *modal) {
+        auto *list = modal->findChild<QListWidget *>(QStringLiteral("CheckListBox1"));
+        list->item(0)->setCheckState(Qt::Checked);
+        list->item(1)->setCheckState(Qt::Checked);
         modal->findChild<QCheckBox *>(QStringLiteral("CheckBox1"))->setChecked(true);
         modal->findChild<QPushButton *>(QStringLiteral("SpeedButton2"))->click();
     });
@@ -378,7 +387,7 @@ void TestRights::failedOkKeepsWindowAndEditLock()
     QCOMPARE(f.items().state(), store::CachedDataSet::State::Edit);
 
     other.rollbackRetaining();
-    QCOMPARE(roles(other), (QStringList{"bob 2=1", "bob 3=1", "carol 2=1"}));
+    QCOMPARE(roles(other), (QStringList{"bob 2=0", "bob 3=1", "carol 2=0"}));
     store::Query edit(other);
     edit.setSql(QStringLiteral("select * from Document where KindCode=2 with lock"));
     QVERIFY_THROWS_EXCEPTION(std::exception, {
