@@ -17,8 +17,9 @@ QValidator::State Gb2312Validator::validate(QString &input, int &) const
         return Invalid;
     }
     if (store::gb2312::byteLength(input) > m_maxBytes) {
-        m_refusal = QStringLiteral("最多 %1 个字节（一个汉字占两个字节）。").arg(m_maxBytes);
+        m_refusal = m_tooLong.isEmpty() ? QStringLiteral("最多 %1 个字节（一个汉字占两个字节）。").arg(m_maxBytes) : m_tooLong;
         return Invalid;
     }
+    m_refusal.clear();
     return Acceptable;
 }

@@ -17,12 +17,23 @@ TfrmChangePass::TfrmChangePass(store::Database &db, const QString &userId, Promp
     , m_change(db, userId)
 {
     m_ui->setupUi(this);
-    setFixedSize(362, 159);
+    setFixedSize(362, 184);
+    const int bytes = users::UserAccounts::textSize(users::UserAccounts::Password);
     for (QLineEdit *box : {m_ui->MaskEdit0, m_ui->MaskEdit1, m_ui->MaskEdit2}) {
         box->setStyleSheet(QStringLiteral("lineedit-password-character: 42; color: navy; font-weight: bold;"));
         box->installEventFilter(this);
-        // What the password column cannot hold is not taken as it is typed.
-        box->setValidator(new Gb2312Validator(users::UserAccounts::textSize(users::UserAccounts::Password), box));
+        // What the password column cannot hold is not taken as it is typed, and the user
+        // is told so beside the boxes: a password silently cut would not log in.
+        auto *validator = new Gb2312Validator(bytes, box);
+        validator->setTooLong(QStringLiteral("密码最多%1个字节，即%2个汉字").arg(bytes).arg(bytes / 2));
+        box->setValidator(validator);
+        connect(box, &QLineEdit::inputRejected, this, [this, box, validator] {
+            // Refused by the box's own length, the validator has nothing to say.
+            m_ui->Label4->setText(validator->lastRefusal().isEmpty()
+                                      ? QStringLiteral("密码最多%1个字符").arg(box->maxLength())
+                                      : validator->lastRefusal());
+        });
+        connect(box, &QLineEdit::textEdited, m_ui->Label4, &QLabel::clear);
     }
     connect(m_ui->BitBtn1, &QPushButton::clicked, this, &TfrmChangePass::BitBtn1Click);
     connect(m_ui->BitBtn2, &QPushButton::clicked, this, &QDialog::reject);

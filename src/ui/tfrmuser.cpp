@@ -26,6 +26,7 @@ TFrmUser::TFrmUser(store::Database &db, Prompts &prompts, QWidget *parent)
     ActAdd = addAction("ActAdd", QStringLiteral("增加"), QStringLiteral("actions/document-new"));
     ActDel = addAction("ActDel", QStringLiteral("删除"), QStringLiteral("actions/edit-delete"));
     ActEdit = addAction("ActEdit", QStringLiteral("修改"), QStringLiteral("apps/accessories-text-editor"));
+    ActResetPassword = addAction("ActResetPassword", QStringLiteral("重设密码"), QStringLiteral("actions/lock"));
     m_ui->ActionToolBar1->addSeparator();
     ActPost = addAction("ActPost", QStringLiteral("保存"), QStringLiteral("actions/document-save"));
     ActCancel = addAction("ActCancel", QStringLiteral("取消"), QStringLiteral("actions/edit-undo"));
@@ -34,6 +35,7 @@ TFrmUser::TFrmUser(store::Database &db, Prompts &prompts, QWidget *parent)
     connect(ActAdd, &QAction::triggered, this, &TFrmUser::ActAddExecute);
     connect(ActDel, &QAction::triggered, this, &TFrmUser::ActDelExecute);
     connect(ActEdit, &QAction::triggered, this, &TFrmUser::ActEditExecute);
+    connect(ActResetPassword, &QAction::triggered, this, &TFrmUser::ActResetPasswordExecute);
     connect(ActPost, &QAction::triggered, this, &TFrmUser::ActPostExecute);
     connect(ActCancel, &QAction::triggered, this, &TFrmUser::ActCancelExecute);
     connect(ActExit, &QAction::triggered, this, &QDialog::reject);
@@ -147,6 +149,7 @@ void TFrmUser::DataSource1StateChange()
     ActAdd->setEnabled(browsing);
     ActDel->setEnabled(browsing);
     ActEdit->setEnabled(browsing);
+    ActResetPassword->setEnabled(browsing);
     ActPost->setEnabled(!browsing);
     ActCancel->setEnabled(!browsing);
     m_ui->DBGridEh1->setEnabled(browsing);
@@ -167,6 +170,21 @@ void TFrmUser::ActAddExecute()
 void TFrmUser::ActEditExecute()
 {
     startEditing();
+}
+
+void TFrmUser::ActResetPasswordExecute()
+{
+    store::CachedDataSet &users = m_accounts.users();
+    if (users.isEmpty() || users.state() != State::Browse)
+        return;
+    const QString name = store::trimmed(store::toText(users.value(users::UserAccounts::UserName)));
+    if (!m_prompts.confirm(QStringLiteral("提示"), QStringLiteral("确认将用户“%1”的密码重设为空吗？").arg(name),
+                           Prompts::Icon::None))
+        return;
+    m_accounts.resetPasswordOfCurrent();
+    m_prompts.message(QStringLiteral("提示"),
+                      QStringLiteral("密码已重设为空。该用户用空密码登录后，请立即在“密码更改”中设置新密码。"),
+                      Prompts::Icon::None);
 }
 
 void TFrmUser::ActPostExecute()

@@ -23,6 +23,7 @@ public:
     QAction *ActAdd;
     QAction *ActDel;
     QAction *ActEdit;
+    QAction *ActResetPassword;
     QAction *ActPost;
     QAction *ActCancel;
     QAction *ActExit;
@@ -42,6 +43,7 @@ private:
     void ActAddExecute();
     void ActDelExecute();
     void ActEditExecute();
+    void ActResetPasswordExecute();
     void ActPostExecute();
     void ActCancelExecute();
     void startEditing();

@@ -120,6 +120,17 @@ bool UserAccounts::isAdministratorRecord() const
     return users::isAdministrator(store::toText(QyUser.value(UserId)));
 }
 
+void UserAccounts::resetPasswordOfCurrent()
+{
+    store::Query reset(m_db);
+    reset.setSql(QString::fromLatin1(store::sql::SetUserPassword));
+    reset.bindNull(QStringLiteral("PWD"));
+    reset.bind(QStringLiteral("UserID"), store::toText(QyUser.value(UserId)));
+    reset.executeOnOneRow(QStringLiteral("该用户已被删除，密码没有重设。"));
+    m_db.commitRetaining();
+    QyUser.setStoredValue(QyUser.bookmark(), Password, store::Value());
+}
+
 void UserAccounts::removeCurrent()
 {
     try {

@@ -47,6 +47,9 @@ public:
     void cancel();
     // Whether the current record is the administrator, who is never deleted.
     bool isAdministratorRecord() const;
+    // Empties the current user's password, as a new user's is, and commits: a user who
+    // forgot it logs in with an empty one and sets a new one.
+    void resetPasswordOfCurrent();
     // Deletes the current user's row (its rights and document grants stay) and commits.
     // A failure undoes the delete and is reported as "数据处理失败！".
     void removeCurrent();

@@ -129,6 +129,7 @@ private Q_SLOTS:
 
     void userWindow();
     void userWindowRefusals();
+    void resetPasswordEmptiesIt();
     void changePasswordWindow();
     void passwordThatCannotBeStoredIsNotTyped();
     void adminAddsAUserWhoLogsInAndChangesThePassword();
@@ -370,7 +371,7 @@ void TestUsers::userWindow()
     QStringList tools;
     for (QAction *action : window.findChild<QToolBar *>(QStringLiteral("ActionToolBar1"))->actions())
         tools << (action->isSeparator() ? QStringLiteral("|") : action->text());
-    QCOMPARE(tools, (QStringList{"增加", "删除", "修改", "|", "保存", "取消", "|", "退出"}));
+    QCOMPARE(tools, (QStringList{"增加", "删除", "修改", "重设密码", "|", "保存", "取消", "|", "退出"}));
     QCOMPARE(window.findChild<QToolBar *>(QStringLiteral("ActionToolBar1"))->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
     auto *grid = window.findChild<QTableView *>(QStringLiteral("DBGridEh1"));
     QCOMPARE(grid->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("用户编号"));
@@ -422,7 +423,39 @@ void TestUsers::userWindow()
     // Editing an existing user never opens its ID.
     window.ActEdit->trigger();
     QVERIFY(!id->isEnabled());
+    QVERIFY(!window.ActResetPassword->isEnabled());
     window.ActCancel->trigger();
+}
+
+// A user who forgot the password: the administrator empties it, after asking; the user
+// then logs in with an empty password, as a new user does.
+void TestUsers::resetPasswordEmptiesIt()
+{
+    TempDatabase temp;
+    temp.exec(QStringLiteral("insert into MSysUsers values ('bob', '013', 'Bob', '密码很长')"));
+    ScriptedPrompts prompts;
+    TFrmUser window(temp.db(), prompts);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *grid = window.findChild<QTableView *>(QStringLiteral("DBGridEh1"));
+    grid->setCurrentIndex(grid->model()->index(1, 0));
+    users::Login login(temp.db());
+    users::CurrentUser who;
+
+    window.ActResetPassword->trigger();
+    QCOMPARE(prompts.shown.size(), 1);
+    QCOMPARE(prompts.shown[0].text, QStringLiteral("确认将用户“Bob”的密码重设为空吗？"));
+    QCOMPARE(login.check(QStringLiteral("bob"), QString(), who), users::Login::Outcome::Refused);
+
+    prompts.answerConfirm(true);
+    window.ActResetPassword->trigger();
+    QCOMPARE(prompts.shown.size(), 3);
+    QVERIFY(prompts.shown[2].text.startsWith(QStringLiteral("密码已重设为空")));
+    store::Database other;
+    other.open(temp.path());
+    users::Login elsewhere(other);
+    QCOMPARE(elsewhere.check(QStringLiteral("bob"), QString(), who), users::Login::Outcome::LoggedIn);
+    QCOMPARE(elsewhere.check(QStringLiteral("bob"), QStringLiteral("密码很长"), who), users::Login::Outcome::Refused);
 }
 
 void TestUsers::userWindowRefusals()
@@ -474,8 +507,14 @@ void TestUsers::changePasswordWindow()
 
     // More than six characters cannot be typed; Enter and Down go on, Up goes back,
     // and the cycle runs on to the buttons.
+    auto *why = window.findChild<QLabel *>(QStringLiteral("Label4"));
+    QVERIFY(why->text().isEmpty());
     QTest::keyClicks(old, QStringLiteral("4027159"));
     QCOMPARE(old->text(), QStringLiteral("402715"));
+    QCOMPARE(why->text(), QStringLiteral("密码最多6个字符"));
+    QTest::keyClick(old, Qt::Key_Backspace);
+    QVERIFY(why->text().isEmpty());
+    QTest::keyClicks(old, QStringLiteral("5"));
     QTest::keyClick(old, Qt::Key_Return);
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(typed));
     QTest::keyClick(typed, Qt::Key_Down);
@@ -514,8 +553,8 @@ void TestUsers::changePasswordWindow()
 }
 
 // Six Chinese characters would be 12 bytes, two more than the column holds: typed through
-// the input method, the sixth is not taken, and what the box shows is what is stored and
-// what logs in afterwards.
+// the input method, the sixth is not taken and the window says why beside the boxes, and
+// what the box shows is what is stored and what logs in afterwards.
 void TestUsers::passwordThatCannotBeStoredIsNotTyped()
 {
     TempDatabase temp;
@@ -534,6 +573,7 @@ void TestUsers::passwordThatCannotBeStoredIsNotTyped()
             QApplication::sendEvent(box, &event);
         }
         QCOMPARE(box->text(), typed.left(5));
+        QCOMPARE(window.findChild<QLabel *>(QStringLiteral("Label4"))->text(), QStringLiteral("密码最多10个字节，即5个汉字"));
     }
     reportErrors(prompts, [&] { window.findChild<QPushButton *>(QStringLiteral("BitBtn1"))->click(); });
     QCOMPARE(prompts.messages(), QStringList{"密码修改成功!"});
