@@ -13,6 +13,12 @@ namespace content {
 
 QString extensionOf(const QString &fileName)
 {
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : fileName.mid(dot + 1);
+}
+
+QString olderExtensionOf(const QString &fileName)
+{
     const qsizetype dot = fileName.indexOf(QLatin1Char('.'));
     return dot < 0 ? QString() : fileName.mid(dot + 1, 4);
 }

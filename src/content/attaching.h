@@ -16,12 +16,15 @@ struct AttachedFields
 {
     QString fileName; // the full path as chosen
     QString title;    // the file's name, extension included
-    QString ext;      // up to four characters after the first '.' of the name
+    QString ext;      // what follows the last '.' of the name
 };
 
-// The extension as items keep it: the characters after the first '.' of the file's
-// name, at most four, in their own letter case; empty without a '.'.
+// The extension as every desktop reads it: what follows the last '.' of the file's name,
+// in its own letter case; empty without a '.'. Callers cut it to the column.
 QString extensionOf(const QString &fileName);
+// The extension as older workstations took it: at most four characters after the first
+// '.' ("会议纪要2024.03.15.docx" gave "03.1"), to recognise what they stored.
+QString olderExtensionOf(const QString &fileName);
 
 // The fields for a chosen path, each cut to its column's size in bytes on a
 // character boundary (the title keeping its extension). A character the database cannot

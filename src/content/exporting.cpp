@@ -1,5 +1,6 @@
 #include "content/exporting.h"
 
+#include "content/attaching.h"
 #include "content/databasefile.h"
 #include "content/filebeside.h"
 #include "content/filestore.h"
@@ -32,9 +33,16 @@ QString cutToNameBytes(const QString &text, qsizetype maxBytes)
 
 QString exportFileName(const QString &title, const QString &ext)
 {
-    if (title.contains(QLatin1Char('.')))
+    // A title that names its file (it ends in the item's extension, as this program or an
+    // older one read it) is the name as stored; any other title gets the extension.
+    const QString trimmedTitle = store::trimmed(title);
+    const QString trimmedExt = store::trimmed(ext);
+    const QString titleExt = cutToBytes(extensionOf(trimmedTitle), store::ClientDataSet::textSize(store::item::Ext));
+    if (title.contains(QLatin1Char('.'))
+        && (trimmedExt.isEmpty() || titleExt.compare(trimmedExt, Qt::CaseInsensitive) == 0
+            || olderExtensionOf(trimmedTitle) == trimmedExt))
         return title;
-    return store::trimmed(title) + QLatin1Char('.') + store::trimmed(ext);
+    return trimmedTitle + QLatin1Char('.') + trimmedExt;
 }
 
 QString safeFileName(const QString &name)

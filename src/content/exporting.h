@@ -17,9 +17,10 @@ namespace content {
 
 class FileWriterThread;
 
-// The name an item's file gets on export: the title as stored when it holds a ".",
-// otherwise the trimmed title, "." and the trimmed extension ("Report" and "doc" give
-// "Report.doc"; with no extension "Report.").
+// The name an item's file gets on export: the title as stored when it holds a "." and
+// ends in the item's extension (or the item has none), otherwise the trimmed title, "."
+// and the trimmed extension ("Report" and "doc" give "Report.doc", "会议纪要2024.03.15" and
+// "docx" give "会议纪要2024.03.15.docx"; with no extension "Report.").
 QString exportFileName(const QString &title, const QString &ext);
 
 // A name the file system takes and that stays inside its folder: "/", "\" and control

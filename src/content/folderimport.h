@@ -52,7 +52,7 @@ public:
     // Imports the entries as items under a node (null: the top level), each written whole
     // with its content and committed in groups (a quarter of a second or 32 MB, and
     // whatever ends the run: the end, a stop, a failure): a file whose name has a "." gets its
-    // extension (up to four characters after the first ".") and stores its bytes as they
+    // extension (what follows the last ".") and stores its bytes as they
     // were when planned, and an object made from them unless it is a picture. The node
     // is read again before it takes an entry: one deleted elsewhere ends the run. Names the database cannot
     // hold have those characters replaced by "_" when replaceUnstorable is set. The viewer

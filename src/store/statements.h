@@ -45,6 +45,9 @@ inline constexpr const char SetItemLayer[] =
     "update Document set Layer=:Layer where KindCode=:KindCode";
 inline constexpr const char SetItemPlace[] =
     "update Document set ParentCode=:ParentCode, Layer=:Layer, SortID=:SortID where KindCode=:KindCode";
+// An extension taken wrongly by an older workstation, mended unless changed since.
+inline constexpr const char MendItemExt[] =
+    "update Document set Ext=:Ext where KindCode=:KindCode and Ext=:OldExt";
 // An edit starts from the stored row, locked (without waiting) until the edit ends.
 inline constexpr const char LockItem[] =
     "select * from DOCUMENT where KindCode=:KindCode with lock";

@@ -4,6 +4,7 @@
 
 #include "ui_tfrmmain.h"
 
+#include "content/extensionmend.h"
 #include "store/database.h"
 #include "ui/documenttreemodel.h"
 #include "ui/errorbox.h"
@@ -266,6 +267,10 @@ void TfrmMain::FormShow()
     m_ui->GroupBox1->setMinimumHeight(
         qMax(m_ui->GroupBox1->minimumHeight(), m_ui->GroupBox1->layout()->totalMinimumSize().height()));
     loadTree();
+    // The index's tables are made on a database that lacks them (one of an older
+    // program), and wrong extensions mended, before any file is shown or indexed.
+    store::ensureIndexTables(m_workspace.db());
+    content::mendExtensions(m_workspace);
     restoreDesk();
     startIndexing();
 }
@@ -277,11 +282,9 @@ void TfrmMain::closeEvent(QCloseEvent *event)
     QMainWindow::closeEvent(event);
 }
 
-// The full-text index is kept by a thread of its own; its tables are made first on a
-// database that lacks them (one of an older program).
+// The full-text index is kept by a thread of its own.
 void TfrmMain::startIndexing()
 {
-    store::ensureIndexTables(m_workspace.db());
     m_indexer = std::make_unique<fulltext::BackgroundIndexer>(m_workspace.db().name());
     static const QString working = QStringLiteral("正在建立全文索引");
     connect(m_indexer.get(), &fulltext::BackgroundIndexer::progress, this, [this](int done, int total) {

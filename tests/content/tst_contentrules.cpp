@@ -91,8 +91,11 @@ void TestContentRules::kindsOfFiles_data()
     QTest::newRow("photo.jpeg") << "photo.jpeg" << "jpeg" << image << false;
     QTest::newRow("scan.tif pages") << "scan.tif" << "tif" << image << true;
     QTest::newRow("scan.tiff is other") << "scan.tiff" << "tiff" << other << false;
-    QTest::newRow("plan.final.docx") << "plan.final.docx" << "fina" << other << false;
-    QTest::newRow("archive.tar.gz keeps the dot") << "archive.tar.gz" << "tar." << other << false;
+    QTest::newRow("plan.final.docx") << "plan.final.docx" << "docx" << other << false;
+    QTest::newRow("archive.tar.gz") << "archive.tar.gz" << "gz" << other << false;
+    QTest::newRow("a dated PDF") << "会议纪要2024.03.15.pdf" << "pdf" << pdf << false;
+    QTest::newRow("a language in the name") << "ch04.zh-cn.odt" << "odt" << other << false;
+    QTest::newRow("a dated TIFF") << "scan.2024.tif" << "tif" << image << true;
     QTest::newRow("README has none") << "README" << "" << other << false;
     QTest::newRow("report.Pdf") << "report.Pdf" << "Pdf" << pdf << false;
     QTest::newRow("icon.gif") << "icon.gif" << "gif" << image << false;
@@ -119,7 +122,9 @@ void TestContentRules::fieldsAreCutToTheirColumns()
     const auto fields = content::fieldsFromPath(folder + QStringLiteral("/报告.final.docx"));
     QCOMPARE(fields.fileName, QStringLiteral("/tmp/") + QString(37, QChar(0x6587)));
     QCOMPARE(fields.title, QStringLiteral("报告.final.docx"));
-    QCOMPARE(fields.ext, QStringLiteral("fina"));
+    QCOMPARE(fields.ext, QStringLiteral("docx"));
+    // An extension longer than its column is cut to it.
+    QCOMPARE(content::fieldsFromPath(QStringLiteral("/d/a.verylongextension")).ext, QStringLiteral("verylongex"));
 
     // A long name is cut in its stem: the title keeps the extension.
     const auto longName = content::fieldsFromPath(QStringLiteral("/d/") + QString(50, QChar(0x540D)) + QStringLiteral(".txt"));

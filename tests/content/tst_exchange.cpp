@@ -122,11 +122,18 @@ void TestExchange::exportFileNames_data()
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("ext");
     QTest::addColumn<QString>("name");
-    QTest::newRow("title with a dot") << "Contract.pdf" << "doc" << "Contract.pdf";
+    QTest::newRow("title ending in the extension") << "Contract.pdf" << "pdf" << "Contract.pdf";
+    QTest::newRow("in another letter case") << "photo.JPG" << "jpg" << "photo.JPG";
+    QTest::newRow("title ending in another extension") << "Contract.pdf" << "doc" << "Contract.pdf.doc";
     QTest::newRow("title and extension") << "Contract" << "pdf" << "Contract.pdf";
+    QTest::newRow("dots in a title without its extension") << "会议纪要2024.03.15" << "docx"
+                                                           << "会议纪要2024.03.15.docx";
+    QTest::newRow("dots and its extension") << "会议纪要2024.03.15.docx" << "docx" << "会议纪要2024.03.15.docx";
+    QTest::newRow("as an older workstation stored it") << "archive.tar.gz" << "tar." << "archive.tar.gz";
     QTest::newRow("no extension keeps the dot") << "Report" << "" << "Report.";
+    QTest::newRow("a dot and no extension") << "a.b" << "" << "a.b";
     QTest::newRow("both trimmed") << "  合同 " << " doc " << "合同.doc";
-    QTest::newRow("a dot keeps the title as stored") << " a.b " << "x" << " a.b ";
+    QTest::newRow("a title ending in its extension stays as stored") << " a.b " << "b" << " a.b ";
 }
 
 void TestExchange::exportFileNames()
@@ -348,8 +355,8 @@ void TestExchange::exportStaysInsideTheFolder()
     QDir().mkpath(f.path(QStringLiteral("out")));
     f.exporting.exportBranch(f.path(QStringLiteral("out")));
     QCOMPARE(Fixture::listing(f.disk.path()),
-             (QStringList{"out/", "out/___escape/", "out/___escape/__", "out/___escape/___.._outside.txt",
-                          "out/___escape/_etc_huijian-test.txt", "out/___escape/sub_dir.pdf"}));
+             (QStringList{"out/", "out/___escape/", "out/___escape/__.txt", "out/___escape/___.._outside.txt",
+                          "out/___escape/_etc_huijian-test.txt", "out/___escape/sub_dir.pdf.txt"}));
 }
 
 void TestExchange::importMakesItemsAndContent()
@@ -377,7 +384,7 @@ void TestExchange::importMakesItemsAndContent()
     QCOMPARE(f.stored(folder, "PARENTCODE") + "/" + f.stored(folder, "LAYER"), QStringLiteral("1/2"));
     const struct { const char *title; const char *ext; const char *content; } expected[] = {
         {"photo.JPG", "JPG", "file"}, {"manual.pdf", "pdf", "object+file"}, {"README", "", "none"},
-        {"a.b.docx", "b.do", "object+file"}, {"old.files", "", "none"}, {"empty", "", "none"},
+        {"a.b.docx", "docx", "object+file"}, {"old.files", "", "none"}, {"empty", "", "none"},
         {"inner.txt", "txt", "object+file"}};
     for (const auto &e : expected) {
         const qint64 key = f.keyTitled(QString::fromUtf8(e.title));

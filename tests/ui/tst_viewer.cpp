@@ -136,6 +136,7 @@ private Q_SLOTS:
     void itemWithoutFileShowsNothing_data();
     void itemWithoutFileShowsNothing();
     void openingWithoutAProgramSaysSo();
+    void olderExtensionsAreMended();
 };
 
 void TestViewer::storesAndShowsEachKind_data()
@@ -151,7 +152,9 @@ void TestViewer::storesAndShowsEachKind_data()
     QTest::newRow("JPEG") << "photo.JPG" << "JPG" << image << -1;
     QTest::newRow("three-page TIFF") << "scan.tif" << "tif" << image << -1;
     QTest::newRow("PDF") << "report.pdf" << "pdf" << pdf << -1;
-    QTest::newRow("Word document") << "计划.final.docx" << "fina" << container << int(ContainerView::Summary);
+    QTest::newRow("Word document") << "计划.final.docx" << "docx" << container << int(ContainerView::Summary);
+    QTest::newRow("PDF of several dots") << "会议纪要2024.03.15.pdf" << "pdf" << pdf << -1;
+    QTest::newRow("JPEG of several dots") << "photo.v2.JPG" << "JPG" << image << -1;
     QTest::newRow("text") << "note.txt" << "txt" << container << int(ContainerView::Text);
 }
 
@@ -738,6 +741,40 @@ void TestViewer::openingWithoutAProgramSaysSo()
     f.click("SpeedButton2");
     QCOMPARE(f.shell.files.size(), 1);
     QCOMPARE(f.prompts.messages(), QStringList{"没有设置可以打开这类文件（plan.docx）的程序。."});
+}
+
+// Older workstations took the extension from the first dot of a name: such items are
+// mended when the tree loads, shown by their kind, and read by the index anew.
+void TestViewer::olderExtensionsAreMended()
+{
+    ViewerFixture f;
+    const QString pdf = makeFile(f, QStringLiteral("scan.pdf"));
+    f.temp.exec(QStringLiteral("update Document set Title='扫描件2024.03.15.pdf', Ext='03.1' where KindCode=2"));
+    f.temp.exec(QStringLiteral("update Document set Title='第四章', FileName='/home/u/ch04.zh-cn.odt', Ext='zh-c' where KindCode=3"));
+    f.temp.exec(QStringLiteral("update Document set Title='v1.2.3 notes', Ext='txt' where KindCode=4"));
+    f.temp.exec(QStringLiteral("update Document set Title='a.b.c', Ext='b.c' where KindCode=1"));
+    store::Query insert(f.temp.db());
+    insert.setSql(QString::fromLatin1(store::sql::InsertFileContent));
+    insert.bind(QStringLiteral("KindCode"), 2);
+    insert.bindBlob(QStringLiteral("Filecontent"), readBytes(pdf));
+    insert.execute();
+    f.temp.exec(QStringLiteral("insert into FT_TEXT (KindCode, BlobId, State) values (2, 1, 2)"));
+    f.temp.db().commitRetaining();
+
+    f.show();
+    QCOMPARE(f.storedField(2, "EXT"), QStringLiteral("pdf"));
+    QCOMPARE(f.storedField(3, "EXT"), QStringLiteral("odt"));
+    QCOMPARE(f.storedField(4, "EXT"), QStringLiteral("txt"));
+    QCOMPARE(f.storedField(1, "EXT"), QStringLiteral("c"));
+    store::Query kept(f.temp.db());
+    kept.setSql(QStringLiteral("select count(*) from FT_TEXT where KindCode=2"));
+    kept.open();
+    QVERIFY(kept.next());
+    QCOMPARE(store::toInt(kept.value(0)), 0);
+    kept.close();
+    f.select(2);
+    QVERIFY(f.visible(f.viewer().pdfView()));
+    QCOMPARE(f.viewer().pdfDocument()->pageCount(), 1);
 }
 
 HUIJIAN_TEST_MAIN(TestViewer)

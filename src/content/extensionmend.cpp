@@ -1,0 +1,76 @@
+#include "content/extensionmend.h"
+
+#include "content/attaching.h"
+#include "fulltext/textindex.h"
+#include "store/clientdataset.h"
+#include "store/database.h"
+#include "store/databaseerror.h"
+#include "store/gb2312.h"
+#include "store/query.h"
+#include "store/savepoint.h"
+#include "store/statements.h"
+#include "tree/workspace.h"
+
+#include <vector>
+
+namespace content {
+
+namespace {
+
+// The extension a name proves wrong, or nothing.
+QString mendedFrom(const QString &name, const QString &stored)
+{
+    if (name.count(QLatin1Char('.')) < 2 || olderExtensionOf(name) != stored)
+        return {};
+    const QString ext = cutToBytes(extensionOf(name), store::ClientDataSet::textSize(store::item::Ext));
+    return ext == stored ? QString() : ext;
+}
+
+}
+
+int mendExtensions(tree::Workspace &ws)
+{
+    store::ClientDataSet &items = ws.items();
+    const int fileNameBytes = store::ClientDataSet::textSize(store::item::FileName);
+    std::vector<std::pair<store::CachedDataSet::Bookmark, QString>> done;
+    for (int i = 0; i < items.rowCount(); ++i) {
+        const QString stored = store::toText(items.valueAt(i, items.ext));
+        if (stored.isEmpty())
+            continue;
+        // A path cut to its column may have lost the end of its name.
+        const QString path = store::toText(items.valueAt(i, items.fileName));
+        const QString fileName = store::gb2312::byteLength(path) < fileNameBytes
+                                     ? path.mid(qMax(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\'))) + 1)
+                                     : QString();
+        QString ext = mendedFrom(fileName, stored);
+        if (ext.isEmpty())
+            ext = mendedFrom(store::trimmed(store::toText(items.valueAt(i, items.title))), stored);
+        if (ext.isEmpty())
+            continue;
+        const qint64 key = store::toInt(items.valueAt(i, items.kindCode));
+        try {
+            store::atomically(ws.db(), QStringLiteral("MEND_EXT"), [&] {
+                store::Query mend(ws.db());
+                mend.setSql(QString::fromLatin1(store::sql::MendItemExt));
+                mend.bind(QStringLiteral("Ext"), ext);
+                mend.bind(QStringLiteral("KindCode"), key);
+                mend.bind(QStringLiteral("OldExt"), stored);
+                if (mend.execute() > 0)
+                    fulltext::forgetText(ws.db(), key);
+            });
+        } catch (const store::DatabaseError &error) {
+            if (error.cause() != store::DatabaseError::Cause::Conflict)
+                throw;
+            continue;
+        }
+        done.emplace_back(items.bookmarkAt(i), ext);
+    }
+    if (done.empty())
+        return 0;
+    ws.db().commitRetaining();
+    for (const auto &[row, ext] : done)
+        items.setStoredValue(row, items.ext, ext);
+    return int(done.size());
+}
+
+}
