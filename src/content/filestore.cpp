@@ -1,6 +1,5 @@
 #include "content/filestore.h"
 
-#include "fulltext/textindex.h"
 
 #include "content/fileerrors.h"
 #include "store/query.h"
@@ -83,10 +82,9 @@ void storeContent(store::Database &db, qint64 kindCode, const QString &attachedP
         query.bindBlob(fileContent, maxBytes < 0 ? static_cast<QIODevice *>(&file) : &start);
     else
         query.bindNull(fileContent);
+    // The text read from the file before stays until the index reads the new file after
+    // the commit; its blob is no longer the stored one, so it is found no more.
     query.executeOnOneRow(QStringLiteral("该项目的文件已被其他用户删除"));
-    // The text read from the file before is no longer its text; the index reads the new
-    // file after the commit.
-    fulltext::forgetText(db, kindCode);
 }
 
 qint64 storedFileSize(store::Database &db, qint64 kindCode)

@@ -94,7 +94,10 @@ QString normalized(const QString &text)
             blank = true;
             continue;
         }
-        if (blank && !out.isEmpty() && !(isHan(last) && isHan(c)))
+        // No blank stays beside a Han character, unless punctuation is on the other side:
+        // "PAM 的配置" and "PAM的配置" are one text.
+        const bool joined = (isHan(last) && (isHan(c) || isWordChar(c))) || (isWordChar(last) && isHan(c));
+        if (blank && !out.isEmpty() && !joined)
             out += QLatin1Char(' ');
         blank = false;
         const char32_t lower = QChar::toLower(c);

@@ -7,8 +7,9 @@
 namespace fulltext {
 
 // Text as it is kept and compared: lower case, each run of blanks and line breaks one
-// blank, and none at all between two Han characters (Chinese has no spaces; a break
-// between two of them is where a line ended, not where a word did).
+// blank, and none at all between a Han character and a Han character, letter or digit
+// (Chinese has no spaces; a break between two of them is where a line ended, not where
+// a word did, and a blank around a Latin word inside Chinese is a matter of taste).
 QString normalized(const QString &text);
 
 // The terms a text is found by, as numbers, sorted and without repeats: every Han

@@ -60,6 +60,23 @@ std::vector<qint64> keysOf(store::Query &query)
     return keys;
 }
 
+// The keys a query gives whose kept text was read from the file stored now: a text kept
+// from a file since replaced (the index has not read the new one yet) is no longer the
+// item's text. Columns: the key, the blob the text was read from, the stored file.
+std::vector<qint64> currentKeysOf(store::Query &query)
+{
+    std::vector<qint64> keys;
+    query.open();
+    while (query.next()) {
+        if (store::toInt(query.value(1)) == query.blobId(QStringLiteral("FILECONTENT")))
+            keys.push_back(store::toInt(query.value(0)));
+    }
+    query.close();
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    return keys;
+}
+
 }
 
 std::vector<qint64> findText(store::Database &db, const QString &text)
@@ -71,13 +88,19 @@ std::vector<qint64> findText(store::Database &db, const QString &text)
     std::vector<qint64> candidates;
     store::Query query(db);
     if (terms.empty()) {
-        query.setSql(QStringLiteral("select KindCode from FT_TEXT where State=1"));
-        candidates = keysOf(query);
+        query.setSql(QStringLiteral("select X.KindCode, X.BlobId, B.FileContent from FT_TEXT X "
+                                    "join BlobFile B on B.KindCode=X.KindCode where X.State=1"));
+        candidates = currentKeysOf(query);
     } else {
-        query.setSql(QStringLiteral("select KindCode from FT_TERM where Term=:Term"));
         for (size_t i = 0; i < terms.size(); ++i) {
+            // The first term's documents are checked for a current text; the others only
+            // narrow them.
+            query.setSql(i == 0 ? QStringLiteral("select T.KindCode, X.BlobId, B.FileContent from FT_TERM T "
+                                                 "join FT_TEXT X on X.KindCode=T.KindCode "
+                                                 "join BlobFile B on B.KindCode=T.KindCode where T.Term=:Term")
+                                : QStringLiteral("select KindCode from FT_TERM where Term=:Term"));
             query.bind(QStringLiteral("Term"), terms[i]);
-            std::vector<qint64> holding = keysOf(query);
+            std::vector<qint64> holding = i == 0 ? currentKeysOf(query) : keysOf(query);
             if (i == 0) {
                 candidates = std::move(holding);
             } else {
@@ -99,7 +122,8 @@ std::vector<qint64> findText(store::Database &db, const QString &text)
     for (const qint64 key : candidates) {
         query.bind(QStringLiteral("KindCode"), key);
         query.open();
-        if (query.next() && QString::fromUtf8(query.asBlob(QStringLiteral("BODY"))).contains(wanted))
+        // Normalized again: a text kept by an older version may keep blanks this one drops.
+        if (query.next() && normalized(QString::fromUtf8(query.asBlob(QStringLiteral("BODY")))).contains(wanted))
             found.push_back(key);
         query.close();
     }

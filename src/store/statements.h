@@ -58,10 +58,10 @@ inline constexpr const char ContentSearchHead[] =
     "select Title, Document.KindCode ";
 inline constexpr const char ContentSearchFrom[] =
     "from Document,BLOBFILE where Document.KindCode=BLOBFILE.KindCode and CONTENT like cast(:Title as varchar(32765) character set octets)";
-// Narrows the search of stored bytes to the files whose text the index does not hold;
-// the others are found through their text.
+// Narrows the search of stored bytes to the files the index has not read: the others are
+// found through their text, and a file it found without text has no words to find.
 inline constexpr const char ContentSearchUnindexed[] =
-    "and not exists (select 1 from FT_TEXT T where T.KindCode=BLOBFILE.KindCode and T.State=1)";
+    "and not exists (select 1 from FT_TEXT T where T.KindCode=BLOBFILE.KindCode)";
 inline constexpr const char ContentSearchTail[] =
     "order by ParentCode,SortID";
 

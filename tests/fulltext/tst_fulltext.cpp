@@ -18,6 +18,7 @@
 #include "ui/tfrmmain.h"
 #include "windowfixture.h"
 
+#include <QBuffer>
 #include <QFont>
 #include <QPainter>
 #include <QPdfWriter>
@@ -133,6 +134,8 @@ private Q_SLOTS:
     void formats_data();
     void formats();
     void replacedFileIsFoundByItsNewText();
+    void filesWithoutTextHaveNoWordsToFind();
+    void textsKeptByAnOlderVersionAreComparedAnew();
     void olderDatabaseIsIndexedInTheBackground();
     void badInput_data();
     void badInput();
@@ -142,8 +145,11 @@ private Q_SLOTS:
 // two Han characters is no break in the text.
 void TestFullText::terms()
 {
-    QCOMPARE(fulltext::normalized(QStringLiteral("内\n容  Report\tTWO")), QStringLiteral("内容 report two"));
-    QCOMPARE(fulltext::normalized(QStringLiteral("会议 ab\r\n纪要")), QStringLiteral("会议 ab 纪要"));
+    QCOMPARE(fulltext::normalized(QStringLiteral("内\n容  Report\tTWO")), QStringLiteral("内容report two"));
+    // No blank beside a Han character, unless punctuation is on the other side.
+    QCOMPARE(fulltext::normalized(QStringLiteral("会议 ab\r\n纪要")), QStringLiteral("会议ab纪要"));
+    QCOMPARE(fulltext::normalized(QStringLiteral("PAM 的配置 3 月")), QStringLiteral("pam的配置3月"));
+    QCOMPARE(fulltext::normalized(QStringLiteral("会议 ， ab")), QStringLiteral("会议 ， ab"));
     const std::vector<qint64> document = fulltext::documentTerms(QStringLiteral("会议纪要 report"));
     for (const QString &search : {QStringLiteral("会议"), QStringLiteral("议"), QStringLiteral("议纪要"),
                                   QStringLiteral("port"), QStringLiteral("要 report")}) {
@@ -170,6 +176,9 @@ void TestFullText::formats_data()
     QTest::newRow("Latin and Chinese, either case") << "总结 REPORT2026" << QList<qint64>{5};
     QTest::newRow("a word inside a longer one") << "port20" << QList<qint64>{5};
     QTest::newRow("across a line break") << "内容" << QList<qint64>{4};
+    QTest::newRow("Latin then Chinese, no blank") << "PAM的配置" << QList<qint64>{7, 8};
+    QTest::newRow("Latin then Chinese, a blank") << "PAM 的配置" << QList<qint64>{7, 8};
+    QTest::newRow("Chinese then a number, blanks") << "第 3 章" << QList<qint64>{8};
     QTest::newRow("pairs present, text not") << "预纪" << QList<qint64>{};
     QTest::newRow("in no document") << "不存在" << QList<qint64>{};
 }
@@ -185,7 +194,9 @@ void TestFullText::formats()
     f.store(4, QStringLiteral("txt"), gb18030(QStringLiteral("会议纪要\r\n办公内\r\n容")));
     f.store(5, QStringLiteral("txt"), QStringLiteral("工作总结 Report2026 办公").toUtf8());
     f.store(6, QStringLiteral("jpg"), QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00", 11));
-    QCOMPARE(f.index(), 6);
+    f.store(7, QStringLiteral("txt"), QStringLiteral("PAM 的配置说明").toUtf8());
+    f.store(8, QStringLiteral("txt"), QStringLiteral("系统PAM的配置 第3章").toUtf8());
+    QCOMPARE(f.index(), 8);
     QCOMPARE(f.state(1), QStringLiteral("1"));
     QCOMPARE(f.state(6), QStringLiteral("2"));
     QCOMPARE(f.found(text), items);
@@ -193,19 +204,68 @@ void TestFullText::formats()
     QCOMPARE(f.index(), 0);
 }
 
-// The old text goes with the old file in the save's own transaction; the new text is
-// found once read.
+// The old text counts no more once its file is replaced, and the new one is found once
+// read. The save never waits for the index: another workstation's indexer may hold the
+// item's index rows while the file is stored.
 void TestFullText::replacedFileIsFoundByItsNewText()
 {
     Fixture f;
     f.store(1, QStringLiteral("txt"), QStringLiteral("旧的文字").toUtf8());
     f.index();
     QCOMPARE(f.found(QStringLiteral("旧的")), QList<qint64>{1});
+    QCOMPARE(f.found(QStringLiteral("旧的文字")), QList<qint64>{1});
+    store::Database indexer;
+    indexer.open(f.temp.path());
+    store::Query hold(indexer);
+    hold.setSql(QStringLiteral("update FT_TEXT set State=State where KindCode=1"));
+    hold.execute();
+    hold.setSql(QStringLiteral("delete from FT_TERM where KindCode=1"));
+    hold.execute();
     f.store(1, QStringLiteral("docx"), docx({QStringLiteral("新的文字")}));
+    indexer.rollbackRetaining();
     QCOMPARE(f.found(QStringLiteral("旧的")), QList<qint64>{});
+    QCOMPARE(f.found(QStringLiteral("旧的文字")), QList<qint64>{});
     QCOMPARE(f.index(), 1);
     QCOMPARE(f.found(QStringLiteral("新的")), QList<qint64>{1});
     QCOMPARE(f.found(QStringLiteral("旧的")), QList<qint64>{});
+}
+
+// The stored bytes are searched only for files the index has not read: a binary file
+// recorded as having no text never matches a character by chance.
+void TestFullText::filesWithoutTextHaveNoWordsToFind()
+{
+    Fixture f;
+    const QByteArray bytes("\x00\x01\xCE\xB4\x02\xFF", 6); // "未" in GB 2312, by chance
+    auto storeObject = [&f, &bytes](qint64 key) {
+        const QString path = f.files.filePath(QStringLiteral("data%1.dat").arg(key));
+        fixtures::writeBytes(path, bytes);
+        f.temp.exec(QStringLiteral("update Document set Ext='dat' where KindCode=%1").arg(key));
+        QBuffer object;
+        object.setData(bytes);
+        object.open(QIODevice::ReadOnly);
+        content::storeContent(f.temp.db(), key, path, &object, -1);
+        f.temp.db().commitRetaining();
+    };
+    storeObject(1);
+    QCOMPARE(f.index(), 1);
+    QCOMPARE(f.state(1), QStringLiteral("2"));
+    storeObject(2);
+    QCOMPARE(f.found(QStringLiteral("未")), QList<qint64>{2});
+}
+
+// Texts kept by an older version keep a blank between Latin and Chinese; a search
+// written without it still finds them.
+void TestFullText::textsKeptByAnOlderVersionAreComparedAnew()
+{
+    Fixture f;
+    f.store(1, QStringLiteral("txt"), QStringLiteral("PAM 的配置").toUtf8());
+    f.index();
+    store::Query older(f.temp.db());
+    older.setSql(QStringLiteral("update FT_TEXT set Body=:B where KindCode=1"));
+    older.bindBlob(QStringLiteral("B"), QStringLiteral("pam 的配置").toUtf8());
+    older.execute();
+    f.temp.db().commitRetaining();
+    QCOMPARE(f.found(QStringLiteral("PAM的配置")), QList<qint64>{1});
 }
 
 // A database of an older program has neither the tables nor their rows: the window
