@@ -2,23 +2,61 @@
 
 #include "store/gb2312.h"
 
-Gb2312Validator::Gb2312Validator(int maxBytes, QObject *parent)
-    : QValidator(parent)
+#include <QLineEdit>
+
+Gb2312Validator::Gb2312Validator(int maxBytes, QLineEdit *box)
+    : QValidator(box)
     , m_maxBytes(maxBytes)
+    , m_before(box->text())
 {
+    connect(box, &QLineEdit::textChanged, this, [this](const QString &text) { m_before = text; });
 }
 
-QValidator::State Gb2312Validator::validate(QString &input, int &) const
+QString Gb2312Validator::tooLong() const
 {
+    return m_tooLong.isEmpty() ? QStringLiteral("最多 %1 个字节（一个汉字占两个字节）。").arg(m_maxBytes) : m_tooLong;
+}
+
+QValidator::State Gb2312Validator::validate(QString &input, int &position) const
+{
+    // One line: a pasted break or tab is a blank (a break of two characters one blank).
+    for (qsizetype i = 0; i < input.size(); ++i) {
+        if (input[i] == QLatin1Char('\r') && i + 1 < input.size() && input[i + 1] == QLatin1Char('\n')) {
+            input.remove(i, 1);
+            if (position > i)
+                --position;
+        }
+        if (input[i] == QLatin1Char('\r') || input[i] == QLatin1Char('\n') || input[i] == QLatin1Char('\t'))
+            input[i] = QLatin1Char(' ');
+    }
     const qsizetype at = store::gb2312::firstUnencodable(input);
     if (at >= 0) {
         const qsizetype width = input[at].isHighSurrogate() && at + 1 < input.size() ? 2 : 1;
         m_refusal = QStringLiteral("“%1”无法保存：它不在 GB 2312 字符集中。").arg(input.mid(at, width));
         return Invalid;
     }
-    if (store::gb2312::byteLength(input) > m_maxBytes) {
-        m_refusal = m_tooLong.isEmpty() ? QStringLiteral("最多 %1 个字节（一个汉字占两个字节）。").arg(m_maxBytes) : m_tooLong;
-        return Invalid;
+    qsizetype bytes = store::gb2312::byteLength(input);
+    if (bytes > m_maxBytes) {
+        m_refusal = tooLong();
+        // What was added ends at the caret; a paste keeps its start, as much as fits. Every
+        // character left is one byte or two.
+        const qsizetype added = input.size() - m_before.size();
+        if (added <= 1)
+            return Invalid;
+        const qsizetype start = qMax<qsizetype>(0, position - added);
+        qsizetype end = position;
+        while (end > start && bytes > m_maxBytes)
+            bytes -= input[--end].unicode() < 0x80 ? 1 : 2;
+        if (bytes > m_maxBytes)
+            return Invalid;
+        input.remove(end, position - end);
+        position = int(end);
+        if (input == m_before)
+            return Invalid;
+        m_refusal.clear();
+        if (onCut)
+            onCut(tooLong() + QStringLiteral("粘贴的文字超出的部分已截去。"));
+        return Acceptable;
     }
     m_refusal.clear();
     return Acceptable;

@@ -47,6 +47,10 @@ RecordBinder::RecordBinder(store::CachedDataSet &data, int titleField, int memoF
         if (refused)
             refused(QStringLiteral("标题") + validator->lastRefusal());
     });
+    validator->onCut = [this](const QString &why) {
+        if (refused)
+            refused(QStringLiteral("标题") + why);
+    };
     connect(m_title, &QLineEdit::textEdited, this, &RecordBinder::titleEdited);
     connect(m_memo, &QPlainTextEdit::textChanged, this, &RecordBinder::memoChanged);
 }
@@ -111,25 +115,54 @@ void RecordBinder::memoChanged()
 {
     if (m_showing)
         return;
-    const QString text = m_memo->toPlainText();
-    const QString stored = storedRemark(text);
-    if (store::gb2312::firstUnencodable(stored) >= 0 || store::gb2312::byteLength(stored) > m_memoBytes) {
-        // Refuse what the field cannot hold, keeping the caret where it was.
+    QString text = m_memo->toPlainText();
+    if (store::gb2312::firstUnencodable(storedRemark(text)) >= 0) {
         if (refused)
-            refused(store::gb2312::firstUnencodable(stored) >= 0
-                        ? QStringLiteral("备注里有 GB 2312 字符集之外的字符，无法保存。")
-                        : QStringLiteral("备注最多 %1 个字节（一个汉字占两个字节）。").arg(m_memoBytes));
-        const int caret = qMax(0, m_memo->textCursor().position() - int(text.size() - m_memoShown.size()));
-        m_showing = true;
-        m_memo->setPlainText(m_memoShown);
-        QTextCursor cursor = m_memo->textCursor();
-        cursor.setPosition(qMin(caret, int(m_memoShown.size())));
-        m_memo->setTextCursor(cursor);
-        m_showing = false;
+            refused(QStringLiteral("备注里有 GB 2312 字符集之外的字符，无法保存。"));
+        showMemo(m_memoShown, qMax(0, m_memo->textCursor().position() - int(text.size() - m_memoShown.size())));
         return;
+    }
+    if (store::gb2312::byteLength(storedRemark(text)) > m_memoBytes) {
+        // What was added lies between what the text kept of its start and of its end; a
+        // paste keeps its own start, as much as fits. A character typed into a full box
+        // is refused.
+        const QString tooLong = QStringLiteral("备注最多 %1 个字节（一个汉字占两个字节）。").arg(m_memoBytes);
+        qsizetype head = 0;
+        while (head < m_memoShown.size() && head < text.size() && m_memoShown[head] == text[head])
+            ++head;
+        qsizetype tail = 0;
+        while (tail < m_memoShown.size() - head && tail < text.size() - head
+               && m_memoShown[m_memoShown.size() - 1 - tail] == text[text.size() - 1 - tail])
+            ++tail;
+        qsizetype end = text.size() - tail;
+        qint64 bytes = store::gb2312::byteLength(storedRemark(text));
+        while (end > head && bytes > m_memoBytes) {
+            --end;
+            // A line break is stored as two bytes.
+            bytes -= text[end].unicode() < 0x80 && text[end] != QLatin1Char('\n') ? 1 : 2;
+        }
+        const bool cut = bytes <= m_memoBytes && end > head;
+        if (refused)
+            refused(cut ? tooLong + QStringLiteral("粘贴的文字超出的部分已截去。") : tooLong);
+        if (!cut) {
+            showMemo(m_memoShown, int(head));
+            return;
+        }
+        text.remove(end, text.size() - tail - end);
+        showMemo(text, int(end));
     }
     if (!startEditing())
         return;
     m_memoShown = text;
-    m_data.setValue(m_memoField, fieldValue(stored));
+    m_data.setValue(m_memoField, fieldValue(storedRemark(text)));
+}
+
+void RecordBinder::showMemo(const QString &text, int caret)
+{
+    m_showing = true;
+    m_memo->setPlainText(text);
+    QTextCursor cursor = m_memo->textCursor();
+    cursor.setPosition(qMin(caret, int(text.size())));
+    m_memo->setTextCursor(cursor);
+    m_showing = false;
 }

@@ -24,12 +24,13 @@ public:
     // Shows the current row's values again.
     void refresh();
 
-    // Told why typed text was not taken.
+    // Told why typed text was not taken, or a pasted one cut.
     std::function<void(const QString &why)> refused;
 
 private:
     void titleEdited(const QString &text);
     void memoChanged();
+    void showMemo(const QString &text, int caret);
     bool startEditing();
 
     store::CachedDataSet &m_data;

@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QToolTip>
 
 using State = store::CachedDataSet::State;
 
@@ -61,8 +62,18 @@ TFrmUser::TFrmUser(store::Database &db, Prompts &prompts, QWidget *parent)
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
     }
-    m_ui->DBEdit1->setValidator(new Gb2312Validator(users.field(users::UserAccounts::UserId).size, m_ui->DBEdit1));
-    m_ui->DBEdit2->setValidator(new Gb2312Validator(users.field(users::UserAccounts::UserName).size, m_ui->DBEdit2));
+    // What a box cannot hold is said beside it, never dropped without a word.
+    const std::pair<QLineEdit *, int> boxes[] = {{m_ui->DBEdit1, users::UserAccounts::UserId},
+                                                 {m_ui->DBEdit2, users::UserAccounts::UserName}};
+    for (const auto &[box, field] : boxes) {
+        auto *validator = new Gb2312Validator(users.field(field).size, box);
+        box->setValidator(validator);
+        auto say = [box](const QString &why) {
+            QToolTip::showText(box->mapToGlobal(QPoint(0, box->height())), why, box);
+        };
+        validator->onCut = say;
+        connect(box, &QLineEdit::inputRejected, this, [say, validator] { say(validator->lastRefusal()); });
+    }
     connect(m_ui->DBEdit1, &QLineEdit::textEdited, this, [this](const QString &text) {
         m_accounts.users().setValue(users::UserAccounts::UserId, text.isEmpty() ? store::Value() : store::Value(text));
     });

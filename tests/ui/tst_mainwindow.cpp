@@ -14,6 +14,7 @@
 #include "users/currentuser.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -101,6 +102,9 @@ private Q_SLOTS:
     void typingIntoRemarkStartsEditing();
     void typingWithoutAnyItemDoesNothing();
     void titleHoldsAtMost80Bytes();
+    void pastedTitleIsOneLine();
+    void pasteKeepsWhatFits_data();
+    void pasteKeepsWhatFits();
     void remarkKeepsWindowsLineBreaks_data();
     void remarkKeepsWindowsLineBreaks();
     void leavingAChangedItemSavesIt();
@@ -234,6 +238,77 @@ void TestMainWindow::titleHoldsAtMost80Bytes()
     // A character the database cannot hold is not taken.
     typeCommitted(f.title(), QStringLiteral("€"));
     QCOMPARE(f.title()->text(), QString(40, QChar(0x4E2D)));
+}
+
+// A title pasted from several lines is one line: its breaks and tabs become blanks.
+void TestMainWindow::pastedTitleIsOneLine()
+{
+    MainFixture f;
+    f.show();
+    f.window->workspace().select(f.nodeTitled(QStringLiteral("B")));
+    QGuiApplication::clipboard()->setText(QStringLiteral("第一行文字\r\n第二行\t完"));
+    f.title()->setFocus();
+    f.title()->selectAll();
+    QTest::keyClick(f.title(), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(f.title()->text(), QStringLiteral("第一行文字 第二行 完"));
+    f.run(f.actions().ActPost);
+    QVERIFY(f.prompts.messages().isEmpty());
+    QVERIFY(f.nodeTitled(QStringLiteral("第一行文字 第二行 完")));
+    QCOMPARE(f.storedTitle(2), QStringLiteral("第一行文字 第二行 完"));
+}
+
+// A paste of more than a box holds keeps what fits, at the caret, and says the rest was
+// cut; a character typed into a full box is refused as before.
+void TestMainWindow::pasteKeepsWhatFits_data()
+{
+    QTest::addColumn<bool>("remark");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("after");
+    const QString many(600, QChar(0x4E2D)); // 中 × 600: 1200 bytes
+    QTest::newRow("title, Latin") << false << "ab" << QString(100, QLatin1Char('x'))
+                                  << "ab" + QString(78, QLatin1Char('x'));
+    QTest::newRow("title, Chinese") << false << "" << many << QString(40, QChar(0x4E2D));
+    QTest::newRow("remark, Chinese") << true << "一\n" << many << "一\n" + QString(498, QChar(0x4E2D));
+}
+
+void TestMainWindow::pasteKeepsWhatFits()
+{
+    QFETCH(bool, remark);
+    QFETCH(QString, before);
+    QFETCH(QString, pasted);
+    QFETCH(QString, after);
+    MainFixture f;
+    f.show();
+    f.window->workspace().select(f.nodeTitled(QStringLiteral("B")));
+    QWidget *box = remark ? static_cast<QWidget *>(f.memo()) : f.title();
+    box->setFocus();
+    if (remark) {
+        f.memo()->setPlainText(before);
+        f.memo()->moveCursor(QTextCursor::End);
+    } else {
+        f.title()->setText(before);
+        f.title()->end(false);
+    }
+    QGuiApplication::clipboard()->setText(pasted);
+    QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(remark ? f.memo()->toPlainText() : f.title()->text(), after);
+    QVERIFY2(f.window->statusPanelText(1).contains(QStringLiteral("已截去")), qPrintable(f.window->statusPanelText(1)));
+    f.run(f.actions().ActPost);
+    QVERIFY(f.prompts.messages().isEmpty());
+    QCOMPARE(remark ? store::trimmed(storedColumn(f.temp.db(), 2, QStringLiteral("Memo"))).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+                    : f.storedTitle(2),
+             after);
+
+    // Full: one more character is refused, the note says why and nothing was cut.
+    f.window->setStatusPanelText(1, QString());
+    if (remark)
+        QTest::keyClicks(f.memo(), QStringLiteral("z"));
+    else
+        QTest::keyClicks(f.title(), QStringLiteral("z"));
+    QCOMPARE(remark ? f.memo()->toPlainText() : f.title()->text(), after);
+    QVERIFY(!f.window->statusPanelText(1).isEmpty());
+    QVERIFY(!f.window->statusPanelText(1).contains(QStringLiteral("已截去")));
 }
 
 // Remarks are stored with Windows line breaks, which every workstation shows as breaks.

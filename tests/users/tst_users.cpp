@@ -20,6 +20,8 @@
 #include "windowfixture.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QToolTip>
 #include <QHeaderView>
 #include <QInputMethodEvent>
 #include <QLabel>
@@ -467,6 +469,14 @@ void TestUsers::userWindowRefusals()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     auto *id = window.findChild<QLineEdit *>(QStringLiteral("DBEdit1"));
     auto *name = window.findChild<QLineEdit *>(QStringLiteral("DBEdit2"));
+
+    // A pasted ID longer than the column keeps what fits and says so beside the box.
+    window.ActAdd->trigger();
+    QGuiApplication::clipboard()->setText(QStringLiteral("zhangsan_the_second"));
+    QTest::keyClick(id, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(id->text(), QStringLiteral("zhangsan_t"));
+    QVERIFY2(QToolTip::text().contains(QStringLiteral("已截去")), qPrintable(QToolTip::text()));
+    window.ActCancel->trigger();
 
     window.ActAdd->trigger();
     reportErrors(prompts, [&] { window.ActPost->trigger(); });
