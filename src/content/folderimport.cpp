@@ -246,7 +246,8 @@ void FolderImport::importEntry(const Entry &entry, tree::Node *parent, bool repl
     }
 }
 
-void FolderImport::run(const Plan &plan, tree::Node *under, bool replaceUnstorable, const Progress &progress)
+FolderImport::Outcome FolderImport::run(const Plan &plan, tree::Node *under, bool replaceUnstorable,
+                                        const Progress &progress)
 {
     tree::Node *root = m_ws.tree().root();
     if (!under)
@@ -264,8 +265,9 @@ void FolderImport::run(const Plan &plan, tree::Node *under, bool replaceUnstorab
     } refresh{m_ws};
 
     GroupedCommit group(m_ws);
+    Outcome outcome;
     try {
-        importEntries(plan, under, replaceUnstorable, progress, group);
+        outcome = importEntries(plan, under, replaceUnstorable, progress, group);
     } catch (...) {
         // The entries before the failure stay, committed before the error is shown; a
         // failing commit is the error then.
@@ -273,10 +275,11 @@ void FolderImport::run(const Plan &plan, tree::Node *under, bool replaceUnstorab
         throw;
     }
     group.finish();
+    return outcome;
 }
 
-void FolderImport::importEntries(const Plan &plan, tree::Node *under, bool replaceUnstorable,
-                                 const Progress &progress, GroupedCommit &group)
+FolderImport::Outcome FolderImport::importEntries(const Plan &plan, tree::Node *under, bool replaceUnstorable,
+                                                  const Progress &progress, GroupedCommit &group)
 {
     tree::Node *root = m_ws.tree().root();
     const int total = int(plan.entries.size());
@@ -285,7 +288,7 @@ void FolderImport::importEntries(const Plan &plan, tree::Node *under, bool repla
     for (int i = 0; i < total; ++i) {
         const Entry &entry = plan.entries[size_t(i)];
         if (progress && !progress(i, total, entry.name))
-            return;
+            return {i, total, entry.path};
         // A failed entry ends the run, so every folder before has its node.
         tree::Node *parent = entry.parent < 0 ? under : nodes[size_t(entry.parent)];
         // The target is read again and held, as an edit does: one another workstation
@@ -300,6 +303,7 @@ void FolderImport::importEntries(const Plan &plan, tree::Node *under, bool repla
     }
     if (progress)
         progress(total, total, QString());
+    return {total, total, {}};
 }
 
 }

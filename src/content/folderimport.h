@@ -44,6 +44,15 @@ public:
 
     // Reports each entry before it is imported; returning false stops after the ones done.
     using Progress = std::function<bool(int done, int total, const QString &name)>;
+    // How a run ended: the entries imported, and for a run stopped before its end the
+    // path of the first entry not imported.
+    struct Outcome
+    {
+        int done = 0;
+        int total = 0;
+        QString stoppedBefore;
+        bool stopped() const { return done < total; }
+    };
 
     FolderImport(tree::Workspace &ws, ViewFolder &folder);
 
@@ -58,14 +67,14 @@ public:
     // hold have those characters replaced by "_" when replaceUnstorable is set. The viewer
     // is left alone meanwhile. A failure removes the entry it happened in (a folder that
     // cannot be read too) and names its file; the entries done before stay. The selection
-    // ends on the last item made, which the viewer then shows.
-    void run(const Plan &plan, tree::Node *under, bool replaceUnstorable, const Progress &progress);
+    // ends on the last item made, which the viewer then shows. Says how far it got.
+    Outcome run(const Plan &plan, tree::Node *under, bool replaceUnstorable, const Progress &progress);
 
 private:
     void add(const QFileInfo &info, const QString &name, int parent, Plan &plan) const;
     void walk(const QString &folder, int parent, Plan &plan) const;
-    void importEntries(const Plan &plan, tree::Node *under, bool replaceUnstorable, const Progress &progress,
-                       GroupedCommit &group);
+    Outcome importEntries(const Plan &plan, tree::Node *under, bool replaceUnstorable, const Progress &progress,
+                          GroupedCommit &group);
     void importEntry(const Entry &entry, tree::Node *parent, bool replaceUnstorable, tree::Node *&made);
     void storeFile(qint64 key, const Entry &entry, const QString &ext);
 

@@ -89,11 +89,15 @@ bool Workspace::isBeingEdited(const Node *node) const
 // A changed item is never left with its changes waiting in the cache, where its lock
 // would end at the next commit and its old copy could overwrite another workstation's
 // work: leaving it saves it, as "保存" does.
+bool Workspace::hasUnsavedChanges() const
+{
+    return m_selected && isBeingEdited(m_selected)
+           && (ClientDataSet.isModified() || (m_pendingFile && m_attached.owner == currentKey()));
+}
+
 void Workspace::saveBeforeLeaving()
 {
-    if (!m_selected || !isBeingEdited(m_selected))
-        return;
-    if (!ClientDataSet.isModified() && !(m_pendingFile && m_attached.owner == currentKey()))
+    if (!hasUnsavedChanges())
         return;
     // The item is shown no more once left: the viewer rests meanwhile.
     const bool refresh = m_viewerRefresh;

@@ -99,6 +99,9 @@ public:
     std::function<void()> saveOnLeave;
     // Whether the node's row is the one being edited.
     bool isBeingEdited(const Node *node) const;
+    // Whether the selected item is being edited with changes not yet saved (its fields or
+    // a file attached to it).
+    bool hasUnsavedChanges() const;
     // Saves the selected item when it is being edited and changed, as leaving it does.
     void saveBeforeLeaving();
     // Selects a node without moving the item data set, for rules that move it themselves.

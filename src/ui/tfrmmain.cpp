@@ -6,16 +6,19 @@
 
 #include "content/extensionmend.h"
 #include "store/database.h"
+#include "ui/application.h"
 #include "ui/documenttreemodel.h"
 #include "ui/errorbox.h"
 #include "ui/prompts.h"
 #include "ui/mainactions.h"
 #include "ui/recordbinder.h"
+#include "ui/tloadingform.h"
 #include "ui/viewerpanel.h"
 #include "users/currentuser.h"
 #include "users/functionrights.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -177,6 +180,7 @@ void TfrmMain::connectionLost(const QString &text)
                                             Prompts::Icon::Warning);
         if (choice != 0) {
             m_workspace.db().abandon();
+            m_askBeforeClosing = false;
             close();
             return;
         }
@@ -278,8 +282,45 @@ void TfrmMain::FormShow()
 // The window as the user leaves it is remembered for the next start.
 void TfrmMain::closeEvent(QCloseEvent *event)
 {
+    if (!mayClose()) {
+        event->ignore();
+        return;
+    }
     rememberDesk();
     QMainWindow::closeEvent(event);
+}
+
+bool TfrmMain::mayClose()
+{
+    if (!m_askBeforeClosing || Application::endRequested())
+        return true;
+    if (m_busy == Busy::Backup) {
+        m_prompts.message(QStringLiteral("提示"), QStringLiteral("正在进行数据备份，备份完成后才能退出。"),
+                          Prompts::Icon::Information);
+        return false;
+    }
+    if (m_busy == Busy::Import) {
+        if (m_prompts.confirm(QStringLiteral("提示"), QStringLiteral("正在导入，要取消导入并退出吗？"),
+                              Prompts::Icon::Question)) {
+            m_closeWhenIdle = true;
+            if (m_busyPopup)
+                m_busyPopup->cancel();
+        }
+        return false;
+    }
+    if (!m_workspace.hasUnsavedChanges())
+        return true;
+    switch (m_prompts.choose(QStringLiteral("提示"), QStringLiteral("是否保存修改？"),
+                             {QStringLiteral("是"), QStringLiteral("否"), QStringLiteral("取消")},
+                             Prompts::Icon::Question)) {
+    case 0:
+        // A save refused (the title check, the database) is said, and the window stays.
+        return reportErrors(m_prompts, [this] { ActPostExecute(); });
+    case 1:
+        return reportErrors(m_prompts, [this] { ActCancelExecute(); });
+    default:
+        return false;
+    }
 }
 
 // The full-text index is kept by a thread of its own.

@@ -20,6 +20,7 @@
 
 class QLabel;
 class DocumentTreeModel;
+class TLoadingForm;
 class MainActions;
 class Prompts;
 class RecordBinder;
@@ -80,6 +81,9 @@ private:
     void reconnect();
     void connectActions();
     void FormShow();
+    // Whether the window may close now: long work going on is stopped first, and an item
+    // changed and not saved is saved or dropped as the user says.
+    bool mayClose();
     void applyRights();
     void loadTree();
     void startIndexing();
@@ -169,6 +173,16 @@ private:
     QString m_backupPath;
     QString m_programFolder;
     bool m_shown = false;
+    // The database and user the desk is remembered for, fixed when it is restored: the
+    // connection may be closed by the time the window goes.
+    QString m_deskKey;
+    // Long work going on (its popup, once shown), which closing must not cut short.
+    enum class Busy { No, Import, Backup } m_busy = Busy::No;
+    TLoadingForm *m_busyPopup = nullptr;
+    // Closing was asked for during an import: the window closes once it has stopped.
+    bool m_closeWhenIdle = false;
+    // Once the connection is given up or the database closed, closing asks nothing.
+    bool m_askBeforeClosing = true;
     // The view is being told the workspace's selection: not a choice of the user.
     bool m_followingSelection = false;
     // A wheel turn travels up through the parents as copies with its time; handled once.

@@ -100,7 +100,8 @@ QString TfrmMain::deskKey()
 
 void TfrmMain::restoreDesk()
 {
-    const DeskState state = readDeskState(deskKey(), m_user.userId);
+    m_deskKey = deskKey();
+    const DeskState state = readDeskState(m_deskKey, m_user.userId);
     if (!state.geometry.isEmpty())
         restoreGeometry(state.geometry);
     if (!state.splitter.isEmpty())
@@ -116,7 +117,7 @@ void TfrmMain::restoreDesk()
 
 void TfrmMain::rememberDesk()
 {
-    if (!m_shown || m_user.userId.isEmpty())
+    if (!m_shown || m_user.userId.isEmpty() || m_deskKey.isEmpty())
         return;
     DeskState state;
     state.geometry = saveGeometry();
@@ -134,5 +135,5 @@ void TfrmMain::rememberDesk()
         }
     }
     state.selected = keyOfNode(m_workspace.selected());
-    writeDeskState(deskKey(), m_user.userId, state);
+    writeDeskState(m_deskKey, m_user.userId, state);
 }

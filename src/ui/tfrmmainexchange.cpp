@@ -4,6 +4,7 @@
 
 #include "ui_tfrmmain.h"
 
+#include "ui/application.h"
 #include "ui/mainactions.h"
 #include "ui/prompts.h"
 #include "ui/tloadingform.h"
@@ -78,11 +79,36 @@ void TfrmMain::importFiles(const QStringList &paths, tree::Node *under)
                                Prompts::Icon::Question))
             return;
     }
-    TLoadingForm popup(this);
-    popup.start(QStringLiteral("导入中..."));
-    m_import.run(plan, under, replace,
-                 [&popup](int done, int total, const QString &name) { return popup.progress(done, total, name); });
+    content::FolderImport::Outcome outcome;
+    {
+        TLoadingForm popup(this);
+        popup.start(QStringLiteral("导入中..."));
+        m_busy = Busy::Import;
+        m_busyPopup = &popup;
+        struct Idle
+        {
+            TfrmMain *window;
+            ~Idle()
+            {
+                window->m_busy = Busy::No;
+                window->m_busyPopup = nullptr;
+            }
+        } idle{this};
+        outcome = m_import.run(plan, under, replace, [&popup](int done, int total, const QString &name) {
+            return popup.progress(done, total, name);
+        });
+    }
     m_ui->TreeView->setFocus();
     if (m_indexer)
         m_indexer->wake();
+    if (m_closeWhenIdle) {
+        close();
+        return;
+    }
+    if (outcome.stopped() && !Application::endRequested())
+        m_prompts.message(QStringLiteral("提示"),
+                          QStringLiteral("已导入 %1 项，已取消。\n停在：%2")
+                              .arg(outcome.done)
+                              .arg(QDir::toNativeSeparators(outcome.stoppedBefore)),
+                          Prompts::Icon::Information);
 }

@@ -55,6 +55,16 @@ void TfrmMain::ActBackUpExecute()
             failure = std::current_exception();
         }
     });
+    m_busy = Busy::Backup;
+    struct Idle
+    {
+        TfrmMain *window;
+        ~Idle()
+        {
+            window->m_busy = Busy::No;
+            window->m_busyPopup = nullptr;
+        }
+    } idle{this};
     worker->start();
     const qint64 total = QFileInfo(db.name()).size();
     QElapsedTimer timer;
@@ -65,6 +75,7 @@ void TfrmMain::ActBackUpExecute()
             popup = std::make_unique<TLoadingForm>(this);
             popup->setCancellable(false);
             popup->start(QStringLiteral("数据备份中..."));
+            m_busyPopup = popup.get();
         }
         if (popup) {
             const qint64 done = written;
@@ -91,6 +102,7 @@ void TfrmMain::ActRecoveryExecute()
     m_prompts.message(QStringLiteral("提示"), QStringLiteral("数据恢复,系统退出，自动重新登陆系统！"), Prompts::Icon::None);
     m_shell.startProgram(m_programFolder + QStringLiteral("Recovery"), {});
     m_workspace.db().close();
+    m_askBeforeClosing = false;
     close();
 }
 

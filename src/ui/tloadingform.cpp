@@ -13,11 +13,42 @@ TLoadingForm::TLoadingForm(QWidget *parent)
     , m_ui(std::make_unique<Ui::TLoadingForm>())
 {
     m_ui->setupUi(this);
-    setWindowModality(Qt::ApplicationModal);
     connect(m_ui->CancelButton, &QPushButton::clicked, this, &TLoadingForm::cancel);
+    qApp->installEventFilter(this);
 }
 
-TLoadingForm::~TLoadingForm() = default;
+TLoadingForm::~TLoadingForm()
+{
+    qApp->removeEventFilter(this);
+}
+
+// The window below takes no input meanwhile; other windows (this one, a question asked
+// meanwhile) do. Not modal: a modal popup would keep the window from being closed.
+bool TLoadingForm::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::ContextMenu:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop: {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (!widget || !parentWidget() || widget->window() != parentWidget()->window())
+            return false;
+        // A shortcut of the window is overridden, and so never fires.
+        event->accept();
+        return true;
+    }
+    default:
+        return false;
+    }
+}
 
 void TLoadingForm::start(const QString &caption)
 {
@@ -60,6 +91,11 @@ void TLoadingForm::closeEvent(QCloseEvent *event)
 void TLoadingForm::setCancellable(bool cancellable)
 {
     m_ui->CancelButton->setVisible(cancellable);
+}
+
+bool TLoadingForm::cancellable() const
+{
+    return !m_ui->CancelButton->isHidden();
 }
 
 void TLoadingForm::cancel()

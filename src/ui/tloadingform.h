@@ -10,8 +10,9 @@ class TLoadingForm;
 }
 
 // The busy popup of a long import: borderless, on top, centred on the screen, with the
-// entries done of the total, the entry at hand, and "取消", which stops after it. It
-// takes the input while it is shown, so that nothing else starts in the middle.
+// entries done of the total, the entry at hand, and "取消", which stops after it. While
+// it is shown, its window takes no input, so that nothing else starts in the middle; it
+// can still be closed, so that the window may offer to stop the work and end.
 class TLoadingForm : public QDialog
 {
 public:
@@ -25,14 +26,16 @@ public:
     bool cancelled() const { return m_cancelled; }
     // Work that cannot stop half-way shows no "取消".
     void setCancellable(bool cancellable);
+    bool cancellable() const;
+    // Stops the work after the entry at hand, as "取消" does.
+    void cancel();
 
 protected:
     void reject() override;
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void cancel();
-
     std::unique_ptr<Ui::TLoadingForm> m_ui;
     bool m_cancelled = false;
     QElapsedTimer m_shown;

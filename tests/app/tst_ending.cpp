@@ -10,10 +10,12 @@
 #include "storedvalues.h"
 #include "testmain.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -76,6 +78,17 @@ void TestEnding::endsLikeExit()
     store::Database again;
     CHECK_NO_THROW(again.open(onServer ? server->name() : folder.database()));
     again.close();
+
+    // The window was remembered for its database, not under an empty name: the
+    // connection closes only after the window has remembered it.
+    if (how != QLatin1String("display")) {
+        QSettings desk(QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME")) + QStringLiteral("/huijian/desk.ini"),
+                       QSettings::IniFormat);
+        const QString emptyName = QString::fromLatin1(QCryptographicHash::hash({}, QCryptographicHash::Sha1).toHex().left(16));
+        const QStringList databases = desk.childGroups();
+        QVERIFY2(!databases.isEmpty(), "nothing remembered");
+        QVERIFY2(!databases.contains(emptyName), qPrintable(databases.join(QLatin1Char(' '))));
+    }
 }
 
 // SIGTERM in the middle of a long import stops it after the entry at hand, as "取消"

@@ -22,6 +22,7 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QLineEdit>
 #include <QTimer>
 #include <QStandardPaths>
 #include <QUrl>
@@ -68,6 +69,8 @@ class TestExchangeWindow : public QObject
 private Q_SLOTS:
     void importShowsProgress();
     void cancelStopsTheImport();
+    void closingDuringAnImport_data();
+    void closingDuringAnImport();
     void unstorableNamesAreAskedAbout_data();
     void unstorableNamesAreAskedAbout();
     void filesDroppedFromTheDesktop();
@@ -122,10 +125,67 @@ void TestExchangeWindow::cancelStopsTheImport()
     press.stop();
     const int made = f.window->workspace().index().size() - 2;
     QVERIFY2(made >= 5 && made < 31, qPrintable(QString::number(made)));
+    // It says how many were imported and where it stopped.
+    QCOMPARE(f.prompts.messages().size(), 1);
+    QCOMPARE(f.prompts.messages().first(),
+             QStringLiteral("已导入 %1 项，已取消。\n停在：%2")
+                 .arg(made)
+                 .arg(QDir::toNativeSeparators(source + QStringLiteral("/f%1.txt").arg(made - 1))));
     // What was made is stored: the next start shows it.
     const QString shown = f.shape();
     f.restart();
     QCOMPARE(f.shape(), shown);
+}
+
+// Closing the window during an import offers to stop it: OK stops it after the entry at
+// hand and closes, Cancel lets it go on. Meanwhile the window takes no input.
+void TestExchangeWindow::closingDuringAnImport_data()
+{
+    QTest::addColumn<bool>("stop");
+    QTest::newRow("stop and close") << true;
+    QTest::newRow("go on") << false;
+}
+
+void TestExchangeWindow::closingDuringAnImport()
+{
+    QFETCH(bool, stop);
+    ExchangeFixture f;
+    const QString source = f.makeFolder(QStringLiteral("many"), 30);
+    f.show();
+    bool asked = false;
+    bool refusedClick = false;
+    QTimer press;
+    QObject::connect(&press, &QTimer::timeout, [&] {
+        TLoadingForm *popup = f.popup();
+        if (asked || !popup || popup->findChild<QProgressBar *>(QStringLiteral("ProgressBar1"))->value() < 3)
+            return;
+        asked = true;
+        // Keys and typing in the window start nothing.
+        auto *title = f.window->findChild<QLineEdit *>(QStringLiteral("DBEdit1"));
+        const QString before = title->text();
+        QTest::keyClick(f.window.get(), Qt::Key_Insert);
+        QTest::keyClicks(title, QStringLiteral("x"));
+        refusedClick = f.window->workspace().items().state() == store::CachedDataSet::State::Browse
+                       && title->text() == before;
+        f.prompts.answerConfirm(stop);
+        f.window->close();
+    });
+    press.start(0);
+    f.prompts.answerFile(source);
+    f.run(f.actions().ActImportDirectory);
+    press.stop();
+    QVERIFY(asked);
+    QVERIFY(refusedClick);
+    QCOMPARE(f.prompts.shown.at(1).kind, QStringLiteral("confirm"));
+    QCOMPARE(f.prompts.shown.at(1).text, QStringLiteral("正在导入，要取消导入并退出吗？"));
+    const int made = f.window->workspace().index().size() - 2;
+    QCOMPARE(f.window->isVisible(), !stop);
+    if (stop) {
+        QVERIFY2(made < 31, qPrintable(QString::number(made)));
+        QVERIFY(f.prompts.messages().isEmpty());
+    } else {
+        QCOMPARE(made, 31);
+    }
 }
 
 void TestExchangeWindow::unstorableNamesAreAskedAbout_data()

@@ -108,6 +108,8 @@ private Q_SLOTS:
     void remarkKeepsWindowsLineBreaks_data();
     void remarkKeepsWindowsLineBreaks();
     void leavingAChangedItemSavesIt();
+    void closingAsksAboutAnUnsavedEdit_data();
+    void closingAsksAboutAnUnsavedEdit();
     void leavingAnItemThatCannotBeSavedStaysOnIt();
     void nodePictures();
     void menusToolbarAndPopup();
@@ -347,6 +349,54 @@ void TestMainWindow::remarkKeepsWindowsLineBreaks()
     query.open();
     QVERIFY(query.next());
     QCOMPARE(query.asText(QStringLiteral("MEMO")), saved);
+}
+
+// Closing with an item changed and not saved asks "是否保存修改？": 是 saves it and
+// closes, 否 drops it and closes, 取消 (or the box closed) keeps the window and the edit.
+// A save that is refused keeps the window open too. Without changes nothing is asked.
+void TestMainWindow::closingAsksAboutAnUnsavedEdit_data()
+{
+    QTest::addColumn<QString>("typed"); // empty: no change
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("closed");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("nothing changed") << "" << -2 << true << "B";
+    QTest::newRow("是") << "B2" << 0 << true << "B2";
+    QTest::newRow("否") << "B2" << 1 << true << "B";
+    QTest::newRow("取消") << "B2" << 2 << false << "B";
+    QTest::newRow("box closed") << "B2" << -1 << false << "B";
+    QTest::newRow("是, but the title is emptied") << " " << 0 << false << "B";
+}
+
+void TestMainWindow::closingAsksAboutAnUnsavedEdit()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, answer);
+    QFETCH(bool, closed);
+    QFETCH(QString, stored);
+    MainFixture f;
+    f.show();
+    f.window->workspace().select(f.nodeTitled(QStringLiteral("B")));
+    if (!typed.isEmpty()) {
+        f.title()->selectAll();
+        QTest::keyClick(f.title(), Qt::Key_Backspace);
+        if (typed != QLatin1String(" "))
+            QTest::keyClicks(f.title(), typed);
+    }
+    if (answer >= -1)
+        f.prompts.answerChoice(answer);
+    const bool accepted = f.window->close();
+    QCOMPARE(accepted, closed);
+    QCOMPARE(f.window->isVisible(), !closed);
+    QCOMPARE(f.storedTitle(2), stored);
+    QStringList asked;
+    for (const auto &shown : f.prompts.shown) {
+        if (shown.kind == QLatin1String("choose"))
+            asked << shown.text;
+    }
+    QCOMPARE(asked, answer >= -1 ? QStringList{QStringLiteral("是否保存修改？|是|否|取消")} : QStringList{});
+    if (!closed)
+        QCOMPARE(f.items().state(), store::CachedDataSet::State::Edit);
 }
 
 // Leaving a changed item saves it at once, as "保存" does: stored, the node renamed, the
