@@ -133,11 +133,11 @@ void Exporting::refuseDatabaseTarget(const QString &path) const
         throw AppError(QStringLiteral("不能导出到数据库所在的文件夹：%1").arg(QDir::toNativeSeparators(path)));
 }
 
-void Exporting::exportSelected(const QString &path)
+bool Exporting::exportSelected(const QString &path)
 {
     refuseDatabaseTarget(path);
-    if (const tree::Node *node = m_ws.selected())
-        writeStoredFile(node, path);
+    const tree::Node *node = m_ws.selected();
+    return node && writeStoredFile(node, path);
 }
 
 QString Exporting::unusedPath(const QString &folder, const QString &name)
@@ -167,7 +167,9 @@ void Exporting::writeFileOf(const tree::Node *node, const QString &folder)
         if (QFileInfo(path).isSymLink() && !QFile::remove(path))
             throw AppError(QStringLiteral("不能替换链接“%1”。").arg(QDir::toNativeSeparators(path)));
     });
-    if (!written)
+    if (written)
+        ++m_written;
+    else
         m_taken.erase(path);
 }
 
@@ -191,14 +193,15 @@ void Exporting::exportNode(tree::Node *node, const QString &folder, tree::Node *
 }
 
 // The viewer is not asked to show each item on the way; it shows the last one at the end.
-void Exporting::exportBranch(const QString &folder)
+int Exporting::exportBranch(const QString &folder)
 {
     tree::Node *node = m_ws.selected();
     if (!node)
-        return;
+        return 0;
     if (isInDatabaseFolder(m_ws.db(), QDir::cleanPath(folder) + QStringLiteral("/x")))
         throw AppError(QStringLiteral("不能导出到数据库所在的文件夹：%1").arg(QDir::toNativeSeparators(folder)));
     m_taken.clear();
+    m_written = 0;
     tree::Node *last = node;
     FileWriterThread writer;
     m_writer = &writer;
@@ -212,6 +215,7 @@ void Exporting::exportBranch(const QString &folder)
     }
     m_writer = nullptr;
     m_ws.select(last);
+    return m_written;
 }
 
 }

@@ -42,9 +42,9 @@ public:
     // Whether the selected item has a stored file to export.
     bool selectedHasStoredFile();
     // Writes the selected item's stored file to path, replacing what is there only once
-    // it is complete; an item without a stored file writes nothing. The database's own
-    // file and its folder are refused.
-    void exportSelected(const QString &path);
+    // it is complete; an item without a stored file writes nothing (false). The
+    // database's own file and its folder are refused.
+    bool exportSelected(const QString &path);
     // Writes the selected item's branch into folder: a folder named after each item with
     // children (reused when it exists; its own stored file goes inside it), a file for
     // each other item that has a stored file (replacing one that was there before, a link
@@ -52,8 +52,8 @@ public:
     // database's folder is refused. Two items that come to the same name
     // in one export do not overwrite each other: the later is "name (2).ext", and so on.
     // Children go last to first; the selection ends on the last item visited, which the
-    // viewer then shows.
-    void exportBranch(const QString &folder);
+    // viewer then shows. Returns how many files were written.
+    int exportBranch(const QString &folder);
 
 private:
     void exportNode(tree::Node *node, const QString &folder, tree::Node *&last);
@@ -67,6 +67,7 @@ private:
     tree::Workspace &m_ws;
     store::Query m_stored; // the stored file of one item, prepared once for a whole branch
     std::set<QString> m_taken;
+    int m_written = 0;
     FileWriterThread *m_writer = nullptr; // during a branch export
 };
 

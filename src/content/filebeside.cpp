@@ -7,8 +7,38 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <mutex>
+
+#include <sys/stat.h>
 
 namespace content {
+
+namespace {
+
+// The mode a new file gets here: what the user's umask leaves of rw-rw-rw-. Read from
+// the process's status, never by setting the umask, which other threads share.
+mode_t newFileMode()
+{
+    static mode_t mode = 0644;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (!status.open(QIODevice::ReadOnly))
+            return;
+        for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
+            if (line.startsWith("Umask:")) {
+                bool number = false;
+                const uint mask = line.mid(6).trimmed().toUInt(&number, 8);
+                if (number)
+                    mode = 0666 & ~mask;
+                return;
+            }
+        }
+    });
+    return mode;
+}
+
+}
 
 FileBeside::FileBeside(const QString &path)
     : m_path(path)
@@ -25,7 +55,8 @@ FileBeside::FileBeside(const QString &path)
 
 void FileBeside::commit()
 {
-    if (!m_file.flush())
+    // The temporary file is the owner's alone; the file it becomes is a new file like any.
+    if (!m_file.flush() || ::fchmod(m_file.handle(), newFileMode()) != 0)
         throw failed();
     if (::rename(QFile::encodeName(m_file.fileName()).constData(), QFile::encodeName(m_path).constData()) != 0)
         throw failed();

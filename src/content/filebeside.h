@@ -16,8 +16,8 @@ public:
     explicit FileBeside(const QString &path);
 
     QIODevice &device() { return m_file; }
-    // Gives the file its name; replaces the file, or a link with that name, never what a
-    // link points to.
+    // Gives the file its name and the mode a new file gets under the user's umask;
+    // replaces the file, or a link with that name, never what a link points to.
     void commit();
     // The error for a failed write, named after the file the user asked for.
     AppError failed() const;

@@ -36,7 +36,14 @@ void TfrmMain::ActExportFileExecute()
     if (path.isEmpty())
         return;
     m_exportFolder = QFileInfo(path).absolutePath();
-    m_exporting.exportSelected(path);
+    if (QFileInfo::exists(path)
+        && !m_prompts.confirm(QStringLiteral("提示"),
+                              QStringLiteral("文件“%1”已存在，要替换它吗？").arg(QDir::toNativeSeparators(path)),
+                              Prompts::Icon::Question))
+        return;
+    if (m_exporting.exportSelected(path))
+        m_prompts.message(QStringLiteral("提示"), QStringLiteral("已导出到 %1").arg(QDir::toNativeSeparators(path)),
+                          Prompts::Icon::Information);
 }
 
 void TfrmMain::ActExportDirectoryExecute()
@@ -47,7 +54,10 @@ void TfrmMain::ActExportDirectoryExecute()
     if (folder.isEmpty())
         return;
     m_exportFolder = folder;
-    m_exporting.exportBranch(folder);
+    const int written = m_exporting.exportBranch(folder);
+    m_prompts.message(QStringLiteral("提示"),
+                      QStringLiteral("已导出 %1 个文件到 %2").arg(written).arg(QDir::toNativeSeparators(folder)),
+                      Prompts::Icon::Information);
 }
 
 void TfrmMain::ActImportDirectoryExecute()

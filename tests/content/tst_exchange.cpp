@@ -21,6 +21,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using fixtures::readBytes;
@@ -176,8 +177,14 @@ void TestExchange::exportCurrentDocument()
     QCOMPARE(f.exporting.proposedName(), QStringLiteral("Contract.pdf"));
     const QString target = f.path(QStringLiteral("out.pdf"));
     writeBytes(target, "old and longer than nothing");
-    f.exporting.exportSelected(target);
+    QVERIFY(f.exporting.exportSelected(target));
     QVERIFY(readBytes(target) == QByteArray(200000, 'c'));
+    // A new file's mode under the user's umask, not the temporary file's owner-only one.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    struct stat written = {};
+    QCOMPARE(::stat(QFile::encodeName(target).constData(), &written), 0);
+    QCOMPARE(written.st_mode & 0777, 0666 & ~mask);
 
     f.ws.select(f.ws.nodeOf(2));
     f.exporting.exportSelected(f.path(QStringLiteral("nothing")));
@@ -331,7 +338,7 @@ void TestExchange::branchExport()
     writeBytes(f.path(QStringLiteral("out/Root/A.pdf")), "before the export");
     writeBytes(f.path(QStringLiteral("out/Root/Twin.doc")), "before the export");
 
-    f.exporting.exportBranch(f.path(QStringLiteral("out")));
+    QCOMPARE(f.exporting.exportBranch(f.path(QStringLiteral("out"))), 5);
     QCOMPARE(Fixture::listing(f.path(QStringLiteral("out"))),
              (QStringList{"Root/", "Root/A.pdf", "Root/Root.pdf", "Root/Sub/", "Root/Sub/C.txt", "Root/Twin (2).doc",
                           "Root/Twin.doc"}));

@@ -264,19 +264,34 @@ void TestExchangeWindow::exportProposesTheName()
     const QString target = f.folder + QStringLiteral("/saved.pdf");
     f.prompts.answerFile(target);
     f.run(f.actions().ActExportFile);
-    QCOMPARE(f.prompts.shown.last().kind, QStringLiteral("save"));
+    QCOMPARE(f.prompts.shown.at(f.prompts.shown.size() - 2).kind, QStringLiteral("save"));
     // The dialog opens in the user's documents (or home), never in the program's folder.
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     const QString start = QFileInfo(documents).isDir() ? documents : QDir::homePath();
-    QCOMPARE(f.prompts.shown.last().text, start + QStringLiteral("/Contract.pdf|"));
+    QCOMPARE(f.prompts.shown.at(f.prompts.shown.size() - 2).text, start + QStringLiteral("/Contract.pdf|"));
+    QVERIFY(fixtures::readBytes(target) == "the contract");
+    QCOMPARE(f.prompts.messages(), QStringList{QStringLiteral("已导出到 ") + QDir::toNativeSeparators(target)});
+
+    // A file that is there is replaced only when the user says so.
+    fixtures::writeBytes(target, "kept");
+    f.prompts.clear();
+    f.prompts.answerFile(target);
+    f.run(f.actions().ActExportFile);
+    QCOMPARE(f.prompts.shown.last().kind, QStringLiteral("confirm"));
+    QCOMPARE(f.prompts.shown.last().text, QStringLiteral("文件“%1”已存在，要替换它吗？").arg(QDir::toNativeSeparators(target)));
+    QVERIFY(fixtures::readBytes(target) == "kept");
+    f.prompts.answerFile(target);
+    f.prompts.answerConfirm(true);
+    f.run(f.actions().ActExportFile);
     QVERIFY(fixtures::readBytes(target) == "the contract");
 
     // The branch goes into the chosen folder; its dialog opens where the user chose last.
     f.select(1);
+    f.prompts.clear();
     f.prompts.answerFile(f.folder);
     f.run(f.actions().ActExportDirectory);
-    QCOMPARE(f.prompts.shown.last().text, f.folder);
-    QVERIFY(f.prompts.messages().isEmpty());
+    QCOMPARE(f.prompts.shown.first().text, f.folder);
+    QCOMPARE(f.prompts.messages(), QStringList{QStringLiteral("已导出 1 个文件到 ") + QDir::toNativeSeparators(f.folder)});
     QVERIFY(fixtures::readBytes(f.folder + QStringLiteral("/P/Contract.pdf")) == "the contract");
     QCOMPARE(f.window->workspace().selected(), f.node(2));
 }
