@@ -2,6 +2,7 @@
 
 #include "fulltext/extraction.h"
 #include "fulltext/officeconversion.h"
+#include "fulltext/scratchfolders.h"
 #include "fulltext/textindex.h"
 #include "store/database.h"
 #include "store/databaseerror.h"
@@ -167,7 +168,9 @@ std::optional<QString> Indexing::textOf(qint64 key, const QString &ext)
             throw NotHere("no Office converter on this workstation");
         return std::nullopt;
     }
-    QTemporaryDir folder;
+    // Named as the program's other scratch folders: the next start removes it should
+    // this program be killed meanwhile.
+    QTemporaryDir folder(scratchFolderTemplate());
     if (!folder.isValid())
         throw std::runtime_error("no temporary folder");
     // Named with its extension: a converter takes the format from it.

@@ -19,6 +19,8 @@
 #include "windowfixture.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
 #include <QFont>
 #include <QPainter>
 #include <QPdfWriter>
@@ -135,6 +137,7 @@ private Q_SLOTS:
     void formats();
     void replacedFileIsFoundByItsNewText();
     void filesWithoutTextHaveNoWordsToFind();
+    void copiesGoWhereTheNextStartSweeps();
     void textsKeptByAnOlderVersionAreComparedAnew();
     void olderDatabaseIsIndexedInTheBackground();
     void badInput_data();
@@ -251,6 +254,26 @@ void TestFullText::filesWithoutTextHaveNoWordsToFind()
     QCOMPARE(f.state(1), QStringLiteral("2"));
     storeObject(2);
     QCOMPARE(f.found(QStringLiteral("未")), QList<qint64>{2});
+}
+
+// The index reads a stored file from a copy in a folder named as the program's other
+// scratch folders, which the next start removes should this program be killed meanwhile.
+void TestFullText::copiesGoWhereTheNextStartSweeps()
+{
+    Fixture f;
+    f.store(1, QStringLiteral("pdf"), pdf(QStringLiteral("季度报告")));
+    // A reader that tells which file it was given.
+    const QString told = f.files.filePath(QStringLiteral("told"));
+    const QString reader = f.files.filePath(QStringLiteral("reader.sh"));
+    fixtures::writeBytes(reader, QStringLiteral("#!/bin/sh\necho \"$2\" > '%1'\nexit 1\n").arg(told).toUtf8());
+    QFile::setPermissions(reader, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    fulltext::Indexing indexing(f.temp.db(), reader);
+    QCOMPARE(indexing.run({}), 1);
+    const QString copy = QString::fromUtf8(fixtures::readBytes(told)).trimmed();
+    const QString folder = QFileInfo(copy).absolutePath();
+    QVERIFY2(QDir(folder).dirName().startsWith(QStringLiteral("huijian-view-%1-").arg(QCoreApplication::applicationPid())),
+             qPrintable(copy));
+    QVERIFY(!QFileInfo::exists(folder));
 }
 
 // Texts kept by an older version keep a blank between Latin and Chinese; a search
