@@ -2,6 +2,7 @@
 
 #include "app/config.h"
 #include "app/ending.h"
+#include "maintenance/backup.h"
 #include "maintenance/restore.h"
 #include "store/database.h"
 #include "store/databaseerror.h"
@@ -52,6 +53,8 @@ int run(Prompts &prompts, Shell &shell)
     });
     if (restored && !connectDatabase(db, prompts, QDir::currentPath(), programDir))
         return 0;
+    if (restored)
+        reportErrors(prompts, [&db] { maintenance::tidyAfterInterruptedBackup(db); });
     // From here on every way out closes the connection first.
     EndOnSignals endOnSignals;
     closeAtExit(&db);

@@ -15,8 +15,14 @@ namespace maintenance {
 // takes); a server's is streamed from the server's backup service in gbak's format. The
 // copy is written beside the chosen path and takes its name when complete, so a file of
 // that name is replaced only by a whole backup. `progress` hears the bytes written so far,
-// every so often.
+// every so often; the copy growing counts as progress for an ending (a signal) waiting
+// for it. The part file is recorded while it is written.
 void backUp(store::Database &db, const QString &target, const std::function<void(qint64 bytes)> &progress);
+
+// At start, once connected: a backup that the end of a killed program cut short leaves
+// neither its part file nor, for a local database, the database locked for a backup
+// (its changes going to a delta file): the part file goes and the backup is ended.
+void tidyAfterInterruptedBackup(store::Database &db);
 
 // The name the save dialog proposes: a local database's file name, a server's backup name.
 QString proposedBackupName(const store::Database &db);

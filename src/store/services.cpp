@@ -1,7 +1,10 @@
 #include "store/services.h"
 
+#include "store/database.h"
 #include "store/databaseerror.h"
 #include "store/fbapi.h"
+#include "store/query.h"
+#include "store/statements.h"
 
 #include <ibase.h>
 
@@ -159,6 +162,14 @@ void backupServerDatabase(const QString &databaseName, QIODevice &sink, const st
         if (progress)
             progress(received);
     }
+}
+
+void endBackup(Database &db)
+{
+    Query query(db);
+    query.setSql(QString::fromLatin1(sql::EndBackup));
+    query.execute();
+    db.commitRetaining();
 }
 
 }

@@ -8,6 +8,8 @@ class QIODevice;
 
 namespace store {
 
+class Database;
+
 // The engine's own backup services, run while the program stays connected.
 
 // Copies a database file of this machine into target, consistently while it is in use:
@@ -20,5 +22,8 @@ void copyLocalDatabase(const QString &databasePath, const QString &target, const
 // Streams a backup (gbak's format) of a server's database into sink, through that
 // server's backup service; `progress` hears the bytes received so far.
 void backupServerDatabase(const QString &databaseName, QIODevice &sink, const std::function<void(qint64)> &progress);
+
+// Ends a backup left open (the delta file merged back into the database), and commits.
+void endBackup(Database &db);
 
 }

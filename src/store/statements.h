@@ -160,6 +160,9 @@ inline constexpr const char Savepoint[] = "savepoint %1";
 inline constexpr const char UndoToSavepoint[] = "rollback to savepoint %1";
 inline constexpr const char ReleaseSavepoint[] = "release savepoint %1 only";
 
+// Ends a database's lock for a backup, its delta file merged back.
+inline constexpr const char EndBackup[] = "alter database end backup";
+
 // Generator of item keys.
 inline constexpr const char DocumentKeys[] = "GEN_DOCUMENT_ID";
 

@@ -6,6 +6,7 @@
 #include "maintenance/restore.h"
 #include "modalanswer.h"
 #include "serverdatabase.h"
+#include "store/progress.h"
 #include "store/query.h"
 #include "store/schema.h"
 #include "storedvalues.h"
@@ -21,6 +22,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
+#include <QSettings>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -79,6 +81,8 @@ private Q_SLOTS:
     void placingARestore();
     void backupIsADatabaseWhileOthersWrite();
     void serverBackupStreamsTheServersDatabase();
+    void backupCountsAsProgress();
+    void interruptedBackupIsTidiedAtStart();
     void backupAndRestoreActions();
     void aboutWindowAndDemonstration();
 };
@@ -246,6 +250,56 @@ void TestMaintenance::backupIsADatabaseWhileOthersWrite()
              QStringLiteral("300"));
     QVERIFY(!QFile::exists(target + QStringLiteral(".part")));
     Q_UNUSED(heard);
+}
+
+// A backup going on keeps an ending (a signal) waiting while its copy grows.
+namespace {
+int progressReports = 0;
+void countProgress()
+{
+    ++progressReports;
+}
+}
+
+void TestMaintenance::backupCountsAsProgress()
+{
+    TempDatabase temp;
+    const QString target = temp.folder() + QStringLiteral("/copy.FDB");
+    progressReports = 0;
+    store::setProgressHook(countProgress);
+    const QString failure = refusal([&] { maintenance::backUp(temp.db(), target, {}); });
+    store::setProgressHook(nullptr);
+    QCOMPARE(failure, QString());
+    QVERIFY(progressReports > 0);
+}
+
+// A program killed in the middle of a backup leaves its part file and the database locked
+// for the backup; the next start removes the one and ends the other.
+void TestMaintenance::interruptedBackupIsTidiedAtStart()
+{
+    TempDatabase temp;
+    const QString partial = temp.folder() + QStringLiteral("/NOTEPAD.FDB.part");
+    writeBytes(partial, "half a backup");
+    QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("huijian"), QStringLiteral("backup"))
+        .setValue(QStringLiteral("unfinished"), partial);
+    temp.exec(QStringLiteral("alter database begin backup"));
+    temp.db().commitRetaining();
+    const QString state = QStringLiteral("select mon$backup_state from mon$database");
+    {
+        store::Database look;
+        look.open(temp.path());
+        QCOMPARE(storedValue(look, state), QStringLiteral("1"));
+    }
+    QVERIFY(QFile::exists(temp.path() + QStringLiteral(".delta")));
+
+    CHECK_NO_THROW(maintenance::tidyAfterInterruptedBackup(temp.db()));
+    QVERIFY(!QFile::exists(partial));
+    QVERIFY(!QFile::exists(temp.path() + QStringLiteral(".delta")));
+    store::Database look;
+    look.open(temp.path());
+    QCOMPARE(storedValue(look, state), QStringLiteral("0"));
+    // Nothing to do the next time.
+    CHECK_NO_THROW(maintenance::tidyAfterInterruptedBackup(temp.db()));
 }
 
 // With the database on a server, the backup comes from the server's backup service, and a
