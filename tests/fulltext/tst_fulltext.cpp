@@ -140,6 +140,7 @@ private Q_SLOTS:
     void copiesGoWhereTheNextStartSweeps();
     void textsKeptByAnOlderVersionAreComparedAnew();
     void olderDatabaseIsIndexedInTheBackground();
+    void missingIndexesAreMade();
     void badInput_data();
     void badInput();
 };
@@ -314,6 +315,19 @@ void TestFullText::olderDatabaseIsIndexedInTheBackground()
     content::Search search(f.window->workspace());
     QVERIFY(search.next(Mode::Content, QStringLiteral("总结")));
     QCOMPARE(f.window->workspace().currentKey(), 1);
+}
+
+// A table whose index failed to be made (a start cut short) gets it at the next start.
+void TestFullText::missingIndexesAreMade()
+{
+    TempDatabase temp;
+    temp.exec(QStringLiteral("drop index IX_FT_TERM"));
+    temp.exec(QStringLiteral("drop index IX_FT_TERM_ITEM"));
+    temp.db().commitRetaining();
+    CHECK_NO_THROW(store::ensureIndexTables(temp.db()));
+    QCOMPARE(storedValue(temp.db(), QStringLiteral("select count(*) from RDB$INDICES where RDB$RELATION_NAME='FT_TERM' "
+                                                   "and RDB$INDEX_NAME starting with 'IX_FT_TERM'")),
+             QStringLiteral("2"));
 }
 
 void TestFullText::badInput_data()
