@@ -46,6 +46,10 @@ void BackgroundIndexer::run(const QString &databaseName)
             if (!db.isOpen())
                 db.open(databaseName);
             Indexing indexing(db, Indexing::defaultExtractProgram(), &m_stop, &m_skipped);
+            indexing.cannotRead = [this](const QString &why) {
+                if (m_said.insert(why).second)
+                    Q_EMIT cannotRead(why);
+            };
             int last = -1;
             indexing.run([this, &last](int done, int total) {
                 // Told to the window only when there is work, and then for each file.

@@ -31,6 +31,8 @@ Q_SIGNALS:
     void progress(int done, int total);
     // A pass has ended (after the last progress); for waiting in tests.
     void passEnded();
+    // Why files cannot be read on this workstation: each reason once.
+    void cannotRead(const QString &why);
 
 private:
     void run(const QString &databaseName);
@@ -40,6 +42,7 @@ private:
     bool m_woken = false;
     std::atomic<bool> m_stop{false};
     std::set<std::pair<qint64, qint64>> m_skipped; // files this workstation cannot read; the thread's own
+    std::set<QString> m_said;                      // reasons told already; the thread's own
     std::thread m_thread;
 };
 

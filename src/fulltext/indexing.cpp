@@ -9,6 +9,7 @@
 #include "store/query.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -31,10 +32,19 @@ namespace {
 // How long a child may read one file: longer than a conversion may take in it.
 constexpr int ExtractLimitMs = 150000; // a wait for the converter and a conversion
 
-// A file this workstation cannot read now; another may, or this one later.
+// A file this workstation cannot read now; another may, or this one later. Its text says
+// why, to the user.
 struct NotHere : std::runtime_error
 {
-    using std::runtime_error::runtime_error;
+    explicit NotHere(const QString &why)
+        : std::runtime_error(why.toStdString())
+    {
+    }
+};
+
+// The program is ending: the file at hand is left as it is.
+struct Stopping
+{
 };
 
 struct Pending
@@ -95,20 +105,27 @@ int Indexing::run(const Progress &progress)
                 return done;
             keepText(m_db, file.key, file.blobId, text);
             m_db.commitRetaining();
-        } catch (const NotHere &) {
+        } catch (const Stopping &) {
+            m_db.rollbackRetaining();
+            return done;
+        } catch (const NotHere &why) {
             // This workstation cannot read it (no converter, no reader program): left for
-            // one that can, and not tried again in this run.
+            // one that can, and not tried again in this run. The user hears why.
             m_db.rollbackRetaining();
             if (m_skipped)
                 m_skipped->insert({file.key, file.blobId});
+            if (cannotRead)
+                cannotRead(QString::fromStdString(why.what()));
         } catch (const store::DatabaseError &error) {
             m_db.rollbackRetaining();
             if (error.cause() == store::DatabaseError::Cause::ConnectionLost)
                 throw;
             // The row is busy or gone: the next pass sees it again.
-        } catch (const std::exception &) {
+        } catch (const std::exception &error) {
             // No room for a temporary copy, say: the next pass tries again.
             m_db.rollbackRetaining();
+            if (cannotRead)
+                cannotRead(QStringLiteral("全文索引暂时无法读取文件：%1").arg(QString::fromUtf8(error.what())));
         }
         ++done;
     }
@@ -165,7 +182,7 @@ std::optional<QString> Indexing::textOf(qint64 key, const QString &ext)
     const Extractor *extractor = extractorFor(ext, head);
     if (!extractor) {
         if (isOfficeDocument(ext) && officeProgram().isEmpty())
-            throw NotHere("no Office converter on this workstation");
+            throw NotHere(QStringLiteral("本机没有安装 LibreOffice，Office 文档的文字无法读取，按内容查询找不到其中的文字。"));
         return std::nullopt;
     }
     // Named as the program's other scratch folders: the next start removes it should
@@ -190,7 +207,7 @@ std::optional<QString> Indexing::textOf(qint64 key, const QString &ext)
         try {
             query.readBlob(QStringLiteral("FILECONTENT"), [&](const char *data, unsigned length) {
                 if (aborted())
-                    throw NotHere("ending");
+                    throw Stopping();
                 const qint64 take = std::min<qint64>(length, limit - copied);
                 if (file.write(data, take) != take)
                     throw std::runtime_error("cannot write a temporary file");
@@ -217,14 +234,15 @@ std::optional<QString> Indexing::textOf(qint64 key, const QString &ext)
     });
     child.start();
     if (!child.waitForStarted())
-        throw NotHere("the reader program does not start");
+        throw NotHere(QStringLiteral("读取文档文字的程序 %1 无法启动，PDF 和 Office 文档的文字无法读取，按内容查询找不到其中的文字。")
+                          .arg(QDir::toNativeSeparators(m_extractProgram)));
     QByteArray out;
     QElapsedTimer spent;
     spent.start();
     while (child.state() != QProcess::NotRunning) {
         if (aborted()) {
             killOfficeProcess(child);
-            throw NotHere("ending");
+            throw Stopping();
         }
         // A file that holds its reader past the limit has no text to give.
         if (spent.elapsed() > ExtractLimitMs) {

@@ -36,6 +36,10 @@ public:
     // Returns how many files it read.
     int run(const Progress &progress);
 
+    // Told why a file cannot be read on this workstation (no converter, the reader
+    // program missing, no room for a copy), each time it happens.
+    std::function<void(const QString &why)> cannotRead;
+
     // Where the child program is: beside the program, or in the build's bin folder.
     static QString defaultExtractProgram();
 

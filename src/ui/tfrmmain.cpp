@@ -230,6 +230,8 @@ void TfrmMain::createStatusBar()
 void TfrmMain::setStatusPanelText(int panel, const QString &text)
 {
     m_statusPanels.at(size_t(panel))->setText(text);
+    // A panel may cut a long text: the whole of it shows when the pointer rests there.
+    m_statusPanels.at(size_t(panel))->setToolTip(text);
 }
 
 QString TfrmMain::statusPanelText(int panel) const
@@ -237,11 +239,12 @@ QString TfrmMain::statusPanelText(int panel) const
     return m_statusPanels.at(size_t(panel))->text();
 }
 
-// A passing word in the second panel, gone after a few seconds.
-void TfrmMain::showNote(const QString &text)
+// A passing word in the second panel, gone after a few seconds; the index's progress
+// waits meanwhile.
+void TfrmMain::showNote(const QString &text, int milliseconds)
 {
     setStatusPanelText(1, text);
-    m_noteTimer.start(5000);
+    m_noteTimer.start(milliseconds);
 }
 
 // The toolbar's and the menus' status tips would take the whole status bar over, the
@@ -329,8 +332,12 @@ void TfrmMain::startIndexing()
     m_indexer = std::make_unique<fulltext::BackgroundIndexer>(m_workspace.db().name());
     static const QString working = QStringLiteral("正在建立全文索引");
     connect(m_indexer.get(), &fulltext::BackgroundIndexer::progress, this, [this](int done, int total) {
-        setStatusPanelText(1, done < total ? working + QStringLiteral(" %1/%2").arg(done).arg(total) : QString());
+        if (!m_noteTimer.isActive())
+            setStatusPanelText(1, done < total ? working + QStringLiteral(" %1/%2").arg(done).arg(total) : QString());
     });
+    // What this workstation cannot read is said once, where the user looks, for a while.
+    connect(m_indexer.get(), &fulltext::BackgroundIndexer::cannotRead, this,
+            [this](const QString &why) { showNote(why, 30000); });
     // A pass cut short (a lost connection) does not leave its count behind.
     connect(m_indexer.get(), &fulltext::BackgroundIndexer::passEnded, this, [this] {
         if (statusPanelText(1).startsWith(working))

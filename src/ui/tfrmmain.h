@@ -45,7 +45,7 @@ public:
 
     void setStatusPanelText(int panel, const QString &text);
     QString statusPanelText(int panel) const;
-    void showNote(const QString &text);
+    void showNote(const QString &text, int milliseconds = 5000);
 
     tree::Workspace &workspace() { return m_workspace; }
     MainActions &actions() const { return *m_actions; }

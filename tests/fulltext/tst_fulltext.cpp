@@ -138,6 +138,7 @@ private Q_SLOTS:
     void replacedFileIsFoundByItsNewText();
     void filesWithoutTextHaveNoWordsToFind();
     void copiesGoWhereTheNextStartSweeps();
+    void whatCannotBeReadHereIsSaid();
     void textsKeptByAnOlderVersionAreComparedAnew();
     void olderDatabaseIsIndexedInTheBackground();
     void missingIndexesAreMade();
@@ -275,6 +276,24 @@ void TestFullText::copiesGoWhereTheNextStartSweeps()
     QVERIFY2(QDir(folder).dirName().startsWith(QStringLiteral("huijian-view-%1-").arg(QCoreApplication::applicationPid())),
              qPrintable(copy));
     QVERIFY(!QFileInfo::exists(folder));
+}
+
+// Without its reader program this workstation reads no PDF: it says so, and leaves the
+// files for a workstation that can read them.
+void TestFullText::whatCannotBeReadHereIsSaid()
+{
+    Fixture f;
+    f.store(1, QStringLiteral("pdf"), pdf(QStringLiteral("季度报告")));
+    f.store(2, QStringLiteral("txt"), QStringLiteral("文字").toUtf8());
+    const QString missing = f.files.filePath(QStringLiteral("no-such-reader"));
+    fulltext::Indexing indexing(f.temp.db(), missing);
+    QStringList told;
+    indexing.cannotRead = [&told](const QString &why) { told << why; };
+    indexing.run({});
+    QCOMPARE(told.size(), 1);
+    QVERIFY2(told.first().contains(QStringLiteral("无法启动")) && told.first().contains(missing), qPrintable(told.first()));
+    QCOMPARE(f.state(1), QStringLiteral("<none>"));
+    QCOMPARE(f.state(2), QStringLiteral("1"));
 }
 
 // Texts kept by an older version keep a blank between Latin and Chinese; a search
