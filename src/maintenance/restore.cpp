@@ -8,13 +8,49 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <cstdio>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace maintenance {
 
 namespace {
 
 const QString InUse = QStringLiteral("数据库正在使用，你需要重启电脑来恢复数据");
+
+// Whether another process has the file open. Renaming an open file succeeds here, and
+// the program still using it would go on writing into the replaced database: a swap
+// waits until nothing holds it. The engine locks a file it opens; a process that opens
+// it otherwise is found among the open files of the processes this user may look at.
+bool inUse(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    if (locked)
+        return true;
+    const QString wanted = QFileInfo(path).canonicalFilePath();
+    const QString self = QString::number(::getpid());
+    const QDir proc(QStringLiteral("/proc"));
+    for (const QString &pid : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        pid.toLongLong(&number);
+        if (!number || pid == self)
+            continue;
+        const QDir fds(proc.filePath(pid + QStringLiteral("/fd")));
+        for (const QString &entry : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+            if (QFileInfo(fds.filePath(entry)).symLinkTarget() == wanted)
+                return true;
+        }
+    }
+    return false;
+}
 
 bool renameFile(const QString &from, const QString &to)
 {
@@ -98,6 +134,8 @@ bool applyPendingRestore(const QString &programDir, const QDate &today)
     // A database missing altogether (a swap cut short by an older version) is simply
     // replaced by the pending one.
     if (QFileInfo::exists(database)) {
+        if (inUse(database))
+            throw AppError(InUse);
         kept = datedName(programDir, today);
         if (!renameFile(database, kept))
             throw AppError(InUse);

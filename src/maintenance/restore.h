@@ -26,8 +26,9 @@ void placeRestore(store::Database &db, const QString &chosen, const QString &pro
 
 // At start, before the configuration is read: swaps a pending restore in. The database
 // keeps its dated name and the pending file becomes the database; the working folder
-// becomes the program folder. False when there was nothing to do. When a rename fails,
-// what was renamed is put back (the database always exists) and the error says
+// becomes the program folder. False when there was nothing to do. When another process
+// still has the database open, or a rename fails, nothing is swapped (what was renamed is
+// put back: the database always exists) and the error says
 // "数据库正在使用，你需要重启电脑来恢复数据"; the pending file stays for the next start.
 bool applyPendingRestore(const QString &programDir, const QDate &today);
 

@@ -38,8 +38,10 @@ int main(int argc, char **argv)
     const QString program = folder + QStringLiteral("/huijian");
     QElapsedTimer waited;
     waited.start();
-    // Never longer than a minute: a program that does not end is not waited for for ever.
-    while (running(program) && waited.elapsed() < 60000)
+    // As long as the program runs, and at most ten minutes: one that does not end at all
+    // is started again all the same, and its start then says that the database is in use
+    // instead of swapping it under the running one.
+    while (running(program) && waited.elapsed() < 10 * 60 * 1000)
         QThread::msleep(100);
     return QProcess::startDetached(program, {}, folder) ? 0 : 1;
 }

@@ -77,6 +77,8 @@ private Q_SLOTS:
     void pendingRestoreAtStart_data();
     void pendingRestoreAtStart();
     void failedSecondRenameIsUndone();
+    void databaseInUseIsNotSwapped_data();
+    void databaseInUseIsNotSwapped();
     void placingARestore_data();
     void placingARestore();
     void backupIsADatabaseWhileOthersWrite();
@@ -146,6 +148,51 @@ void TestMaintenance::pendingRestoreAtStart()
     QVERIFY(!QFile::exists(program.data(QStringLiteral("NOTEPAD.NEW"))));
     QCOMPARE(QDir::currentPath(), QDir(program.path()).canonicalPath());
     QDir::setCurrent(before);
+}
+
+// Another program still has the database open (renaming an open file would succeed, and
+// it would go on writing into the replaced database): nothing is swapped, the start says
+// so, and the next start, once it has let go, swaps.
+void TestMaintenance::databaseInUseIsNotSwapped_data()
+{
+    QTest::addColumn<bool>("engine");
+    QTest::newRow("another process reads it") << false;
+    QTest::newRow("the engine has it open") << true;
+}
+
+void TestMaintenance::databaseInUseIsNotSwapped()
+{
+    QFETCH(bool, engine);
+    ProgramDir program;
+    const QString database = program.data(QStringLiteral("NOTEPAD.FDB"));
+    writeBytes(program.data(QStringLiteral("NOTEPAD.NEW")), "the backup");
+    QProcess reader;
+    std::unique_ptr<store::Database> open;
+    if (engine) {
+        QFile::remove(database);
+        makeDatabase(database, QStringLiteral("in use"));
+        open = std::make_unique<store::Database>();
+        open->open(database);
+    } else {
+        reader.start(QStringLiteral("tail"), {QStringLiteral("-f"), database});
+        QVERIFY(reader.waitForStarted());
+        QTRY_VERIFY(QFileInfo::exists(QStringLiteral("/proc/%1/fd/3").arg(reader.processId())));
+    }
+    const QByteArray before = readBytes(database);
+    QCOMPARE(refusal([&] { maintenance::applyPendingRestore(program.path(), QDate(2024, 3, 5)); }),
+             QStringLiteral("数据库正在使用，你需要重启电脑来恢复数据"));
+    QVERIFY(readBytes(database) == before);
+    QVERIFY(QFile::exists(program.data(QStringLiteral("NOTEPAD.NEW"))));
+    QVERIFY(!QFile::exists(program.data(QStringLiteral("NOTEPAD202435.FDB"))));
+
+    if (open)
+        open->close();
+    reader.kill();
+    reader.waitForFinished();
+    const QString working = QDir::currentPath();
+    QVERIFY(maintenance::applyPendingRestore(program.path(), QDate(2024, 3, 5)));
+    QDir::setCurrent(working);
+    QVERIFY(readBytes(database) == "the backup");
 }
 
 // The pending file cannot be renamed (a mount point is busy): the database is renamed
