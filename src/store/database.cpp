@@ -181,17 +181,19 @@ Database::~Database()
 
 namespace {
 
-// The client library leaves its sockets open across exec: a program started from here (a
-// converter, the companion after a restore) would hold the connection open after this
-// program ended, and the server would never see it go.
-void keepSocketsFromChildren()
+// The client library leaves its sockets, and the embedded engine the database file and
+// its lock files, open across exec: a program started from here (a converter, the
+// companion after a restore, and the program it starts again) would hold the connection
+// open after this program ended, so that the server would never see it go, or hold the
+// database file and its lock, so that a restore could never swap it.
+void keepEngineFilesFromChildren()
 {
     const QDir fds(QStringLiteral("/proc/self/fd"));
     for (const QString &entry : fds.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
         bool number = false;
         const int fd = entry.toInt(&number);
         struct stat info {};
-        if (!number || ::fstat(fd, &info) != 0 || !S_ISSOCK(info.st_mode))
+        if (!number || fd <= 2 || ::fstat(fd, &info) != 0 || !(S_ISSOCK(info.st_mode) || S_ISREG(info.st_mode)))
             continue;
         const int flags = ::fcntl(fd, F_GETFD);
         if (flags >= 0 && !(flags & FD_CLOEXEC))
@@ -223,7 +225,7 @@ void Database::open(const QString &name)
     }
     provider->release();
     dpb->dispose();
-    keepSocketsFromChildren();
+    keepEngineFilesFromChildren();
 }
 
 bool Database::endStatements()
