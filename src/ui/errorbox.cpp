@@ -15,7 +15,9 @@ QString applicationTitle()
 
 QString standardErrorText(const QString &text)
 {
-    if (!text.isEmpty() && text.back().unicode() > u'.')
+    // Only a sentence of a Western language (the database's own texts) gets the dot; a
+    // Chinese one ends as it stands, its own punctuation or none.
+    if (!text.isEmpty() && text.back().unicode() > u'.' && text.back().unicode() < 0x80)
         return text + QLatin1Char('.');
     return text;
 }

@@ -9,8 +9,8 @@ class Prompts;
 // The program's title: the task bar's text and the caption of the standard error box.
 QString applicationTitle();
 
-// The text the standard error box shows: a "." is added when the last character sorts
-// after "." (every Chinese character does, most letters and digits too).
+// The text the standard error box shows: a "." is added when the last character is an
+// ASCII one that sorts after "." (letters and digits); a Chinese text ends as it stands.
 QString standardErrorText(const QString &text);
 
 // The standard error box: the error's text, the program's title, the error icon, OK.

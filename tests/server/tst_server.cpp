@@ -338,7 +338,7 @@ void TestServer::editsNeverOverwriteEachOther()
     p1.run(p1.window->actions().ActDel);
     p2.select(3);
     p2.run(p2.window->actions().ActEdit);
-    QCOMPARE(p2.prompts.messages().last(), QStringLiteral("该项目已被其他用户删除."));
+    QCOMPARE(p2.prompts.messages().last(), QStringLiteral("该项目已被其他用户删除"));
     QVERIFY(!p2.ws().nodeOf(3));
     QVERIFY(p1.prompts.messages().isEmpty());
 }

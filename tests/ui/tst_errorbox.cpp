@@ -33,7 +33,10 @@ void TestErrorBox::dotRule_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("Chinese ending") << "标题不能为空！" << "标题不能为空！.";
+    QTest::newRow("Chinese punctuation") << "标题不能为空！" << "标题不能为空！";
+    QTest::newRow("Chinese full stop") << "没有设置可以打开这类文件的程序。" << "没有设置可以打开这类文件的程序。";
+    QTest::newRow("Chinese, no punctuation") << "用户编号不能为空" << "用户编号不能为空";
+    QTest::newRow("Chinese quotes") << "无法读取“a”" << "无法读取“a”";
     QTest::newRow("letter") << "lock conflict" << "lock conflict.";
     QTest::newRow("digit") << "code 5" << "code 5.";
     QTest::newRow("slash sorts after the dot") << "a/" << "a/.";
@@ -63,7 +66,7 @@ void TestErrorBox::uncaughtErrorReachesTheBox()
 
     QCOMPARE(prompts.shown.size(), 1);
     QCOMPARE(prompts.shown[0].caption, QStringLiteral("汇笺电子文档管理系统"));
-    QCOMPARE(prompts.shown[0].text, QStringLiteral("含有子项，请先删除子项！."));
+    QCOMPARE(prompts.shown[0].text, QStringLiteral("含有子项，请先删除子项！"));
     QCOMPARE(prompts.shown[0].icon, Prompts::Icon::Error);
 }
 

@@ -257,7 +257,7 @@ void TestItems::titleCheck()
     f.run(f.actions().ActEdit);
     f.items().setValue(store::item::Title, store::Value());
     f.run(f.actions().ActPost);
-    QCOMPARE(f.prompts.messages(), QStringList{QStringLiteral("标题不能为空！.")});
+    QCOMPARE(f.prompts.messages(), QStringList{QStringLiteral("标题不能为空！")});
     QCOMPARE(f.prompts.shown[0].caption, applicationTitle());
     QCOMPARE(f.items().state(), State::Edit);
     QCOMPARE(f.storedTitle(3), QStringLiteral("X1"));
@@ -390,7 +390,7 @@ void TestItems::deleteRefusedForChildren()
     f.select(1);
     f.prompts.answerConfirm(true);
     f.run(f.actions().ActDel);
-    QCOMPARE(f.prompts.messages(), QStringList{QStringLiteral("含有子项，请先删除子项！.")});
+    QCOMPARE(f.prompts.messages(), QStringList{QStringLiteral("含有子项，请先删除子项！")});
     QCOMPARE(f.confirmations(), 0);
     QCOMPARE(f.treeShape(), QStringLiteral("P(X0,X1,X2)"));
 
@@ -417,7 +417,7 @@ void TestItems::deleteRefusedForHiddenChildren()
     QCOMPARE(f.treeShape(), QStringLiteral("P"));
     f.prompts.answerConfirm(true);
     f.run(f.actions().ActDel);
-    QCOMPARE(f.prompts.messages(), QStringList{QStringLiteral("含有子项，请先删除子项！.")});
+    QCOMPARE(f.prompts.messages(), QStringList{QStringLiteral("含有子项，请先删除子项！")});
     QCOMPARE(f.stored(1), QStringLiteral("0/1/0"));
 }
 
@@ -746,7 +746,7 @@ void TestItems::dropOntoWhatAnotherWorkstationChanged()
     f.select(1);
     f.prompts.answerConfirm(true);
     f.drop(f.node(3));
-    QCOMPARE(f.prompts.messages(), QStringList{message + QLatin1Char('.')});
+    QCOMPARE(f.prompts.messages(), QStringList{message});
     QCOMPARE(f.treeShape(), shape);
     QCOMPARE(storedValue(f.temp.db(), QStringLiteral("select ParentCode from Document where KindCode=1")), storedBefore);
 }

@@ -446,7 +446,7 @@ void TestMainWindow::leavingAnItemThatCannotBeSavedStaysOnIt()
         f.treeView()->setCurrentIndex(f.window->treeModel().indexOf(f.nodeTitled(QStringLiteral("B"))));
     });
     QApplication::processEvents();
-    QCOMPARE(f.prompts.messages(), QStringList{"标题不能为空！."});
+    QCOMPARE(f.prompts.messages(), QStringList{"标题不能为空！"});
     QCOMPARE(f.window->workspace().selected(), a);
     QCOMPARE(f.window->treeModel().node(f.treeView()->currentIndex()), a);
     QCOMPARE(f.items().state(), State::Edit);

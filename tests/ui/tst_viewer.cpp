@@ -436,7 +436,7 @@ void TestViewer::unreadableFileIsTriedAgain()
     f.attach(photo);
     QFile::remove(photo);
     f.run(f.actions().ActPost);
-    QCOMPARE(f.prompts.messages(), QStringList{QStringLiteral("无法读取文件“%1”：文件不存在。.").arg(photo)});
+    QCOMPARE(f.prompts.messages(), QStringList{QStringLiteral("无法读取文件“%1”：文件不存在。").arg(photo)});
     // Nothing of the save stays; the item is still being edited with its file.
     QCOMPARE(f.storedField(1, "EXT"), QString());
     QCOMPARE(f.storedField(1, "TITLE"), QStringLiteral("item 1"));
@@ -740,7 +740,7 @@ void TestViewer::openingWithoutAProgramSaysSo()
     f.shell.canOpenFiles = false;
     f.click("SpeedButton2");
     QCOMPARE(f.shell.files.size(), 1);
-    QCOMPARE(f.prompts.messages(), QStringList{"没有设置可以打开这类文件（plan.docx）的程序。."});
+    QCOMPARE(f.prompts.messages(), QStringList{"没有设置可以打开这类文件（plan.docx）的程序。"});
 }
 
 // Older workstations took the extension from the first dot of a name: such items are

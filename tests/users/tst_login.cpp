@@ -212,7 +212,7 @@ void TestLogin::unknownIdOnEnterIsNotCounted()
     QTest::keyClick(f.userCode(), Qt::Key_Enter);
     QCOMPARE(f.prompts.shown.size(), 1);
     QCOMPARE(f.prompts.shown[0].caption, applicationTitle());
-    QCOMPARE(f.prompts.shown[0].text, QStringLiteral("找不到此用户编号！."));
+    QCOMPARE(f.prompts.shown[0].text, QStringLiteral("找不到此用户编号！"));
     QCOMPARE(f.prompts.shown[0].icon, Prompts::Icon::Error);
     QCOMPARE(QApplication::focusWidget(), f.userCode());
 

@@ -480,11 +480,11 @@ void TestUsers::userWindowRefusals()
 
     window.ActAdd->trigger();
     reportErrors(prompts, [&] { window.ActPost->trigger(); });
-    QCOMPARE(prompts.messages(), QStringList{"用户编号不能为空."});
+    QCOMPARE(prompts.messages(), QStringList{"用户编号不能为空"});
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(id));
     QTest::keyClicks(id, QStringLiteral("x"));
     reportErrors(prompts, [&] { window.ActPost->trigger(); });
-    QCOMPARE(prompts.messages().last(), QStringLiteral("用户姓名不能为空."));
+    QCOMPARE(prompts.messages().last(), QStringLiteral("用户姓名不能为空"));
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(name));
     window.ActCancel->trigger();
 
@@ -539,7 +539,7 @@ void TestUsers::changePasswordWindow()
     typed->setText(QStringLiteral("abc"));
     again->setText(QStringLiteral("abd"));
     reportErrors(prompts, [&] { change->click(); });
-    QCOMPARE(prompts.messages(), QStringList{"密码确认错误！."});
+    QCOMPARE(prompts.messages(), QStringList{"密码确认错误！"});
     QVERIFY(typed->text().isEmpty() && again->text().isEmpty());
     QCOMPARE(old->text(), QStringLiteral("402715"));
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(typed));
@@ -549,7 +549,7 @@ void TestUsers::changePasswordWindow()
     typed->setText(QStringLiteral("abc"));
     again->setText(QStringLiteral("abc"));
     reportErrors(prompts, [&] { change->click(); });
-    QCOMPARE(prompts.messages().last(), QStringLiteral("原密码错误！."));
+    QCOMPARE(prompts.messages().last(), QStringLiteral("原密码错误！"));
     QVERIFY(old->text().isEmpty());
     QCOMPARE(typed->text(), QStringLiteral("abc"));
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(old));
