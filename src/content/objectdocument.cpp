@@ -143,9 +143,12 @@ void ObjectDocument::showDevice(QIODevice &device, const QString &name)
     }
     device.seek(0);
     m_preview.kind = ObjectPreview::Kind::Summary;
-    m_preview.name = name;
-    m_preview.type = QMimeDatabase().mimeTypeForFileNameAndData(name, &device).comment();
-    m_preview.size = sizeText(device.size());
+    m_preview.name = QStringLiteral("文件名：") + QFileInfo(name).fileName();
+    // The type's name in the program's language (the desktop's list of types carries it).
+    const QMimeType type = QMimeDatabase().mimeTypeForFileNameAndData(name, &device);
+    m_preview.type = QStringLiteral("类型：")
+                     + (type.isDefault() || type.comment().isEmpty() ? QStringLiteral("未知类型的文件") : type.comment());
+    m_preview.size = QStringLiteral("大小：") + sizeText(device.size());
     m_preview.text = note;
 }
 

@@ -10,6 +10,9 @@ Application::Application(int &argc, char **argv)
     : QApplication(argc, argv)
 {
     setApplicationDisplayName(applicationTitle());
+    // The program speaks Chinese whatever the desktop's language: file types, sizes and
+    // Qt's own texts too.
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     if (m_qtTexts.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         installTranslator(&m_qtTexts);

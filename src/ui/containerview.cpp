@@ -1,9 +1,10 @@
 #include "ui/containerview.h"
 
+#include "ui/icons.h"
+
 #include "content/objectdocument.h"
 #include "ui/imageview.h"
 
-#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -54,6 +55,11 @@ QString ContainerView::shownText() const
     return m_text->toPlainText();
 }
 
+QPixmap ContainerView::summaryIcon() const
+{
+    return m_icon->pixmap();
+}
+
 QString ContainerView::summaryText() const
 {
     return m_summary->text();
@@ -80,7 +86,7 @@ void ContainerView::showPreview(const content::ObjectPreview &preview)
         QStringList lines{preview.name, preview.type, preview.size};
         if (!preview.text.isEmpty())
             lines << preview.text;
-        m_icon->setPixmap(QFileIconProvider().icon(QFileInfo(preview.path)).pixmap(48, 48));
+        m_icon->setPixmap(fileTypeIcon(preview.path, 48).pixmap(48, 48));
         m_summary->setText(lines.join(QLatin1Char('\n')));
         setCurrentIndex(Summary);
         break;
@@ -89,7 +95,7 @@ void ContainerView::showPreview(const content::ObjectPreview &preview)
         setCurrentIndex(Unshowable);
         break;
     case Kind::Converting:
-        m_icon->setPixmap(QFileIconProvider().icon(QFileInfo(preview.path)).pixmap(48, 48));
+        m_icon->setPixmap(fileTypeIcon(preview.path, 48).pixmap(48, 48));
         m_summary->setText(QStringLiteral("正在生成预览…"));
         setCurrentIndex(Summary);
         break;

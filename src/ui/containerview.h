@@ -26,6 +26,8 @@ public:
     void showPreview(const content::ObjectPreview &preview);
     Page page() const { return Page(currentIndex()); }
     QString summaryText() const;
+    // The picture of the file's type beside the summary.
+    QPixmap summaryIcon() const;
     QString shownText() const;
 
 private:

@@ -137,6 +137,8 @@ private Q_SLOTS:
     void itemWithoutFileShowsNothing();
     void openingWithoutAProgramSaysSo();
     void olderExtensionsAreMended();
+    void summaryIsInChinese_data();
+    void summaryIsInChinese();
 };
 
 void TestViewer::storesAndShowsEachKind_data()
@@ -775,6 +777,47 @@ void TestViewer::olderExtensionsAreMended()
     f.select(2);
     QVERIFY(f.visible(f.viewer().pdfView()));
     QCOMPARE(f.viewer().pdfDocument()->pageCount(), 1);
+}
+
+// A file shown by its summary speaks the program's language, whatever the desktop's,
+// and has a picture of its type, a plain file's when its type is unknown.
+void TestViewer::summaryIsInChinese_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("size");
+    QTest::newRow("unknown data") << "未知数据.dat" << QByteArray("\x00\x01\x02\xff\xfe", 5) << "类型：未知类型的文件"
+                                  << "大小：5 字节";
+    QTest::newRow("a Word document") << "报告.docx" << (QByteArray("PK\x03\x04\x14\x00\x06\x00", 8) + QByteArray(3000, '\0'))
+                                     << "Word" << "大小：2.9 KB";
+}
+
+void TestViewer::summaryIsInChinese()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, type);
+    QFETCH(QString, size);
+    ViewerFixture f;
+    const QString path = f.file(name);
+    fixtures::writeBytes(path, bytes);
+    f.show();
+    f.select(2);
+    f.attach(path);
+    f.run(f.actions().ActPost);
+    f.select(1);
+    f.select(2);
+    ContainerView *view = f.viewer().containerView();
+    QTRY_COMPARE(view->page(), ContainerView::Summary);
+    QTRY_VERIFY(!view->summaryText().contains(QStringLiteral("正在生成预览")));
+    const QString summary = view->summaryText();
+    QVERIFY2(summary.contains(QStringLiteral("文件名：") + name), qPrintable(summary));
+    QVERIFY2(summary.contains(type) && summary.contains(size), qPrintable(summary));
+    QVERIFY2(!summary.contains(QStringLiteral("unknown")) && !summary.contains(QStringLiteral("kB"))
+                 && !summary.contains(QStringLiteral("Microsoft")),
+             qPrintable(summary));
+    QVERIFY(!view->summaryIcon().isNull());
 }
 
 HUIJIAN_TEST_MAIN(TestViewer)
