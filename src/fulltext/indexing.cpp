@@ -187,7 +187,7 @@ std::optional<QString> Indexing::textOf(qint64 key, const QString &ext)
     }
     // Named as the program's other scratch folders: the next start removes it should
     // this program be killed meanwhile.
-    QTemporaryDir folder(scratchFolderTemplate());
+    QTemporaryDir folder(scratchFolderTemplate(QStringLiteral("index")));
     if (!folder.isValid())
         throw std::runtime_error("no temporary folder");
     // Named with its extension: a converter takes the format from it.

@@ -13,10 +13,10 @@ const QString Prefix = QStringLiteral("huijian-view-");
 
 }
 
-QString scratchFolderTemplate()
+QString scratchFolderTemplate(const QString &use)
 {
     return QDir::tempPath() + QLatin1Char('/') + Prefix + QString::number(QCoreApplication::applicationPid())
-           + QStringLiteral("-XXXXXX");
+           + (use.isEmpty() ? QString() : QLatin1Char('-') + use) + QStringLiteral("-XXXXXX");
 }
 
 void removeAbandonedScratchFolders()

@@ -273,7 +273,7 @@ void TestFullText::copiesGoWhereTheNextStartSweeps()
     QCOMPARE(indexing.run({}), 1);
     const QString copy = QString::fromUtf8(fixtures::readBytes(told)).trimmed();
     const QString folder = QFileInfo(copy).absolutePath();
-    QVERIFY2(QDir(folder).dirName().startsWith(QStringLiteral("huijian-view-%1-").arg(QCoreApplication::applicationPid())),
+    QVERIFY2(QDir(folder).dirName().startsWith(QStringLiteral("huijian-view-%1-index-").arg(QCoreApplication::applicationPid())),
              qPrintable(copy));
     QVERIFY(!QFileInfo::exists(folder));
 }

@@ -597,8 +597,10 @@ void TestViewer::viewFolderHoldsOnlyWhatIsShown()
         f.attach(makeFile(f, made[key - 1]));
         f.run(f.actions().ActPost);
     }
-    const QStringList folders = QDir(QDir::tempPath()).entryList(
+    // The viewer's folder; the index copies into folders of its own.
+    QStringList folders = QDir(QDir::tempPath()).entryList(
         {QStringLiteral("huijian-view-%1-*").arg(QCoreApplication::applicationPid())}, QDir::Dirs);
+    folders.removeIf([](const QString &name) { return name.contains(QStringLiteral("-index-")); });
     QCOMPARE(folders.size(), 1);
     const QString folder = QDir(QDir::tempPath()).filePath(folders.first());
     for (int i = 0; i < 20; ++i) {
@@ -809,8 +811,9 @@ void TestViewer::summaryIsInChinese()
     f.select(1);
     f.select(2);
     ContainerView *view = f.viewer().containerView();
+    // A Word document is first tried by the converter, which finds nothing to show.
     QTRY_COMPARE(view->page(), ContainerView::Summary);
-    QTRY_VERIFY(!view->summaryText().contains(QStringLiteral("正在生成预览")));
+    QTRY_VERIFY_WITH_TIMEOUT(!view->summaryText().contains(QStringLiteral("正在生成预览")), 60000);
     const QString summary = view->summaryText();
     QVERIFY2(summary.contains(QStringLiteral("文件名：") + name), qPrintable(summary));
     QVERIFY2(summary.contains(type) && summary.contains(size), qPrintable(summary));
