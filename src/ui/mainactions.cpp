@@ -116,7 +116,8 @@ void MainActions::createMenuBar(QMainWindow *window)
     bar->setFixedHeight(24);
     bar->setFont(QFont(QStringLiteral("Tahoma")));
 
-    QMenu *file = bar->addMenu(QStringLiteral("&文件"));
+    // Alt+F opens it: an accelerator on a Chinese character could not be typed.
+    QMenu *file = bar->addMenu(QStringLiteral("文件(&F)"));
     file->addAction(entryFor(ActAdd, QStringLiteral("增加项目(&Z)"), file));
     file->addAction(entryFor(ActAdd2, QStringLiteral("增加子项目(&Y)"), file));
     file->addSeparator();

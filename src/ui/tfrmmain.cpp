@@ -22,6 +22,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTimer>
@@ -427,11 +428,21 @@ bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
     if (memoKey(watched, event))
         return true;
     const QEvent::Type type = event->type();
-    if (type != QEvent::Wheel && type != QEvent::KeyRelease)
+    if (type != QEvent::Wheel && type != QEvent::KeyRelease && type != QEvent::KeyPress)
         return false;
     auto *widget = qobject_cast<QWidget *>(watched);
     if (!widget || widget->window() != this)
         return false;
+
+    // F10 opens the first menu, as a desktop program's does.
+    if (type == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() != Qt::Key_F10 || key->modifiers() != Qt::NoModifier || menuBar()->actions().isEmpty())
+            return false;
+        menuBar()->setFocus(Qt::MenuBarFocusReason);
+        menuBar()->setActiveAction(menuBar()->actions().first());
+        return true;
+    }
 
     if (type == QEvent::Wheel) {
         // A wheel turn passed on to the parents arrives again as a copy with the same time.

@@ -9,6 +9,8 @@
 #include "ui/prompts.h"
 #include "ui/viewerpanel.h"
 
+#include <QApplication>
+
 void TfrmMain::ActEditExecute()
 {
     m_editing.edit();
@@ -18,6 +20,10 @@ void TfrmMain::ActEditExecute()
 void TfrmMain::ActPostExecute()
 {
     m_attaching.save();
+    // Saved from the title or the remark (Enter, Ctrl+S), the arrow keys walk the tree again.
+    QWidget *focus = QApplication::focusWidget();
+    if (focus == m_ui->DBEdit1 || focus == m_ui->DBMemo1)
+        m_ui->TreeView->setFocus(Qt::OtherFocusReason);
 }
 
 void TfrmMain::ActCancelExecute()

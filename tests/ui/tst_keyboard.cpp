@@ -16,7 +16,8 @@
 #include <QHelpEvent>
 #include <QLayout>
 #include <QLineEdit>
-#include <QPlainTextEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QToolTip>
@@ -79,6 +80,8 @@ private Q_SLOTS:
     void shortcuts_data();
     void shortcuts();
     void keyWhileAModalWindowIsOpen();
+    void menusFromTheKeyboard_data();
+    void menusFromTheKeyboard();
     void renameMoveAndDeleteFromTheKeyboard();
     void doubleClickRenames();
     void memoTabMovesOn();
@@ -162,6 +165,31 @@ void TestKeyboard::keyWhileAModalWindowIsOpen()
 
 // F2 selects the whole title, typing replaces it, Enter saves; Ctrl+Up moves the item
 // up; Delete with its confirmation deletes another; Esc gives up an edit.
+// Alt+F opens the 文件 menu, F10 the first menu, as in any desktop program.
+void TestKeyboard::menusFromTheKeyboard_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Alt+F") << int(Qt::Key_F) << int(Qt::AltModifier);
+    QTest::newRow("F10") << int(Qt::Key_F10) << int(Qt::NoModifier);
+}
+
+void TestKeyboard::menusFromTheKeyboard()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    Fixture f;
+    f.show();
+    f.activate();
+    f.select(4);
+    f.tree()->setFocus();
+    QMenu *file = f.window->menuBar()->actions().first()->menu();
+    QTest::keyClick(f.tree(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QTRY_VERIFY(file->isVisible());
+    QCOMPARE(file->title(), QStringLiteral("文件(&F)"));
+    QTest::keyClick(file, Qt::Key_Escape);
+}
+
 void TestKeyboard::renameMoveAndDeleteFromTheKeyboard()
 {
     Fixture f;
@@ -178,8 +206,16 @@ void TestKeyboard::renameMoveAndDeleteFromTheKeyboard()
     QCOMPARE(f.items().state(), store::CachedDataSet::State::Browse);
     QCOMPARE(f.stored(5), QStringLiteral("年度报告"));
     QCOMPARE(f.node(5)->text, QStringLiteral("年度报告"));
+    // Saved, the arrow keys walk the tree again; so after Ctrl+S in the remark.
+    QVERIFY(f.tree()->hasFocus());
+    QTest::keyClick(f.tree(), Qt::Key_F2);
+    auto *memo = f.child<QPlainTextEdit>("DBMemo1");
+    memo->setFocus();
+    QTest::keyClicks(memo, QStringLiteral("x"));
+    QTest::keyClick(memo, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(f.items().state(), store::CachedDataSet::State::Browse);
+    QVERIFY(f.tree()->hasFocus());
 
-    f.tree()->setFocus();
     QTest::keyClick(f.tree(), Qt::Key_Up, Qt::ControlModifier);
     QCOMPARE(f.node(5)->row, 1);
 

@@ -485,7 +485,7 @@ void TestMainWindow::menusToolbarAndPopup()
     QCOMPARE(f.window->windowTitle(), QStringLiteral("汇笺电子文档管理2.5"));
 
     const QList<QAction *> menus = f.window->menuBar()->actions();
-    QCOMPARE(entryTexts(menus), (QStringList{"&文件", "系统维护(&Z)", "帮助(&Y)"}));
+    QCOMPARE(entryTexts(menus), (QStringList{"文件(&F)", "系统维护(&Z)", "帮助(&Y)"}));
     QCOMPARE(entryTexts(menus[0]->menu()->actions()),
              (QStringList{"增加项目(&Z)", "增加子项目(&Y)", "—", "在上方插入项目 (&X)", "在下方插入项目 (&W)", "—",
                           "删除(&V)", "修改(&U)", "—", "保存(&T)", "取消(&S)", "—", "上移(&R)", "下移(&Q)", "—",
