@@ -2,11 +2,13 @@
 
 #include <QApplication>
 #include <QDrag>
+#include <QHeaderView>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QToolTip>
 #include <QUrl>
 
@@ -18,6 +20,53 @@ DocumentTreeView::DocumentTreeView(QWidget *parent)
     setAcceptDrops(true);
     setDropIndicatorShown(true);
     setAutoScroll(true);
+    header()->setStretchLastSection(false);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_fit.setSingleShot(true);
+    m_fit.setInterval(0);
+    connect(&m_fit, &QTimer::timeout, this, &DocumentTreeView::fitColumn);
+    auto fitSoon = [this] { m_fit.start(); };
+    connect(this, &QTreeView::expanded, this, fitSoon);
+    connect(this, &QTreeView::collapsed, this, fitSoon);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, fitSoon);
+}
+
+void DocumentTreeView::setModel(QAbstractItemModel *model)
+{
+    QTreeView::setModel(model);
+    if (!model)
+        return;
+    auto fitSoon = [this] { m_fit.start(); };
+    connect(model, &QAbstractItemModel::rowsInserted, this, fitSoon);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, fitSoon);
+    connect(model, &QAbstractItemModel::rowsMoved, this, fitSoon);
+    connect(model, &QAbstractItemModel::modelReset, this, fitSoon);
+    connect(model, &QAbstractItemModel::layoutChanged, this, fitSoon);
+    m_fit.start();
+}
+
+void DocumentTreeView::resizeEvent(QResizeEvent *event)
+{
+    QTreeView::resizeEvent(event);
+    fitColumn();
+}
+
+// Only the rows in sight are measured, however large the tree.
+void DocumentTreeView::fitColumn()
+{
+    if (!model())
+        return;
+    const int room = iconSize().width() + fontMetrics().horizontalAdvance(QString(6, QChar(0x6587))) + 16;
+    int needed = 0;
+    for (QModelIndex index = indexAt(QPoint(0, 0)); index.isValid(); index = indexBelow(index)) {
+        const QRect cell = visualRect(index);
+        if (cell.top() > viewport()->height())
+            break;
+        needed = qMax(needed, cell.left() + horizontalOffset() + room);
+    }
+    const int width = qMax(viewport()->width(), needed);
+    if (columnWidth(0) != width)
+        setColumnWidth(0, width);
 }
 
 const char *DocumentTreeView::mimeType()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QTimer>
 #include <QTreeView>
 
 #include <functional>
@@ -42,7 +43,10 @@ public:
 
     static const char *mimeType();
 
+    void setModel(QAbstractItemModel *model) override;
+
 protected:
+    void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -61,8 +65,13 @@ private:
     QStringList droppedFiles(const QDropEvent *event) const;
 
     void setDropTarget(const QModelIndex &target);
+    // The column is as wide as the view, or wider where rows far down a branch need room
+    // for the start of their titles: the view then scrolls sideways to them. A long title
+    // on a row that has room is cut as before.
+    void fitColumn();
 
     QPersistentModelIndex m_dropTarget;
     QPoint m_pressPosition;
     bool m_dragArmed = false;
+    QTimer m_fit; // one fit for a burst of changes
 };

@@ -6,6 +6,7 @@
 #include "modalanswer.h"
 #include "storedvalues.h"
 #include "testmain.h"
+#include "ui/documenttreemodel.h"
 #include "ui/documenttreeview.h"
 #include "ui/mainactions.h"
 #include "windowfixture.h"
@@ -19,6 +20,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QToolTip>
@@ -90,6 +92,7 @@ private Q_SLOTS:
     void tooltipShowsACutTitle();
     void dragShowsWhereItLands();
     void usableWhenSmall();
+    void deepRowsShowTheirTitles();
 };
 
 void TestKeyboard::shortcuts_data()
@@ -347,6 +350,31 @@ void TestKeyboard::usableWhenSmall()
         QVERIFY2(widget->height() >= widget->minimumSizeHint().height(), name);
         QVERIFY2(widget->width() >= 40, name);
     }
+}
+
+// Rows far down a branch show their titles at the window's usual width: the tree scrolls
+// sideways to them rather than leaving them blank.
+void TestKeyboard::deepRowsShowTheirTitles()
+{
+    WindowFixture f;
+    QStringList rows;
+    for (int level = 1; level <= 12; ++level)
+        rows << QStringLiteral("%1|%2|%1|0|第%1层的文件夹").arg(level).arg(level - 1);
+    insertItems(f.temp, rows);
+    f.show();
+    auto *tree = f.child<DocumentTreeView>("TreeView");
+    tree->expandAll();
+    QApplication::processEvents();
+    const QModelIndex deepest = f.window->treeModel().indexOf(f.node(12));
+    tree->scrollTo(deepest);
+    QApplication::processEvents();
+    const QRect cell = tree->visualRect(deepest);
+    // The start of its title is within reach: in the view, or once scrolled sideways.
+    const int titleStart = cell.left() + tree->horizontalScrollBar()->value() + tree->iconSize().width() + 8;
+    const int reach = tree->viewport()->width() + tree->horizontalScrollBar()->maximum();
+    QVERIFY2(titleStart + tree->fontMetrics().horizontalAdvance(QStringLiteral("第12")) <= reach,
+             qPrintable(QStringLiteral("%1 %2").arg(titleStart).arg(reach)));
+    QVERIFY(tree->columnWidth(0) >= titleStart - tree->horizontalScrollBar()->value());
 }
 
 HUIJIAN_TEST_MAIN(TestKeyboard)
