@@ -39,6 +39,14 @@ ViewerPanel::ViewerPanel(content::DocumentViewer &documents, Shell &shell, QWidg
     // As designed: the empty container and a small image viewer; the PDF viewer hidden.
     m_pdfView->hide();
 
+    // The page buttons keep their room while hidden: the window's layout does not move
+    // with the kind of file shown.
+    for (QWidget *button : {pageUp, pageDown}) {
+        QSizePolicy policy = button->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        button->setSizePolicy(policy);
+    }
+
     m_documents.setChanged([this] { draw(); });
 
     // Pictures are decoded at most at the size of the screen they are shown on.

@@ -139,6 +139,7 @@ private Q_SLOTS:
     void olderExtensionsAreMended();
     void summaryIsInChinese_data();
     void summaryIsInChinese();
+    void layoutHoldsStillWhateverIsShown();
 };
 
 void TestViewer::storesAndShowsEachKind_data()
@@ -821,6 +822,37 @@ void TestViewer::summaryIsInChinese()
                  && !summary.contains(QStringLiteral("Microsoft")),
              qPrintable(summary));
     QVERIFY(!view->summaryIcon().isNull());
+}
+
+// At 640 × 480 the tree keeps its width whatever kind of file is shown beside it.
+void TestViewer::layoutHoldsStillWhateverIsShown()
+{
+    ViewerFixture f;
+    f.show();
+    const QStringList files = {"scan.tif", "report.pdf", "note.txt", "plan.docx"};
+    for (int key = 1; key <= 4; ++key) {
+        f.select(key);
+        f.attach(makeFile(f, files[key - 1]));
+        f.run(f.actions().ActPost);
+    }
+    f.window->showNormal();
+    f.window->resize(640, 480);
+    QApplication::processEvents();
+    auto *tree = f.window->findChild<QWidget *>(QStringLiteral("TreeView"));
+    QList<int> widths;
+    for (int key : {4, 1, 2, 1, 3, 1, 4}) {
+        f.select(key);
+        QApplication::processEvents();
+        widths << tree->width();
+    }
+    QVERIFY2(std::all_of(widths.begin(), widths.end(), [&](int width) { return width == widths.first(); }),
+             qPrintable(QStringList([&] {
+                 QStringList texts;
+                 for (int width : widths)
+                     texts << QString::number(width);
+                 return texts;
+             }()).join(QLatin1Char(' '))));
+    QVERIFY(widths.first() > 200);
 }
 
 HUIJIAN_TEST_MAIN(TestViewer)
