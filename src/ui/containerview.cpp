@@ -29,6 +29,8 @@ ContainerView::ContainerView(QPdfDocument *document, QWidget *parent)
     m_text->setObjectName(QStringLiteral("ContainerText"));
     m_pdf->setDocument(document);
     m_pdf->setPageMode(QPdfView::PageMode::MultiPage);
+    // Office pages fit the viewer's width as a PDF's do, also when it is narrowed.
+    m_pdf->setZoomMode(QPdfView::ZoomMode::FitToWidth);
 
     auto *summary = new QWidget(this);
     auto *row = new QHBoxLayout(summary);

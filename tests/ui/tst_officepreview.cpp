@@ -20,7 +20,9 @@
 #include "windowfixture.h"
 
 #include <QPdfDocument>
+#include <QPdfView>
 #include <QProcess>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 
@@ -181,6 +183,13 @@ void TestOfficePreview::documentsShowAsPages()
     QVERIFY(f.pages()->pageCount() >= 1);
     const QString words = ext == QLatin1String("docx") ? QStringLiteral("合同条款") : QStringLiteral("预算表格");
     QVERIFY2(f.firstPageText().contains(words), qPrintable(f.firstPageText()));
+    // The pages fit the viewer's width, also once it is narrowed: nothing to scroll sideways.
+    auto *pages = f.window->viewer().containerView()->findChild<QPdfView *>();
+    QCOMPARE(pages->zoomMode(), QPdfView::ZoomMode::FitToWidth);
+    f.window->showNormal();
+    f.window->resize(640, 480);
+    QApplication::processEvents();
+    QTRY_COMPARE(pages->horizontalScrollBar()->maximum(), 0);
 
     f.select(3);
     QCOMPARE(f.preview().kind, Kind::Text);
