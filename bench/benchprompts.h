@@ -21,7 +21,7 @@ public:
     }
     bool confirm(const QString &, const QString &, Icon) override { return confirmation; }
     int choose(const QString &, const QString &, const QStringList &, Icon) override { return 0; }
-    QString openFile(const QString &, const QString &) override { return nextFile; }
+    QString openFile(const QString &, const QString &, const QString & = {}) override { return nextFile; }
     QString saveFile(const QString &, const QString &, const QString &) override { return {}; }
     QString chooseFolder(const QString &, const QString & = {}) override { return nextFolder; }
 };

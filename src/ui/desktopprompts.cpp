@@ -51,9 +51,9 @@ int DesktopPrompts::choose(const QString &caption, const QString &text, const QS
     return int(added.indexOf(box.clickedButton()));
 }
 
-QString DesktopPrompts::openFile(const QString &caption, const QString &filter)
+QString DesktopPrompts::openFile(const QString &caption, const QString &filter, const QString &startIn)
 {
-    return QFileDialog::getOpenFileName(parentWidget(), caption, QString(), filter);
+    return QFileDialog::getOpenFileName(parentWidget(), caption, startIn, filter);
 }
 
 QString DesktopPrompts::saveFile(const QString &caption, const QString &proposedName, const QString &filter)

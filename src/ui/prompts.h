@@ -22,9 +22,9 @@ public:
     // pressed, -1 when the box was closed otherwise.
     virtual int choose(const QString &caption, const QString &text, const QStringList &buttons, Icon icon) = 0;
 
-    // Empty when the user cancels. The save dialog opens on the proposed path (a name
-    // alone: the working folder), the folder dialog in startIn (empty: the working folder).
-    virtual QString openFile(const QString &caption, const QString &filter) = 0;
+    // Empty when the user cancels. The open and folder dialogs open in startIn (empty: the
+    // working folder), the save dialog on the proposed path (a name alone: the working folder).
+    virtual QString openFile(const QString &caption, const QString &filter, const QString &startIn = {}) = 0;
     virtual QString saveFile(const QString &caption, const QString &proposedName,
                              const QString &filter) = 0;
     virtual QString chooseFolder(const QString &caption, const QString &startIn = {}) = 0;

@@ -11,6 +11,7 @@
 #include "tree/itemmoves.h"
 #include "tree/itemremoval.h"
 #include "tree/workspace.h"
+#include "ui/dialogfolders.h"
 
 #include <QMainWindow>
 #include <QTimer>
@@ -130,7 +131,6 @@ private:
     void ActImportDirectoryExecute();
     void TreeViewDropFiles(tree::Node *target, const QStringList &paths);
     void importFiles(const QStringList &paths, tree::Node *under);
-    QString exportFolder() const;
 
     // Maintenance and help.
     void ActBackUpExecute();
@@ -167,8 +167,7 @@ private:
     std::unique_ptr<ViewerPanel> m_viewer;
 
     QTimer m_noteTimer;
-    // Where the user last chose to export; empty before the first export.
-    QString m_exportFolder;
+    DialogFolders m_dialogFolders;
     // The last backup's path; empty before the first.
     QString m_backupPath;
     QString m_programFolder;

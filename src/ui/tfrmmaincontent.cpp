@@ -27,9 +27,10 @@ void TfrmMain::SpeedButton1Click()
 {
     if (!m_attaching.canAttach())
         return;
-    const QString path = m_prompts.openFile(QString(), QString());
+    const QString path = m_prompts.openFile(QString(), QString(), m_dialogFolders.folder(DialogFolders::Dialog::Attach));
     if (path.isEmpty())
         return;
+    m_dialogFolders.chosenFile(DialogFolders::Dialog::Attach, path);
     const content::Attaching::Preview preview = m_attaching.attach(path);
     m_viewer->previewFile(preview.path, preview.ext, preview.object);
 }

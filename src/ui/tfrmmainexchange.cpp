@@ -12,16 +12,6 @@
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
-
-// The export dialogs open in the user's documents, then where the user last chose.
-QString TfrmMain::exportFolder() const
-{
-    if (!m_exportFolder.isEmpty())
-        return m_exportFolder;
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return QFileInfo(documents).isDir() ? documents : QDir::homePath();
-}
 
 void TfrmMain::ActExportFileExecute()
 {
@@ -31,11 +21,12 @@ void TfrmMain::ActExportFileExecute()
         m_prompts.message(QStringLiteral("提示"), QStringLiteral("该项目没有保存文件，无可导出。"), Prompts::Icon::None);
         return;
     }
-    const QString path = m_prompts.saveFile(QString(), exportFolder() + QLatin1Char('/') + m_exporting.proposedName(),
-                                            QString());
+    const QString path = m_prompts.saveFile(
+        QString(), m_dialogFolders.folder(DialogFolders::Dialog::Export) + QLatin1Char('/') + m_exporting.proposedName(),
+        QString());
     if (path.isEmpty())
         return;
-    m_exportFolder = QFileInfo(path).absolutePath();
+    m_dialogFolders.chosenFile(DialogFolders::Dialog::Export, path);
     if (QFileInfo::exists(path)
         && !m_prompts.confirm(QStringLiteral("提示"),
                               QStringLiteral("文件“%1”已存在，要替换它吗？").arg(QDir::toNativeSeparators(path)),
@@ -50,10 +41,10 @@ void TfrmMain::ActExportDirectoryExecute()
 {
     if (!m_workspace.selected())
         return;
-    const QString folder = m_prompts.chooseFolder(QString(), exportFolder());
+    const QString folder = m_prompts.chooseFolder(QString(), m_dialogFolders.folder(DialogFolders::Dialog::Export));
     if (folder.isEmpty())
         return;
-    m_exportFolder = folder;
+    m_dialogFolders.chosenFolder(DialogFolders::Dialog::Export, folder);
     const int written = m_exporting.exportBranch(folder);
     m_prompts.message(QStringLiteral("提示"),
                       QStringLiteral("已导出 %1 个文件到 %2").arg(written).arg(QDir::toNativeSeparators(folder)),
@@ -62,9 +53,11 @@ void TfrmMain::ActExportDirectoryExecute()
 
 void TfrmMain::ActImportDirectoryExecute()
 {
-    const QString folder = m_prompts.chooseFolder(QString(), exportFolder());
-    if (!folder.isEmpty())
-        importFiles({folder}, m_workspace.selected());
+    const QString folder = m_prompts.chooseFolder(QString(), m_dialogFolders.folder(DialogFolders::Dialog::Import));
+    if (folder.isEmpty())
+        return;
+    m_dialogFolders.chosenFolder(DialogFolders::Dialog::Import, QFileInfo(folder).absolutePath());
+    importFiles({folder}, m_workspace.selected());
 }
 
 void TfrmMain::TreeViewDropFiles(tree::Node *target, const QStringList &paths)

@@ -36,9 +36,9 @@ QString megabytes(qint64 bytes)
 void TfrmMain::ActBackUpExecute()
 {
     store::Database &db = m_workspace.db();
-    const QString proposed = m_backupPath.isEmpty()
-                                 ? exportFolder() + QLatin1Char('/') + maintenance::proposedBackupName(db)
-                                 : m_backupPath;
+    const QString proposed = m_backupPath.isEmpty() ? m_dialogFolders.folder(DialogFolders::Dialog::Backup)
+                                                          + QLatin1Char('/') + maintenance::proposedBackupName(db)
+                                                    : m_backupPath;
     const QString path = m_prompts.saveFile(QString(), proposed, QString());
     if (path.isEmpty())
         return;
@@ -95,9 +95,11 @@ void TfrmMain::ActBackUpExecute()
 
 void TfrmMain::ActRecoveryExecute()
 {
-    const QString chosen = m_prompts.openFile(QString(), QStringLiteral("*.FDB"));
+    const QString chosen =
+        m_prompts.openFile(QString(), QStringLiteral("*.FDB"), m_dialogFolders.folder(DialogFolders::Dialog::Restore));
     if (chosen.isEmpty())
         return;
+    m_dialogFolders.chosenFile(DialogFolders::Dialog::Restore, chosen);
     maintenance::placeRestore(m_workspace.db(), chosen, m_programFolder);
     m_prompts.message(QStringLiteral("提示"), QStringLiteral("数据恢复,系统退出，自动重新登陆系统！"), Prompts::Icon::None);
     m_shell.startProgram(m_programFolder + QStringLiteral("Recovery"), {});

@@ -24,9 +24,9 @@ QString ScriptedPrompts::nextPath()
     return path;
 }
 
-QString ScriptedPrompts::openFile(const QString &caption, const QString &filter)
+QString ScriptedPrompts::openFile(const QString &caption, const QString &filter, const QString &startIn)
 {
-    shown.append({QStringLiteral("open"), caption, filter, Icon::None});
+    shown.append({QStringLiteral("open"), caption, filter, Icon::None, startIn});
     return nextPath();
 }
 

@@ -19,13 +19,14 @@ public:
         QString caption;
         QString text;
         Icon icon = Icon::None;
+        QString startIn; // where an open dialog opened
     };
 
     void message(const QString &caption, const QString &text, Icon icon) override;
     bool confirm(const QString &caption, const QString &text, Icon icon) override;
     // Answered from its own queue; -1 (closed) when nobody scripted it.
     int choose(const QString &caption, const QString &text, const QStringList &buttons, Icon icon) override;
-    QString openFile(const QString &caption, const QString &filter) override;
+    QString openFile(const QString &caption, const QString &filter, const QString &startIn = {}) override;
     QString saveFile(const QString &caption, const QString &proposedName, const QString &filter) override;
     QString chooseFolder(const QString &caption, const QString &startIn = {}) override;
 

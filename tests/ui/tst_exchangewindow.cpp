@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QLineEdit>
 #include <QTimer>
+#include <QToolButton>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -76,6 +77,7 @@ private Q_SLOTS:
     void filesDroppedFromTheDesktop();
     void exportProposesTheName();
     void nothingStoredIsSaidBeforeAsking();
+    void dialogsStartInDocumentsThenTheLastFolder();
     void escCancelsTheImport();
     void importEndsShowingTheSelectedItem();
 };
@@ -294,6 +296,36 @@ void TestExchangeWindow::exportProposesTheName()
     QCOMPARE(f.prompts.messages(), QStringList{QStringLiteral("已导出 1 个文件到 ") + QDir::toNativeSeparators(f.folder)});
     QVERIFY(fixtures::readBytes(f.folder + QStringLiteral("/P/Contract.pdf")) == "the contract");
     QCOMPARE(f.window->workspace().selected(), f.node(2));
+}
+
+// The attach and import dialogs open in the user's documents, never in the program's
+// folder with the database, and then each where the user last chose.
+void TestExchangeWindow::dialogsStartInDocumentsThenTheLastFolder()
+{
+    ExchangeFixture f;
+    const QString source = f.makeFolder(QStringLiteral("来源"), 1);
+    f.show();
+    f.select(2);
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString start = QFileInfo(documents).isDir() ? documents : QDir::homePath();
+    auto lastStart = [&f] { return f.prompts.shown.last().kind == QLatin1String("open") ? f.prompts.shown.last().startIn
+                                                                                          : f.prompts.shown.last().text; };
+
+    f.prompts.answerFile(source + QStringLiteral("/f0.txt"));
+    f.window->findChild<QToolButton *>(QStringLiteral("SpeedButton1"))->click();
+    QCOMPARE(f.prompts.shown.last().kind, QStringLiteral("open"));
+    QCOMPARE(lastStart(), start);
+    f.run(f.actions().ActCancel);
+    f.window->findChild<QToolButton *>(QStringLiteral("SpeedButton1"))->click();
+    QCOMPARE(lastStart(), source);
+
+    f.prompts.clear();
+    f.run(f.actions().ActImportDirectory);
+    QCOMPARE(lastStart(), start);
+    f.prompts.answerFile(source);
+    f.run(f.actions().ActImportDirectory);
+    f.run(f.actions().ActImportDirectory);
+    QCOMPARE(lastStart(), f.folder);
 }
 
 // An item without a stored file: the user is told, and no dialog asks for a name.
