@@ -45,6 +45,23 @@ void DocumentTreeView::setModel(QAbstractItemModel *model)
     m_fit.start();
 }
 
+void DocumentTreeView::setEmptyText(const QString &text)
+{
+    m_emptyText = text;
+    viewport()->update();
+}
+
+void DocumentTreeView::paintEvent(QPaintEvent *event)
+{
+    QTreeView::paintEvent(event);
+    if (m_emptyText.isEmpty() || !model() || model()->rowCount() > 0)
+        return;
+    QPainter painter(viewport());
+    painter.setPen(palette().color(QPalette::PlaceholderText));
+    painter.drawText(viewport()->rect().adjusted(8, 8, -8, -8), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
+                     m_emptyText);
+}
+
 void DocumentTreeView::resizeEvent(QResizeEvent *event)
 {
     QTreeView::resizeEvent(event);

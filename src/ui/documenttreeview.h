@@ -45,7 +45,12 @@ public:
 
     void setModel(QAbstractItemModel *model) override;
 
+    // What the view says while it has no rows (why the tree is empty); nothing when empty.
+    void setEmptyText(const QString &text);
+    QString emptyText() const { return m_emptyText; }
+
 protected:
+    void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -74,4 +79,5 @@ private:
     QPoint m_pressPosition;
     bool m_dragArmed = false;
     QTimer m_fit; // one fit for a burst of changes
+    QString m_emptyText;
 };

@@ -362,6 +362,10 @@ void TfrmMain::loadTree()
         ~Restore() { view->setUpdatesEnabled(true); }
     } restore{m_ui->TreeView};
     m_workspace.load(m_user.userId, m_user.isAdministrator());
+    // A user who may see nothing is told why, instead of a blank tree.
+    m_ui->TreeView->setEmptyText(m_user.isAdministrator()
+                                     ? QString()
+                                     : QStringLiteral("没有可以查看的项目，请联系管理员分配权限"));
     if (m_workspace.selected())
         m_ui->TreeView->setFocus();
 }

@@ -8,6 +8,7 @@
 #include "testmain.h"
 #include "tree/nodeicons.h"
 #include "ui/documenttreemodel.h"
+#include "ui/documenttreeview.h"
 #include "ui/errorbox.h"
 #include "ui/mainactions.h"
 #include "ui/tfrmmain.h"
@@ -97,6 +98,8 @@ class TestMainWindow : public QObject
 private Q_SLOTS:
     void firstShowLoadsTheTree();
     void emptyTreeStillSetsViewerRefresh();
+    void userWithoutGrantsIsToldWhy_data();
+    void userWithoutGrantsIsToldWhy();
     void stateRule_data();
     void stateRule();
     void typingIntoRemarkStartsEditing();
@@ -158,6 +161,46 @@ void TestMainWindow::emptyTreeStillSetsViewerRefresh()
     QVERIFY(!f.window->workspace().selected());
     QVERIFY(f.window->workspace().viewerRefresh());
     QCOMPARE(f.title()->text(), QString());
+}
+
+// A user who may see nothing finds a word in the empty tree saying why; the
+// administrator's empty tree is simply empty.
+void TestMainWindow::userWithoutGrantsIsToldWhy_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<bool>("granted");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("a new user") << "bob" << false << "没有可以查看的项目，请联系管理员分配权限";
+    QTest::newRow("a user with grants") << "bob" << true << "";
+    QTest::newRow("the administrator, nothing stored") << "admin" << false << "";
+}
+
+void TestMainWindow::userWithoutGrantsIsToldWhy()
+{
+    QFETCH(QString, user);
+    QFETCH(bool, granted);
+    QFETCH(QString, said);
+    MainFixture f(user != QLatin1String("admin"));
+    if (user != QLatin1String("admin")) {
+        f.temp.exec(QStringLiteral("insert into MSysUsers values ('bob', '013', 'Bob', null)"));
+        if (granted)
+            f.temp.exec(QStringLiteral("insert into Roles values ('bob', 1, 1)"));
+        f.user = {QStringLiteral("bob"), QStringLiteral("Bob"), true};
+    }
+    f.show();
+    auto *tree = f.child<DocumentTreeView>("TreeView");
+    const bool empty = f.window->workspace().tree().isEmpty();
+    QCOMPARE(empty, !granted);
+    QCOMPARE(empty ? tree->emptyText() : QString(), said);
+    // Painted in the tree where a row would be.
+    const QImage shown = tree->viewport()->grab().toImage();
+    const QRgb background = shown.pixel(shown.width() - 1, shown.height() - 1);
+    bool drawn = false;
+    for (int y = 0; y < 40 && !drawn; ++y) {
+        for (int x = 0; x < shown.width() && !drawn; ++x)
+            drawn = shown.pixel(x, y) != background;
+    }
+    QCOMPARE(drawn, !said.isEmpty() || granted);
 }
 
 void TestMainWindow::stateRule_data()
