@@ -26,14 +26,15 @@ inline constexpr const char StoredChildren[] =
     "select KindCode, SortID from Document where (ParentCode=:ParentCode or (ParentCode starting with ' ' and trim(ParentCode)=:ParentCode)) order by SortID, KindCode";
 inline constexpr const char ShiftSiblings[] =
     "update Document set SortID=SortID+1 where (ParentCode=:ParentCode or (ParentCode starting with ' ' and trim(ParentCode)=:ParentCode)) and SortID>=:SortID and KindCode<>:KindCode";
-// An item's branch as stored, each item with its depth below it (1 for a child). A chain
-// of parents that comes back on itself ends at a depth no tree reaches.
+// An item's branch as stored, each item with its depth below it (1 for a child), the
+// nearest first. A chain of parents that comes back on itself ends at a depth no tree
+// reaches.
 inline constexpr const char StoredBranch[] =
     "with recursive Branch (KindCode, Depth) as ("
     "select KindCode, 1 from Document where ParentCode=:ParentCode "
     "union all "
     "select D.KindCode, B.Depth+1 from Document D join Branch B on D.ParentCode=cast(B.KindCode as varchar(20)) where B.Depth<1000) "
-    "select B.KindCode, B.Depth, D.Layer from Branch B join Document D on D.KindCode=B.KindCode";
+    "select B.KindCode, B.Depth, D.Layer from Branch B join Document D on D.KindCode=B.KindCode order by B.Depth";
 // Whether an item has children, those hidden from the user included.
 inline constexpr const char ChildCount[] =
     "select count(*) from Document where trim(ParentCode)=:ParentCode";

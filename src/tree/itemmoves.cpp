@@ -26,8 +26,8 @@ void ItemMoves::moveDown()
     moveAmongSiblings(+1);
 }
 
-// Positions are written, not the stored values: the two rows get the places they now
-// have among all stored siblings, those the user does not see keeping theirs.
+// The two rows trade their stored values; every other sibling, those the user does not
+// see included, keeps its own.
 void ItemMoves::moveAmongSiblings(int step)
 {
     Node *node = m_ws.selected();
@@ -44,12 +44,13 @@ void ItemMoves::moveAmongSiblings(int step)
     std::swap(shown[size_t(from)], shown[size_t(to)]);
     const std::vector<StoredChild> stored = storedChildren(m_ws.db(), m_ws.keyOf(parent));
     const std::vector<StoredChild> order = arranged(stored, shown, m_ws);
-    std::vector<qint64> placed;
+    // A child moved takes the value of the place it now holds.
+    std::vector<std::pair<qint64, qint64>> proposed;
     for (size_t i = 0; i < order.size(); ++i) {
         if (order[i].key != stored[i].key)
-            placed.push_back(order[i].key);
+            proposed.emplace_back(order[i].key, store::isNull(stored[i].sortId) ? qint64(i) : store::toInt(stored[i].sortId));
     }
-    const std::vector<FieldChange> changes = orderFor(m_ws, order, placed);
+    const std::vector<FieldChange> changes = orderFor(m_ws, order, proposed);
     std::vector<qint64> gone = goneFrom(m_ws, parent, stored);
     store::atomically(m_ws.db(), QStringLiteral("MOVE_ITEM"), [&] {
         const std::vector<qint64> goneNow = writeFieldChanges(m_ws, changes);
@@ -89,15 +90,18 @@ void ItemMoves::drop(Node *target)
     }
     Node *parent = moves ? (target ? target : m_ws.tree().root()) : node->parent;
     // It goes after every stored child of its new parent, hidden ones too.
-    std::vector<StoredChild> order = storedChildren(m_ws.db(), m_ws.keyOf(parent));
+    std::vector<StoredChild> order = arranged(storedChildren(m_ws.db(), m_ws.keyOf(parent)), childrenOf(parent), m_ws);
     auto inOrder = [&] {
         return std::find_if(order.begin(), order.end(), [dragged](const StoredChild &child) { return child.key == dragged; });
     };
     if (moves && inOrder() != order.end())
         order.erase(inOrder());
-    if (inOrder() == order.end())
+    const bool placed = inOrder() != order.end();
+    const qint64 value = placed && !store::isNull(inOrder()->sortId) ? store::toInt(inOrder()->sortId)
+                         : placed                                   ? qint64(inOrder() - order.begin())
+                                                                    : valueAfter(order);
+    if (!placed)
         order.push_back({dragged, store::Value()});
-    const qint64 position = inOrder() - order.begin();
 
     // The whole stored branch keeps its depth one below its parent, items the user does
     // not see included, so that the next load places every item of it.
@@ -107,7 +111,13 @@ void ItemMoves::drop(Node *target)
         if (below.layer != layer + below.depth)
             depths.push_back({below.key, items.layer, layer + below.depth});
     }
-    const std::vector<FieldChange> changes = orderFor(m_ws, order, {dragged});
+    const std::vector<FieldChange> changes = orderFor(m_ws, order, {{dragged, value}});
+    // Its own value as written: the one proposed, or its place should all be numbered.
+    qint64 position = value;
+    for (const FieldChange &change : changes) {
+        if (change.key == dragged)
+            position = change.value;
+    }
     const QString parentCode = m_ws.keyOf(parent);
     std::vector<qint64> gone = goneFrom(m_ws, parent, order);
     store::atomically(m_ws.db(), QStringLiteral("DROP_ITEM"), [&] {
@@ -118,7 +128,10 @@ void ItemMoves::drop(Node *target)
         query.bind(QStringLiteral("SortID"), position);
         query.bind(QStringLiteral("KindCode"), dragged);
         query.executeOnOneRow(store::item::Gone);
-        const std::vector<qint64> goneNow = writeFieldChanges(m_ws, changes);
+        std::vector<FieldChange> others = changes;
+        others.erase(std::remove_if(others.begin(), others.end(), [dragged](const FieldChange &change) { return change.key == dragged; }),
+                     others.end());
+        const std::vector<qint64> goneNow = writeFieldChanges(m_ws, others);
         gone.insert(gone.end(), goneNow.begin(), goneNow.end());
         const std::vector<qint64> goneBelow = writeFieldChanges(m_ws, depths);
         gone.insert(gone.end(), goneBelow.begin(), goneBelow.end());

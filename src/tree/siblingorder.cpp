@@ -5,6 +5,7 @@
 #include "tree/workspace.h"
 
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -87,29 +88,36 @@ std::vector<StoredChild> arranged(const std::vector<StoredChild> &stored, const 
 }
 
 std::vector<FieldChange> orderFor(const Workspace &ws, const std::vector<StoredChild> &children,
-                                  const std::vector<qint64> &placed)
+                                  const std::vector<std::pair<qint64, qint64>> &proposed)
 {
     const int field = ws.items().sortId;
-    const std::unordered_set<qint64> isPlaced(placed.begin(), placed.end());
-    bool rising = true;
-    qint64 previous = -1;
-    for (size_t i = 0; i < children.size() && rising; ++i) {
-        const store::Value &value = children[i].sortId;
-        const bool at = isPlaced.count(children[i].key);
-        if (!at && store::isNull(value)) {
-            rising = false;
-            break;
-        }
-        const qint64 sort = at ? qint64(i) : store::toInt(value);
-        rising = sort > previous;
-        previous = sort;
+    std::vector<store::Value> values;
+    values.reserve(children.size());
+    for (const StoredChild &child : children) {
+        const auto given = std::find_if(proposed.begin(), proposed.end(),
+                                        [&child](const auto &value) { return value.first == child.key; });
+        values.push_back(given == proposed.end() ? child.sortId : store::Value(given->second));
     }
+    bool rising = true;
+    for (size_t i = 0; i < values.size() && rising; ++i)
+        rising = !store::isNull(values[i]) && (i == 0 || store::toInt(values[i]) > store::toInt(values[i - 1]));
     std::vector<FieldChange> changes;
     for (size_t i = 0; i < children.size(); ++i) {
-        if ((!rising || isPlaced.count(children[i].key)) && children[i].sortId != store::Value(qint64(i)))
-            changes.push_back({children[i].key, field, qint64(i)});
+        const store::Value value = rising ? values[i] : store::Value(qint64(i));
+        if (children[i].sortId != value)
+            changes.push_back({children[i].key, field, store::toInt(value)});
     }
     return changes;
+}
+
+qint64 valueAfter(const std::vector<StoredChild> &children)
+{
+    qint64 last = -1;
+    for (const StoredChild &child : children) {
+        if (!store::isNull(child.sortId))
+            last = std::max(last, store::toInt(child.sortId));
+    }
+    return last + 1;
 }
 
 std::vector<qint64> writeFieldChanges(Workspace &ws, const std::vector<FieldChange> &changes)
@@ -150,24 +158,31 @@ void forgetGone(Workspace &ws, const std::vector<qint64> &gone)
 NewChildPlace::NewChildPlace(Workspace &ws, Node *parent, int row, const Node *after)
     : m_ws(ws)
     , m_parentCode(ws.keyOf(parent))
-    , m_children(storedChildren(ws.db(), m_parentCode))
-    , m_gone(goneFrom(ws, parent, m_children))
 {
-    auto storedAt = [this](const Node *node) -> qint64 {
+    const std::vector<StoredChild> stored = storedChildren(ws.db(), m_parentCode);
+    m_gone = goneFrom(ws, parent, stored);
+    // Alike values come in the order the tree shows them.
+    m_children = arranged(stored, childrenOf(parent), ws);
+    auto storedAt = [this](const Node *node) -> std::optional<size_t> {
         const qint64 key = keyOfNode(m_ws, node);
         const auto found = std::find_if(m_children.begin(), m_children.end(),
                                         [key](const StoredChild &child) { return child.key == key; });
-        return found == m_children.end() ? -1 : found - m_children.begin();
+        return found == m_children.end() ? std::nullopt : std::optional<size_t>(found - m_children.begin());
     };
-    m_sortId = qint64(m_children.size());
-    if (after && storedAt(after) >= 0)
-        m_sortId = storedAt(after) + 1;
+    m_at = m_children.size();
+    if (after) {
+        if (const auto at = storedAt(after))
+            m_at = *at + 1;
+    }
     for (int i = std::max(row, 0); row >= 0 && i < parent->childCount(); ++i) {
-        if (const qint64 at = storedAt(parent->child(i)); at >= 0) {
-            m_sortId = at;
+        if (const auto at = storedAt(parent->child(i))) {
+            m_at = *at;
             break;
         }
     }
+    const bool before = m_at < m_children.size() && !store::isNull(m_children[m_at].sortId);
+    m_sortId = before ? store::toInt(m_children[m_at].sortId)
+                      : m_at < m_children.size() ? qint64(m_at) : valueAfter(m_children);
 }
 
 void NewChildPlace::makeRoom(qint64 key)
@@ -175,7 +190,7 @@ void NewChildPlace::makeRoom(qint64 key)
     const int field = m_ws.items().sortId;
     std::vector<StoredChild> order = m_children;
     // One statement moves the later values on, as many as there are.
-    if (m_sortId < qint64(order.size())) {
+    if (m_at < order.size()) {
         for (StoredChild &child : order) {
             if (!store::isNull(child.sortId) && store::toInt(child.sortId) >= m_sortId) {
                 child.sortId = store::toInt(child.sortId) + 1;
@@ -189,7 +204,7 @@ void NewChildPlace::makeRoom(qint64 key)
         shift.bind(QStringLiteral("KindCode"), key);
         shift.execute();
     }
-    order.insert(order.begin() + m_sortId, StoredChild{key, m_sortId});
+    order.insert(order.begin() + qsizetype(m_at), StoredChild{key, m_sortId});
     const std::vector<FieldChange> renumbered = orderFor(m_ws, order, {});
     const std::vector<qint64> gone = writeFieldChanges(m_ws, renumbered);
     m_gone.insert(m_gone.end(), gone.begin(), gone.end());

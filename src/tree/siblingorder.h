@@ -2,6 +2,7 @@
 
 #include "store/value.h"
 
+#include <utility>
 #include <vector>
 
 namespace store {
@@ -51,10 +52,14 @@ std::vector<StoredChild> arranged(const std::vector<StoredChild> &stored, const 
 
 // The order values that keep `children` (all of a parent's stored children, in their new
 // order, with the values they hold) in that order when loaded again: the children named
-// in `placed` take their positions, and when the values would then no longer rise along
-// the order, every child takes its position. Only values that change are listed.
+// in `proposed` take the values given, the others keep theirs, so that no row is written
+// that need not be (another workstation may be editing it). When the values would then
+// not rise along the order (one missing, two alike), every child takes its position.
+// Only values that change are listed.
 std::vector<FieldChange> orderFor(const Workspace &ws, const std::vector<StoredChild> &children,
-                                  const std::vector<qint64> &placed);
+                                  const std::vector<std::pair<qint64, qint64>> &proposed);
+// The value that comes after every stored child's: the last one's plus one, 0 for none.
+qint64 valueAfter(const std::vector<StoredChild> &children);
 
 // Writes the changes; then, once they are committed, keepInStep gives the cached rows
 // the same values. A row another workstation deleted meanwhile needs no order: its key
@@ -64,8 +69,9 @@ void keepInStep(Workspace &ws, const std::vector<FieldChange> &changes);
 void forgetGone(Workspace &ws, const std::vector<qint64> &gone);
 
 // The place of a new child of `parent` among its stored children: before the stored
-// child that the tree shows first from `row` on; with none, right after `after` when that
-// is given, else after every stored child, hidden ones too.
+// child that the tree shows first from `row` on, taking its value while it and the later
+// ones move one on; with none, right after `after` when that is given, else after every
+// stored child, hidden ones too.
 class NewChildPlace
 {
 public:
@@ -83,9 +89,10 @@ public:
 private:
     Workspace &m_ws;
     QString m_parentCode;
-    std::vector<StoredChild> m_children;
-    qint64 m_sortId = 0;
+    std::vector<StoredChild> m_children; // in the order the tree shows them
     std::vector<qint64> m_gone;
+    size_t m_at = 0;
+    qint64 m_sortId = 0;
     std::vector<FieldChange> m_written;
 };
 

@@ -17,7 +17,8 @@ namespace tree {
 std::vector<qint64> storedParents(store::Database &db, qint64 key);
 
 // Every item below an item as stored, with its depth below it (1 for a child) and its
-// stored depth in the tree: those hidden from the user count too. Each item once.
+// stored depth in the tree: those hidden from the user count too. Each item once, at the
+// depth it is first reached.
 struct BranchItem
 {
     qint64 key;

@@ -121,6 +121,7 @@ private Q_SLOTS:
     void insertionNextToAnItemWithHiddenParent();
     void hiddenSiblingsKeepTheirOrder_data();
     void hiddenSiblingsKeepTheirOrder();
+    void siblingsBeforeANewItemAreNotWritten();
     void nothingToEditWithoutItems();
 
     void deleteRefusedForChildren();
@@ -177,12 +178,18 @@ void TestItems::insertion_data()
                                            << QStringList{"101=1/2/3", "2=1/2/0", "3=1/2/1", "4=1/2/2"};
     QTest::newRow("insert below the first") << Siblings << 2 << "ActDownInsert" << "P(X0,New Item,X1,X2)"
                                             << QStringList{"101=1/2/1", "2=1/2/0", "3=1/2/2", "4=1/2/3"};
+    // Values with gaps (items deleted since) are kept: the new item takes the value of the
+    // one it goes before, which moves on with the later ones, or the value after the last.
     const QStringList sparse = {"1|0|1|0|P", "2|1|2|5|X0", "3|1|2|9|X1", "4|1|2|12|X2"};
     QTest::newRow("insert below the first of sparse siblings")
         << sparse << 2 << "ActDownInsert" << "P(X0,New Item,X1,X2)"
-        << QStringList{"2=1/2/0", "101=1/2/1", "3=1/2/2", "4=1/2/3"};
+        << QStringList{"2=1/2/5", "101=1/2/9", "3=1/2/10", "4=1/2/13"};
     QTest::newRow("add after sparse siblings") << sparse << 3 << "ActAdd" << "P(X0,X1,X2,New Item)"
-                                               << QStringList{"2=1/2/0", "3=1/2/1", "4=1/2/2", "101=1/2/3"};
+                                               << QStringList{"2=1/2/5", "3=1/2/9", "4=1/2/12", "101=1/2/13"};
+    // Alike values are numbered anew, in the order the tree shows.
+    QTest::newRow("insert above one of alike values")
+        << QStringList{"1|0|1|0|P", "2|1|2|0|X0", "3|1|2|0|X1"} << 3 << "ActUpInsert" << "P(X0,New Item,X1)"
+        << QStringList{"2=1/2/0", "101=1/2/1", "3=1/2/2"};
     QTest::newRow("insert above a top-level item")
         << QStringList{"1|0|1|0|T1", "2|0|1|1|T2", "3|0|1|2|T3"} << 2 << "ActUpInsert" << "T1,New Item,T2,T3"
         << QStringList{"101=0/1/1", "1=0/1/0", "2=0/1/2", "3=0/1/3"};
@@ -373,6 +380,31 @@ void TestItems::hiddenSiblingsKeepTheirOrder()
     QCOMPARE(f.storedShape(QStringLiteral("zhang")), f.treeShape());
 }
 
+// An item added among siblings with gaps in their values (items deleted since) writes no
+// sibling before it: one another workstation is editing, hidden from this user, does not
+// stand in the way.
+void TestItems::siblingsBeforeANewItemAreNotWritten()
+{
+    ItemsFixture f({"1|0|1|0|P", "2|1|2|0|A", "3|1|2|5|B", "4|1|2|9|C", "5|1|2|12|D"});
+    f.temp.exec(QStringLiteral("insert into MSysUsers values ('zhang', '013', '张三', null)"));
+    f.temp.exec(QStringLiteral("insert into SaleGroup values ('增加文档', 'zhang')"));
+    for (const int key : {1, 4})
+        f.temp.exec(QStringLiteral("insert into Roles values ('zhang', %1, 1)").arg(key));
+    f.user.userId = QStringLiteral("zhang");
+    f.show();
+    const auto other = f.lockRow(3);
+    f.select(4);
+    f.run(f.actions().ActAdd);
+    f.run(f.actions().ActCancel);
+    f.select(4);
+    f.run(f.actions().ActUpInsert);
+    QVERIFY2(f.prompts.messages().isEmpty(), qPrintable(f.prompts.messages().join(QLatin1Char('\n'))));
+    QCOMPARE(f.storedRows({"3=", "101=", "102=", "4=", "5="}),
+             (QStringList{"3=1/2/5", "101=1/2/14", "102=1/2/9", "4=1/2/10", "5=1/2/13"}));
+    other->rollbackRetaining();
+    QCOMPARE(f.storedShape(), QStringLiteral("P(A,B,New Item,C,D,New Item)"));
+}
+
 void TestItems::nothingToEditWithoutItems()
 {
     ItemsFixture f;
@@ -489,9 +521,9 @@ void TestItems::moveUpAndDown_data()
     QTest::addColumn<QString>("shape");
     QTest::addColumn<QStringList>("expected");
 
-    QTest::newRow("second up") << 3 << "ActUp" << "P(X1,X0,X2)" << QStringList{"3=1/2/0", "2=1/2/1", "4=1/2/12"};
-    // Storing only the two positions would put X0 (5) after both: the siblings are numbered anew.
-    QTest::newRow("second down") << 3 << "ActDown" << "P(X0,X2,X1)" << QStringList{"3=1/2/2", "4=1/2/1", "2=1/2/0"};
+    // The two trade their values; no other row is written.
+    QTest::newRow("second up") << 3 << "ActUp" << "P(X1,X0,X2)" << QStringList{"3=1/2/5", "2=1/2/9", "4=1/2/12"};
+    QTest::newRow("second down") << 3 << "ActDown" << "P(X0,X2,X1)" << QStringList{"3=1/2/12", "4=1/2/9", "2=1/2/5"};
     QTest::newRow("first up does nothing") << 2 << "ActUp" << "P(X0,X1,X2)" << QStringList{"2=1/2/5", "3=1/2/9"};
     QTest::newRow("last down does nothing") << 4 << "ActDown" << "P(X0,X1,X2)" << QStringList{"4=1/2/12"};
 }
@@ -503,7 +535,7 @@ void TestItems::moveUpAndDown()
     QFETCH(QString, shape);
     QFETCH(QStringList, expected);
 
-    // Stored positions 5, 9, 12: moves write positions, not these values.
+    // Stored values 5, 9, 12, with gaps where items were deleted.
     ItemsFixture f({"1|0|1|0|P", "2|1|2|5|X0", "3|1|2|9|X1", "4|1|2|12|X2"});
     f.show();
     f.select(select);
@@ -562,7 +594,7 @@ void TestItems::drop_data()
         << QStringList{"1|0|1|0|A", "2|1|2|0|B", "3|2|3|0|C", "4|0|1|1|X", "5|4|2|0|Y"} << 1 << 5
         << "X(Y(A(B(C))))" << QStringList{"1=5/3/0", "2=1/4/0", "3=2/5/0"};
     QTest::newRow("onto sparse children") << QStringList{"1|0|1|0|A", "2|1|2|7|B", "3|0|1|1|C"} << 3 << 1 << "A(B,C)"
-                                          << QStringList{"2=1/2/0", "3=1/2/1"};
+                                          << QStringList{"2=1/2/7", "3=1/2/8"};
     QTest::newRow("a branch moved up") << QStringList{"1|0|1|0|A", "2|1|2|0|B", "3|2|3|0|C", "4|3|4|0|D"} << 3 << 0
                                        << "A(B),C(D)" << QStringList{"3=0/1/1", "4=3/2/0"};
     QTest::newRow("onto the second of two alike") << QStringList{"1|0|1|0|Same", "2|0|1|1|Same", "3|0|1|2|C"} << 3
