@@ -5,6 +5,7 @@
 #include "store/progress.h"
 #include "store/services.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -38,19 +39,49 @@ QString proposedBackupName(const store::Database &db)
 
 namespace {
 
-// Where a backup being written is recorded, so that the start after a program killed
-// in the middle finds its part file.
-QSettings unfinished()
+// Each backup being written is recorded with the process writing it, so that a later
+// start removes the part file of a program that was killed in the middle, and never
+// that of one still writing (the same user may run the program twice).
+class UnfinishedBackups
 {
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("huijian"), QStringLiteral("backup"));
-}
-const QString PartKey = QStringLiteral("unfinished");
+public:
+    UnfinishedBackups()
+        : m_store(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("huijian"), QStringLiteral("backup"))
+    {
+        m_store.beginGroup(QStringLiteral("unfinished"));
+    }
+    void add(const QString &partial)
+    {
+        m_store.setValue(keyOf(partial), QStringList{partial, QString::number(QCoreApplication::applicationPid())});
+    }
+    void remove(const QString &partial) { m_store.remove(keyOf(partial)); }
+    // The part files whose writer is gone, forgotten as they are returned.
+    QStringList abandoned()
+    {
+        QStringList parts;
+        for (const QString &key : m_store.childKeys()) {
+            const QStringList entry = m_store.value(key).toStringList();
+            if (entry.size() == 2 && QFileInfo::exists(QStringLiteral("/proc/") + entry[1]))
+                continue;
+            if (!entry.isEmpty())
+                parts << entry[0];
+            m_store.remove(key);
+        }
+        return parts;
+    }
 
-// The part file reaches the disk before it takes the backup's name.
+private:
+    static QString keyOf(const QString &partial) { return QString::fromLatin1(partial.toUtf8().toHex()); }
+
+    QSettings m_store;
+};
+
+// What was written reaches the disk before it takes the backup's name. The file is never
+// made here: one that is missing or empty is no backup.
 bool synced(const QString &path)
 {
     QFile file(path);
-    return file.open(QIODevice::ReadWrite) && ::fsync(file.handle()) == 0;
+    return file.open(QIODevice::ReadOnly | QIODevice::ExistingOnly) && file.size() > 0 && ::fsync(file.handle()) == 0;
 }
 
 void writeLocal(store::Database &db, const QString &partial, const std::function<void(qint64)> &progress)
@@ -80,12 +111,16 @@ void writeFromServer(store::Database &db, const QString &partial, const std::fun
     QFile file(partial);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw AppError(file.errorString());
+    qint64 received = 0;
     store::backupServerDatabase(db.name(), file, [&](qint64 bytes) {
-        store::reportProgress();
+        // Bytes arriving are work going on; a server gone quiet is not.
+        if (bytes > received)
+            store::reportProgress();
+        received = bytes;
         if (progress)
             progress(bytes);
     });
-    if (!file.flush())
+    if (!file.flush() || ::fsync(file.handle()) != 0)
         throw AppError(file.errorString());
 }
 
@@ -94,7 +129,7 @@ void writeFromServer(store::Database &db, const QString &partial, const std::fun
 void backUp(store::Database &db, const QString &target, const std::function<void(qint64)> &progress)
 {
     const QString partial = target + QStringLiteral(".part");
-    unfinished().setValue(PartKey, partial);
+    UnfinishedBackups().add(partial);
     try {
         if (isLocal(db))
             writeLocal(db, partial, progress);
@@ -106,23 +141,20 @@ void backUp(store::Database &db, const QString &target, const std::function<void
             throw AppError(QStringLiteral("无法写入文件。"));
     } catch (const std::exception &error) {
         QFile::remove(partial);
-        unfinished().remove(PartKey);
+        UnfinishedBackups().remove(partial);
         throw failed(target, QString::fromUtf8(error.what()));
     }
-    unfinished().remove(PartKey);
+    UnfinishedBackups().remove(partial);
 }
 
 void tidyAfterInterruptedBackup(store::Database &db)
 {
-    const QString partial = unfinished().value(PartKey).toString();
-    if (!partial.isEmpty()) {
+    for (const QString &partial : UnfinishedBackups().abandoned())
         QFile::remove(partial);
-        unfinished().remove(PartKey);
-    }
     // Only a local database, which no other program has open: on a server, another
     // workstation's backup may be running. Locked, it writes its changes to a delta file
-    // beside it.
-    if (isLocal(db) && QFile::exists(db.name() + QStringLiteral(".delta")))
+    // beside it; a delta file alone (one of another database) is no lock.
+    if (isLocal(db) && QFile::exists(db.name() + QStringLiteral(".delta")) && store::lockedForBackup(db))
         store::endBackup(db);
 }
 

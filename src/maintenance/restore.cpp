@@ -133,16 +133,27 @@ bool applyPendingRestore(const QString &programDir, const QDate &today)
     QString kept;
     // A database missing altogether (a swap cut short by an older version) is simply
     // replaced by the pending one.
+    // A database left locked for a backup keeps its changes in a delta file named after
+    // it: the two keep their names together.
+    const QString delta = database + QStringLiteral(".delta");
+    const bool hasDelta = QFileInfo::exists(delta);
     if (QFileInfo::exists(database)) {
         if (inUse(database))
             throw AppError(InUse);
         kept = datedName(programDir, today);
         if (!renameFile(database, kept))
             throw AppError(InUse);
+        if (hasDelta && !renameFile(delta, kept + QStringLiteral(".delta"))) {
+            renameFile(kept, database);
+            throw AppError(InUse);
+        }
     }
     if (!renameFile(pending, database)) {
-        if (!kept.isEmpty())
+        if (!kept.isEmpty()) {
             renameFile(kept, database);
+            if (hasDelta)
+                renameFile(kept + QStringLiteral(".delta"), delta);
+        }
         throw AppError(InUse);
     }
     QDir::setCurrent(programDir);

@@ -164,6 +164,16 @@ void backupServerDatabase(const QString &databaseName, QIODevice &sink, const st
     }
 }
 
+bool lockedForBackup(Database &db)
+{
+    Query query(db);
+    query.setSql(QString::fromLatin1(sql::BackupState));
+    query.open();
+    const bool locked = query.next() && query.asInt(QStringLiteral("MON$BACKUP_STATE")) != 0;
+    query.close();
+    return locked;
+}
+
 void endBackup(Database &db)
 {
     Query query(db);

@@ -23,6 +23,9 @@ void copyLocalDatabase(const QString &databasePath, const QString &target, const
 // server's backup service; `progress` hears the bytes received so far.
 void backupServerDatabase(const QString &databaseName, QIODevice &sink, const std::function<void(qint64)> &progress);
 
+// Whether the database is locked for a backup (its changes going to a delta file), as
+// this transaction first saw it.
+bool lockedForBackup(Database &db);
 // Ends a backup left open (the delta file merged back into the database), and commits.
 void endBackup(Database &db);
 

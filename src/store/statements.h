@@ -161,7 +161,8 @@ inline constexpr const char Savepoint[] = "savepoint %1";
 inline constexpr const char UndoToSavepoint[] = "rollback to savepoint %1";
 inline constexpr const char ReleaseSavepoint[] = "release savepoint %1 only";
 
-// Ends a database's lock for a backup, its delta file merged back.
+// A database's lock for a backup (0: none), and ending it, its delta file merged back.
+inline constexpr const char BackupState[] = "select mon$backup_state from mon$database";
 inline constexpr const char EndBackup[] = "alter database end backup";
 
 // Generator of item keys.

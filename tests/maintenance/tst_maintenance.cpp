@@ -121,9 +121,12 @@ void TestMaintenance::pendingRestoreAtStart_data()
     QTest::addColumn<bool>("pending");
     QTest::addColumn<QStringList>("taken");
     QTest::addColumn<QString>("kept");
-    QTest::newRow("nothing pending") << false << QStringList{} << "";
-    QTest::newRow("swapped") << true << QStringList{} << "NOTEPAD202435.FDB";
-    QTest::newRow("a second restore on one day") << true << QStringList{"NOTEPAD202435.FDB"} << "NOTEPAD202435_2.FDB";
+    QTest::addColumn<bool>("delta"); // the database was left locked for a backup
+    QTest::newRow("nothing pending") << false << QStringList{} << "" << false;
+    QTest::newRow("swapped") << true << QStringList{} << "NOTEPAD202435.FDB" << false;
+    QTest::newRow("a second restore on one day") << true << QStringList{"NOTEPAD202435.FDB"} << "NOTEPAD202435_2.FDB"
+                                                 << false;
+    QTest::newRow("its delta file goes with it") << true << QStringList{} << "NOTEPAD202435.FDB" << true;
 }
 
 void TestMaintenance::pendingRestoreAtStart()
@@ -131,9 +134,12 @@ void TestMaintenance::pendingRestoreAtStart()
     QFETCH(bool, pending);
     QFETCH(QStringList, taken);
     QFETCH(QString, kept);
+    QFETCH(bool, delta);
     ProgramDir program;
     for (const QString &file : taken)
         writeBytes(program.data(file), "older");
+    if (delta)
+        writeBytes(program.data(QStringLiteral("NOTEPAD.FDB.delta")), "changes since the lock");
     if (pending)
         writeBytes(program.data(QStringLiteral("NOTEPAD.NEW")), "the backup");
     const QString before = QDir::currentPath();
@@ -146,6 +152,9 @@ void TestMaintenance::pendingRestoreAtStart()
     QVERIFY(readBytes(program.data(QStringLiteral("NOTEPAD.FDB"))) == "the backup");
     QVERIFY(readBytes(program.data(kept)) == "the database");
     QVERIFY(!QFile::exists(program.data(QStringLiteral("NOTEPAD.NEW"))));
+    QVERIFY(!QFile::exists(program.data(QStringLiteral("NOTEPAD.FDB.delta"))));
+    if (delta)
+        QVERIFY(readBytes(program.data(kept + QStringLiteral(".delta"))) == "changes since the lock");
     QCOMPARE(QDir::currentPath(), QDir(program.path()).canonicalPath());
     QDir::setCurrent(before);
 }
@@ -321,14 +330,25 @@ void TestMaintenance::backupCountsAsProgress()
 }
 
 // A program killed in the middle of a backup leaves its part file and the database locked
-// for the backup; the next start removes the one and ends the other.
+// for the backup; the next start removes the one and ends the other. The part file of a
+// backup another copy of the program is still writing stays.
 void TestMaintenance::interruptedBackupIsTidiedAtStart()
 {
     TempDatabase temp;
     const QString partial = temp.folder() + QStringLiteral("/NOTEPAD.FDB.part");
+    const QString stillWritten = temp.folder() + QStringLiteral("/other.FBK.part");
     writeBytes(partial, "half a backup");
-    QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("huijian"), QStringLiteral("backup"))
-        .setValue(QStringLiteral("unfinished"), partial);
+    writeBytes(stillWritten, "a backup going on");
+    // A writer that has ended: a process that said its ID and went.
+    QProcess ended;
+    ended.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("echo $$")});
+    QVERIFY(ended.waitForFinished());
+    const QString endedPid = QString::fromLatin1(ended.readAllStandardOutput()).trimmed();
+    QSettings record(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("huijian"), QStringLiteral("backup"));
+    record.beginGroup(QStringLiteral("unfinished"));
+    record.setValue(QStringLiteral("a"), QStringList{partial, endedPid});
+    record.setValue(QStringLiteral("b"), QStringList{stillWritten, QString::number(QCoreApplication::applicationPid())});
+    record.sync();
     temp.exec(QStringLiteral("alter database begin backup"));
     temp.db().commitRetaining();
     const QString state = QStringLiteral("select mon$backup_state from mon$database");
@@ -341,6 +361,7 @@ void TestMaintenance::interruptedBackupIsTidiedAtStart()
 
     CHECK_NO_THROW(maintenance::tidyAfterInterruptedBackup(temp.db()));
     QVERIFY(!QFile::exists(partial));
+    QVERIFY(QFile::exists(stillWritten));
     QVERIFY(!QFile::exists(temp.path() + QStringLiteral(".delta")));
     store::Database look;
     look.open(temp.path());
