@@ -52,6 +52,7 @@ struct Pending
     qint64 key;
     qint64 blobId;
     QString ext;
+    bool stale; // a text of the file it replaced is kept
 };
 
 }
@@ -89,7 +90,8 @@ int Indexing::run(const Progress &progress)
         if (m_skipped && m_skipped->count({key, blobId}))
             continue;
         if (blobId != 0 && (store::isNull(kept) || store::toInt(kept) != blobId))
-            pending.push_back({store::toInt(scan.value(0)), blobId, store::trimmed(store::toText(scan.value(2))).toLower()});
+            pending.push_back({store::toInt(scan.value(0)), blobId, store::trimmed(store::toText(scan.value(2))).toLower(),
+                               !store::isNull(kept)});
     }
     scan.close();
     forgetRemovedFiles();
@@ -100,6 +102,13 @@ int Indexing::run(const Progress &progress)
         if (aborted() || (progress && !progress(done, total)))
             return done;
         try {
+            // The text of the file it replaced goes first, on its own: until the new one
+            // is read (by this workstation, or another that can), the file is searched
+            // by its stored bytes.
+            if (file.stale) {
+                forgetText(m_db, file.key);
+                m_db.commitRetaining();
+            }
             const std::optional<QString> text = textOf(file.key, file.ext);
             if (aborted())
                 return done;

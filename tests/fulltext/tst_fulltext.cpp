@@ -74,6 +74,12 @@ QByteArray pdf(const QString &text)
     return fixtures::readBytes(path);
 }
 
+QByteArray gb2312Bytes(const QString &text)
+{
+    QStringEncoder encoder("GB2312");
+    return encoder.encode(text);
+}
+
 QByteArray gb18030(const QString &text)
 {
     QStringEncoder encoder("GB18030");
@@ -294,6 +300,21 @@ void TestFullText::whatCannotBeReadHereIsSaid()
     QVERIFY2(told.first().contains(QStringLiteral("无法启动")) && told.first().contains(missing), qPrintable(told.first()));
     QCOMPARE(f.state(1), QStringLiteral("<none>"));
     QCOMPARE(f.state(2), QStringLiteral("1"));
+
+    // A file replaced by one this workstation cannot read loses its old text, and is
+    // found by its stored bytes meanwhile.
+    const QString path = f.files.filePath(QStringLiteral("new.pdf"));
+    fixtures::writeBytes(path, pdf(QStringLiteral("新的")));
+    f.temp.exec(QStringLiteral("update Document set Ext='pdf' where KindCode=2"));
+    QBuffer object;
+    object.setData(QByteArray("BDOC") + gb2312Bytes(QStringLiteral("新的文件")));
+    object.open(QIODevice::ReadOnly);
+    content::storeContent(f.temp.db(), 2, path, &object, -1);
+    f.temp.db().commitRetaining();
+    indexing.run({});
+    QCOMPARE(f.state(2), QStringLiteral("<none>"));
+    QCOMPARE(f.found(QStringLiteral("文字")), QList<qint64>{});
+    QCOMPARE(f.found(QStringLiteral("新的文件")), QList<qint64>{2});
 }
 
 // Texts kept by an older version keep a blank between Latin and Chinese; a search
