@@ -37,14 +37,15 @@ int mendExtensions(tree::Workspace &ws)
         const QString stored = store::toText(items.valueAt(i, items.ext));
         if (stored.isEmpty())
             continue;
-        // A path cut to its column may have lost the end of its name.
-        const QString path = store::toText(items.valueAt(i, items.fileName));
-        const QString fileName = store::gb2312::byteLength(path) < fileNameBytes
-                                     ? path.mid(qMax(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\'))) + 1)
-                                     : QString();
-        QString ext = mendedFrom(fileName, stored);
-        if (ext.isEmpty())
-            ext = mendedFrom(store::trimmed(store::toText(items.valueAt(i, items.title))), stored);
+        // The file's name as attached proves the extension; the title, which the user may
+        // have changed, is asked only when there is no such name (an import) or the path
+        // was cut to its column and may have lost the end of its name.
+        const QString path = store::trimmed(store::toText(items.valueAt(i, items.fileName)));
+        const bool whole = !path.isEmpty() && store::gb2312::byteLength(path) < fileNameBytes;
+        const QString ext =
+            whole ? mendedFrom(path.mid(qMax(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\'))) + 1),
+                               stored)
+                  : mendedFrom(store::trimmed(store::toText(items.valueAt(i, items.title))), stored);
         if (ext.isEmpty())
             continue;
         const qint64 key = store::toInt(items.valueAt(i, items.kindCode));

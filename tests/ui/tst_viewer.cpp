@@ -757,7 +757,9 @@ void TestViewer::olderExtensionsAreMended()
     f.temp.exec(QStringLiteral("update Document set Title='扫描件2024.03.15.pdf', Ext='03.1' where KindCode=2"));
     f.temp.exec(QStringLiteral("update Document set Title='第四章', FileName='/home/u/ch04.zh-cn.odt', Ext='zh-c' where KindCode=3"));
     f.temp.exec(QStringLiteral("update Document set Title='v1.2.3 notes', Ext='txt' where KindCode=4"));
-    f.temp.exec(QStringLiteral("update Document set Title='a.b.c', Ext='b.c' where KindCode=1"));
+    // The name it was attached from proves its extension, whatever its title says now.
+    f.temp.exec(QStringLiteral("update Document set Title='report.docx (old).txt', FileName='/home/u/report.docx', "
+                               "Ext='docx' where KindCode=1"));
     store::Query insert(f.temp.db());
     insert.setSql(QString::fromLatin1(store::sql::InsertFileContent));
     insert.bind(QStringLiteral("KindCode"), 2);
@@ -770,7 +772,7 @@ void TestViewer::olderExtensionsAreMended()
     QCOMPARE(f.storedField(2, "EXT"), QStringLiteral("pdf"));
     QCOMPARE(f.storedField(3, "EXT"), QStringLiteral("odt"));
     QCOMPARE(f.storedField(4, "EXT"), QStringLiteral("txt"));
-    QCOMPARE(f.storedField(1, "EXT"), QStringLiteral("c"));
+    QCOMPARE(f.storedField(1, "EXT"), QStringLiteral("docx"));
     store::Query kept(f.temp.db());
     kept.setSql(QStringLiteral("select count(*) from FT_TEXT where KindCode=2"));
     kept.open();
