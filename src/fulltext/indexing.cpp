@@ -117,6 +117,9 @@ int Indexing::run(const Progress &progress)
         } catch (const Stopping &) {
             m_db.rollbackRetaining();
             return done;
+        } catch (const ReaderBusy &) {
+            // The converter is showing a document to the user: the next pass reads it.
+            m_db.rollbackRetaining();
         } catch (const NotHere &why) {
             // This workstation cannot read it (no converter, no reader program): left for
             // one that can, and not tried again in this run. The user hears why.
@@ -198,7 +201,7 @@ std::optional<QString> Indexing::textOf(qint64 key, const QString &ext)
     // this program be killed meanwhile.
     QTemporaryDir folder(scratchFolderTemplate(QStringLiteral("index")));
     if (!folder.isValid())
-        throw std::runtime_error("no temporary folder");
+        throw std::runtime_error(QStringLiteral("无法在 %1 建立临时文件夹").arg(QDir::tempPath()).toStdString());
     // Named with its extension: a converter takes the format from it.
     QString suffix = ext;
     suffix.remove(QRegularExpression(QStringLiteral("[^a-z0-9]")));
@@ -206,7 +209,7 @@ std::optional<QString> Indexing::textOf(qint64 key, const QString &ext)
     {
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly))
-            throw std::runtime_error("no temporary file");
+            throw std::runtime_error(QStringLiteral("无法在 %1 建立临时文件").arg(QDir::tempPath()).toStdString());
         // A reader in this process reads no further than its bound; a stop ends the copy.
         const qint64 limit = extractor->risky ? size : MaxReadBytes;
         qint64 copied = 0;
@@ -219,7 +222,8 @@ std::optional<QString> Indexing::textOf(qint64 key, const QString &ext)
                     throw Stopping();
                 const qint64 take = std::min<qint64>(length, limit - copied);
                 if (file.write(data, take) != take)
-                    throw std::runtime_error("cannot write a temporary file");
+                    throw std::runtime_error(
+                        QStringLiteral("无法写入 %1 里的临时文件（磁盘满了？）").arg(QDir::tempPath()).toStdString());
                 copied += take;
                 if (copied >= limit)
                     throw Enough();
@@ -267,7 +271,7 @@ std::optional<QString> Indexing::textOf(qint64 key, const QString &ext)
     }
     out += child.readAllStandardOutput();
     if (child.exitStatus() == QProcess::NormalExit && child.exitCode() == ReaderBusyExitCode)
-        throw std::runtime_error("the reader is busy");
+        throw ReaderBusy();
     if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
         return std::nullopt;
     return QString::fromUtf8(out);

@@ -276,9 +276,10 @@ void TfrmMain::FormShow()
         qMax(m_ui->GroupBox1->minimumHeight(), m_ui->GroupBox1->layout()->totalMinimumSize().height()));
     loadTree();
     // The index's tables are made on a database that lacks them (one of an older
-    // program), and wrong extensions mended, before any file is shown or indexed.
-    store::ensureIndexTables(m_workspace.db());
-    content::mendExtensions(m_workspace);
+    // program), and wrong extensions mended, before any file is shown or indexed. A
+    // failure is said and the start goes on: the next start tries again.
+    if (reportErrors(m_prompts, [this] { store::ensureIndexTables(m_workspace.db()); }))
+        reportErrors(m_prompts, [this] { content::mendExtensions(m_workspace); });
     restoreDesk();
     startIndexing();
 }

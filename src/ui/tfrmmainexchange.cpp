@@ -83,11 +83,14 @@ void TfrmMain::importFiles(const QStringList &paths, tree::Node *under)
             return;
     }
     content::FolderImport::Outcome outcome;
+    bool closeAfter = false;
     {
         TLoadingForm popup(this);
         popup.start(QStringLiteral("导入中..."));
         m_busy = Busy::Import;
         m_busyPopup = &popup;
+        // Whatever ends the import, the window is idle again; a close asked for meanwhile
+        // is done only after an import that ended without an error.
         struct Idle
         {
             TfrmMain *window;
@@ -95,16 +98,18 @@ void TfrmMain::importFiles(const QStringList &paths, tree::Node *under)
             {
                 window->m_busy = Busy::No;
                 window->m_busyPopup = nullptr;
+                window->m_closeWhenIdle = false;
             }
         } idle{this};
         outcome = m_import.run(plan, under, replace, [&popup](int done, int total, const QString &name) {
             return popup.progress(done, total, name);
         });
+        closeAfter = m_closeWhenIdle;
     }
     m_ui->TreeView->setFocus();
     if (m_indexer)
         m_indexer->wake();
-    if (m_closeWhenIdle) {
+    if (closeAfter) {
         close();
         return;
     }
