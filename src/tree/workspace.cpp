@@ -86,15 +86,15 @@ bool Workspace::isBeingEdited(const Node *node) const
            && ClientDataSet.bookmark() == node->bookmark;
 }
 
-// A changed item is never left with its changes waiting in the cache, where its lock
-// would end at the next commit and its old copy could overwrite another workstation's
-// work: leaving it saves it, as "保存" does.
 bool Workspace::hasUnsavedChanges() const
 {
     return m_selected && isBeingEdited(m_selected)
            && (ClientDataSet.isModified() || (m_pendingFile && m_attached.owner == currentKey()));
 }
 
+// A changed item is never left with its changes waiting in the cache, where its lock
+// would end at the next commit and its old copy could overwrite another workstation's
+// work: leaving it saves it, as "保存" does.
 void Workspace::saveBeforeLeaving()
 {
     if (!hasUnsavedChanges())

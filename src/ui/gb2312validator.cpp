@@ -41,7 +41,7 @@ QValidator::State Gb2312Validator::validate(QString &input, int &position) const
         // What was added ends at the caret; a paste keeps its start, as much as fits. Every
         // character left is one byte or two.
         const qsizetype added = input.size() - m_before.size();
-        if (added <= 1)
+        if (added <= 1 || !m_cutsPastes)
             return Invalid;
         const qsizetype start = qMax<qsizetype>(0, position - added);
         qsizetype end = position;
@@ -54,8 +54,11 @@ QValidator::State Gb2312Validator::validate(QString &input, int &position) const
         if (input == m_before)
             return Invalid;
         m_refusal.clear();
-        if (onCut)
-            onCut(tooLong() + QStringLiteral("粘贴的文字超出的部分已截去。"));
+        if (onCut) {
+            const QString said = tooLong();
+            const bool stop = said.endsWith(QChar(0x3002)) || said.endsWith(QLatin1Char('.'));
+            onCut(said + (stop ? QString() : QStringLiteral("。")) + QStringLiteral("超出的部分已截去。"));
+        }
         return Acceptable;
     }
     m_refusal.clear();

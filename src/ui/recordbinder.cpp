@@ -143,7 +143,7 @@ void RecordBinder::memoChanged()
         }
         const bool cut = bytes <= m_memoBytes && end > head;
         if (refused)
-            refused(cut ? tooLong + QStringLiteral("粘贴的文字超出的部分已截去。") : tooLong);
+            refused(cut ? tooLong + QStringLiteral("超出的部分已截去。") : tooLong);
         if (!cut) {
             showMemo(m_memoShown, int(head));
             return;

@@ -9,8 +9,6 @@
 
 #include <QKeyEvent>
 
-#include <utility>
-
 TfrmChangePass::TfrmChangePass(store::Database &db, const QString &userId, Prompts &prompts, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowCloseButtonHint)
@@ -28,22 +26,15 @@ TfrmChangePass::TfrmChangePass(store::Database &db, const QString &userId, Promp
         // is told so beside the boxes: a password silently cut would not log in.
         auto *validator = new Gb2312Validator(bytes, box);
         validator->setTooLong(QStringLiteral("密码最多%1个字节，即%2个汉字").arg(bytes).arg(bytes / 2));
+        validator->setCutsPastes(false);
         box->setValidator(validator);
-        validator->onCut = [this](const QString &why) {
-            m_ui->Label4->setText(why);
-            m_keepNote = true;
-        };
         connect(box, &QLineEdit::inputRejected, this, [this, box, validator] {
             // Refused by the box's own length, the validator has nothing to say.
             m_ui->Label4->setText(validator->lastRefusal().isEmpty()
                                       ? QStringLiteral("密码最多%1个字符").arg(box->maxLength())
                                       : validator->lastRefusal());
         });
-        // The note stays for the edit that brought it.
-        connect(box, &QLineEdit::textEdited, this, [this] {
-            if (!std::exchange(m_keepNote, false))
-                m_ui->Label4->clear();
-        });
+        connect(box, &QLineEdit::textEdited, m_ui->Label4, &QLabel::clear);
     }
     connect(m_ui->BitBtn1, &QPushButton::clicked, this, &TfrmChangePass::BitBtn1Click);
     connect(m_ui->BitBtn2, &QPushButton::clicked, this, &QDialog::reject);

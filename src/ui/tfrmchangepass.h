@@ -28,5 +28,4 @@ private:
     std::unique_ptr<Ui::TfrmChangePass> m_ui;
     Prompts &m_prompts;
     users::PasswordChange m_change;
-    bool m_keepNote = false;
 };

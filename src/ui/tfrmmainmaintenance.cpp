@@ -7,6 +7,7 @@
 #include "maintenance/restore.h"
 #include "store/apperror.h"
 #include "store/database.h"
+#include "ui/application.h"
 #include "ui/prompts.h"
 #include "ui/shell.h"
 #include "ui/tfrmabout.h"
@@ -43,6 +44,7 @@ void TfrmMain::ActBackUpExecute()
     if (path.isEmpty())
         return;
     m_backupPath = path;
+    m_dialogFolders.chosenFile(DialogFolders::Dialog::Backup, path);
     if (content::isDatabaseFile(db, path) || content::isInDatabaseFolder(db, path))
         throw AppError(QStringLiteral("不能备份到数据库所在的文件夹：%1").arg(QDir::toNativeSeparators(path)));
 
@@ -90,7 +92,9 @@ void TfrmMain::ActBackUpExecute()
     popup.reset();
     if (failure)
         std::rethrow_exception(failure);
-    m_prompts.message(QStringLiteral("提示"), QStringLiteral("数据备份完毕！"), Prompts::Icon::None);
+    // A program asked to end meanwhile ends without waiting for the user.
+    if (!Application::endRequested())
+        m_prompts.message(QStringLiteral("提示"), QStringLiteral("数据备份完毕！"), Prompts::Icon::None);
 }
 
 void TfrmMain::ActRecoveryExecute()

@@ -33,6 +33,7 @@ bool TLoadingForm::eventFilter(QObject *watched, QEvent *event)
     case QEvent::Wheel:
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
+    case QEvent::InputMethod:
     case QEvent::ShortcutOverride:
     case QEvent::ContextMenu:
     case QEvent::DragEnter:
@@ -91,11 +92,6 @@ void TLoadingForm::closeEvent(QCloseEvent *event)
 void TLoadingForm::setCancellable(bool cancellable)
 {
     m_ui->CancelButton->setVisible(cancellable);
-}
-
-bool TLoadingForm::cancellable() const
-{
-    return !m_ui->CancelButton->isHidden();
 }
 
 void TLoadingForm::cancel()

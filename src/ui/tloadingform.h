@@ -26,7 +26,6 @@ public:
     bool cancelled() const { return m_cancelled; }
     // Work that cannot stop half-way shows no "取消".
     void setCancellable(bool cancellable);
-    bool cancellable() const;
     // Stops the work after the entry at hand, as "取消" does.
     void cancel();
 

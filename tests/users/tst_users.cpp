@@ -585,6 +585,13 @@ void TestUsers::passwordThatCannotBeStoredIsNotTyped()
         QCOMPARE(box->text(), typed.left(5));
         QCOMPARE(window.findChild<QLabel *>(QStringLiteral("Label4"))->text(), QStringLiteral("密码最多10个字节，即5个汉字"));
     }
+    // Pasted whole, it is refused rather than cut: a password cut short is not the user's.
+    auto *other = window.findChild<QLineEdit *>(QStringLiteral("MaskEdit0"));
+    other->setFocus();
+    QGuiApplication::clipboard()->setText(typed);
+    QTest::keyClick(other, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(other->text(), QString());
+    QCOMPARE(window.findChild<QLabel *>(QStringLiteral("Label4"))->text(), QStringLiteral("密码最多10个字节，即5个汉字"));
     reportErrors(prompts, [&] { window.findChild<QPushButton *>(QStringLiteral("BitBtn1"))->click(); });
     QCOMPARE(prompts.messages(), QStringList{"密码修改成功!"});
     users::Login login(temp.db());
