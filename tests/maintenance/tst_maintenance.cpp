@@ -185,7 +185,16 @@ void TestMaintenance::databaseInUseIsNotSwapped()
     } else {
         reader.start(QStringLiteral("tail"), {QStringLiteral("-f"), database});
         QVERIFY(reader.waitForStarted());
-        QTRY_VERIFY(QFileInfo::exists(QStringLiteral("/proc/%1/fd/3").arg(reader.processId())));
+        // Until it has the file open.
+        const QString fds = QStringLiteral("/proc/%1/fd").arg(reader.processId());
+        const QString wanted = QFileInfo(database).canonicalFilePath();
+        QTRY_VERIFY([&] {
+            for (const QString &fd : QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+                if (QFileInfo(fds + QLatin1Char('/') + fd).symLinkTarget() == wanted)
+                    return true;
+            }
+            return false;
+        }());
     }
     const QByteArray before = readBytes(database);
     QCOMPARE(refusal([&] { maintenance::applyPendingRestore(program.path(), QDate(2024, 3, 5)); }),

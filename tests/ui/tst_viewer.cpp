@@ -514,7 +514,8 @@ void TestViewer::moveKeepsAnEditAndItsFile()
     f.attach(photo);
     f.run(f.window->findChild<QAction *>(move));
     QVERIFY(f.prompts.messages().isEmpty());
-    QCOMPARE(f.storedField(2, "SORTID"), move == QLatin1String("ActUp") ? QStringLiteral("0") : QStringLiteral("2"));
+    // It takes the value of its neighbour (the items hold 1 to 4).
+    QCOMPARE(f.storedField(2, "SORTID"), move == QLatin1String("ActUp") ? QStringLiteral("1") : QStringLiteral("3"));
     QCOMPARE(f.storedField(2, "EXT"), QString());
     QCOMPARE(f.items().state(), store::CachedDataSet::State::Edit);
     QVERIFY(f.actions().ActPost->isEnabled());
@@ -527,7 +528,7 @@ void TestViewer::moveKeepsAnEditAndItsFile()
     QCOMPARE(f.stored(2).exists, save);
     if (save)
         QVERIFY(f.stored(2).fileContent == readBytes(photo));
-    QCOMPARE(f.storedField(2, "SORTID"), move == QLatin1String("ActUp") ? QStringLiteral("0") : QStringLiteral("2"));
+    QCOMPARE(f.storedField(2, "SORTID"), move == QLatin1String("ActUp") ? QStringLiteral("1") : QStringLiteral("3"));
 }
 
 void TestViewer::abandonedAttachmentIsNeverStored()
