@@ -1,7 +1,7 @@
 #include "content/objectdocument.h"
 
 #include "content/officepreviews.h"
-#include "fulltext/officeconversion.h"
+#include "formats/officeconversion.h"
 
 #include "content/blobfile.h"
 #include "content/preview.h"
@@ -33,7 +33,7 @@ void ObjectDocument::openStored(const BlobFile &blob, const QString &ext)
     std::unique_ptr<QIODevice> device = blob.openFileContent();
     if (device && !device->isSequential()) {
         m_device = std::move(device);
-        if (m_office && fulltext::isOfficeDocument(ext))
+        if (m_office && formats::isOfficeDocument(ext))
             showOffice(blob, ext.toLower());
         else
             showDevice(*m_device, m_name);

@@ -1,6 +1,6 @@
 #include "content/officepreviews.h"
 
-#include "fulltext/officeconversion.h"
+#include "formats/officeconversion.h"
 #include "store/database.h"
 
 #include <QCoreApplication>
@@ -24,11 +24,11 @@ namespace content {
 
 OfficePreviews::OfficePreviews(const store::Database &db)
     : m_db(db)
-    , m_cache(fulltext::officeCacheFolder() + QStringLiteral("/previews"))
-    , m_work(fulltext::officeCacheFolder() + QStringLiteral("/work-%1").arg(QCoreApplication::applicationPid()))
+    , m_cache(formats::officeCacheFolder() + QStringLiteral("/previews"))
+    , m_work(formats::officeCacheFolder() + QStringLiteral("/work-%1").arg(QCoreApplication::applicationPid()))
     // A profile of this process's own: a converter started on a profile in use by
     // another program's converter would hand its work over and make nothing.
-    , m_profile(fulltext::officeCacheFolder() + QStringLiteral("/profile-view-%1").arg(QCoreApplication::applicationPid()))
+    , m_profile(formats::officeCacheFolder() + QStringLiteral("/profile-view-%1").arg(QCoreApplication::applicationPid()))
     , m_context(std::make_unique<QObject>())
     , m_limit(std::make_unique<QTimer>())
 {
@@ -38,7 +38,7 @@ OfficePreviews::OfficePreviews(const store::Database &db)
     m_limit->setSingleShot(true);
     QObject::connect(m_limit.get(), &QTimer::timeout, m_context.get(), [this] {
         if (m_process && m_process->state() != QProcess::NotRunning)
-            fulltext::killOfficeProcess(*m_process);
+            formats::killOfficeProcess(*m_process);
     });
 }
 
@@ -46,7 +46,7 @@ OfficePreviews::~OfficePreviews()
 {
     if (m_process && m_process->state() != QProcess::NotRunning) {
         m_process->disconnect();
-        fulltext::killOfficeProcess(*m_process);
+        formats::killOfficeProcess(*m_process);
     }
     QDir(m_work).removeRecursively();
     QDir(m_profile).removeRecursively();
@@ -55,7 +55,7 @@ OfficePreviews::~OfficePreviews()
 // Work folders and profiles of programs that ended without removing them.
 void OfficePreviews::sweepLeftovers()
 {
-    const QDir folder(fulltext::officeCacheFolder());
+    const QDir folder(formats::officeCacheFolder());
     for (const QString &name : folder.entryList({QStringLiteral("work-*"), QStringLiteral("profile-view-*")}, QDir::Dirs)) {
         const qint64 pid = name.section(QLatin1Char('-'), -1).toLongLong();
         if (pid > 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
@@ -65,7 +65,7 @@ void OfficePreviews::sweepLeftovers()
 
 bool OfficePreviews::available()
 {
-    return !fulltext::officeProgram().isEmpty();
+    return !formats::officeProgram().isEmpty();
 }
 
 QString OfficePreviews::cachePath(qint64 kindCode, qint64 blobId) const
@@ -115,11 +115,11 @@ void OfficePreviews::start(Request request, bool restarted)
     if (m_process)
         m_process.release()->deleteLater();
     m_process = std::make_unique<QProcess>();
-    fulltext::prepareOfficeProcess(*m_process, m_running->input, QFileInfo(m_running->input).absolutePath(),
+    formats::prepareOfficeProcess(*m_process, m_running->input, QFileInfo(m_running->input).absolutePath(),
                                    QStringLiteral("pdf"), m_profile);
     QObject::connect(m_process.get(), &QProcess::finished, m_context.get(),
                      [this, restarted](int exitCode, QProcess::ExitStatus status) {
-                         if (!restarted && status == QProcess::NormalExit && exitCode == fulltext::OfficeRestartCode) {
+                         if (!restarted && status == QProcess::NormalExit && exitCode == formats::OfficeRestartCode) {
                              // A new profile was made: the converter asks to be started again.
                              QTimer::singleShot(0, m_context.get(), [this] {
                                  if (!m_running)
@@ -137,7 +137,7 @@ void OfficePreviews::start(Request request, bool restarted)
             finished(-1, false);
     });
     if (!restarted)
-        m_limit->start(fulltext::officeTimeLimitMs());
+        m_limit->start(formats::officeTimeLimitMs());
     m_process->start();
 }
 

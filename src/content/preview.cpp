@@ -1,6 +1,6 @@
 #include "content/preview.h"
 
-#include "fulltext/textdecoding.h"
+#include "formats/textdecoding.h"
 
 #include <QFile>
 #include <QImageReader>
@@ -9,8 +9,8 @@
 
 namespace content {
 
-using fulltext::decodeText;
-using fulltext::looksLikeText;
+using formats::decodeText;
+using formats::looksLikeText;
 
 namespace {
 

@@ -1,13 +1,13 @@
 #include "content/viewfolder.h"
 
-#include "fulltext/scratchfolders.h"
+#include "formats/scratchfolders.h"
 #include "store/apperror.h"
 #include "store/value.h"
 
 namespace content {
 
 ViewFolder::ViewFolder()
-    : m_dir((removeAbandoned(), fulltext::scratchFolderTemplate()))
+    : m_dir((removeAbandoned(), formats::scratchFolderTemplate()))
 {
     if (!m_dir.isValid())
         throw AppError(QStringLiteral("无法创建临时文件夹“%1”。").arg(QDir::tempPath()));
@@ -15,7 +15,7 @@ ViewFolder::ViewFolder()
 
 void ViewFolder::removeAbandoned()
 {
-    fulltext::removeAbandonedScratchFolders();
+    formats::removeAbandonedScratchFolders();
 }
 
 QString ViewFolder::viewFile(const QString &ext) const

@@ -1,8 +1,8 @@
 #include "fulltext/indexing.h"
 
-#include "fulltext/extraction.h"
-#include "fulltext/officeconversion.h"
-#include "fulltext/scratchfolders.h"
+#include "formats/extraction.h"
+#include "formats/officeconversion.h"
+#include "formats/scratchfolders.h"
 #include "fulltext/textindex.h"
 #include "store/database.h"
 #include "store/databaseerror.h"
@@ -117,7 +117,7 @@ int Indexing::run(const Progress &progress)
         } catch (const Stopping &) {
             m_db.rollbackRetaining();
             return done;
-        } catch (const ReaderBusy &) {
+        } catch (const formats::ReaderBusy &) {
             // The converter is showing a document to the user: the next pass reads it.
             m_db.rollbackRetaining();
         } catch (const NotHere &why) {
@@ -181,7 +181,7 @@ std::optional<QString> Indexing::textOf(qint64 key, const QString &ext)
     if (!query.next())
         return std::nullopt;
     const qint64 size = query.blobSize(QStringLiteral("FILECONTENT"));
-    if (size <= 0 || size > MaxFileBytes)
+    if (size <= 0 || size > formats::MaxFileBytes)
         return std::nullopt;
     // Which reader takes it is told by its extension and first bytes; a file no reader
     // takes is not copied at all.
@@ -191,15 +191,15 @@ std::optional<QString> Indexing::textOf(qint64 key, const QString &ext)
         if (device)
             head = device->read(64 * 1024);
     }
-    const Extractor *extractor = extractorFor(ext, head);
+    const formats::Extractor *extractor = formats::extractorFor(ext, head);
     if (!extractor) {
-        if (isOfficeDocument(ext) && officeProgram().isEmpty())
+        if (formats::isOfficeDocument(ext) && formats::officeProgram().isEmpty())
             throw NotHere(QStringLiteral("本机没有安装 LibreOffice，Office 文档的文字无法读取，按内容查询找不到其中的文字。"));
         return std::nullopt;
     }
     // Named as the program's other scratch folders: the next start removes it should
     // this program be killed meanwhile.
-    QTemporaryDir folder(scratchFolderTemplate(QStringLiteral("index")));
+    QTemporaryDir folder(formats::scratchFolderTemplate(QStringLiteral("index")));
     if (!folder.isValid())
         throw std::runtime_error(QStringLiteral("无法在 %1 建立临时文件夹").arg(QDir::tempPath()).toStdString());
     // Named with its extension: a converter takes the format from it.
@@ -211,7 +211,7 @@ std::optional<QString> Indexing::textOf(qint64 key, const QString &ext)
         if (!file.open(QIODevice::WriteOnly))
             throw std::runtime_error(QStringLiteral("无法在 %1 建立临时文件").arg(QDir::tempPath()).toStdString());
         // A reader in this process reads no further than its bound; a stop ends the copy.
-        const qint64 limit = extractor->risky ? size : MaxReadBytes;
+        const qint64 limit = extractor->risky ? size : formats::MaxReadBytes;
         qint64 copied = 0;
         struct Enough
         {
@@ -254,24 +254,24 @@ std::optional<QString> Indexing::textOf(qint64 key, const QString &ext)
     spent.start();
     while (child.state() != QProcess::NotRunning) {
         if (aborted()) {
-            killOfficeProcess(child);
+            formats::killOfficeProcess(child);
             throw Stopping();
         }
         // A file that holds its reader past the limit has no text to give.
         if (spent.elapsed() > ExtractLimitMs) {
-            killOfficeProcess(child);
+            formats::killOfficeProcess(child);
             return std::nullopt;
         }
         child.waitForReadyRead(200);
         out += child.readAllStandardOutput();
-        if (out.size() > MaxTextBytes * 2) {
-            killOfficeProcess(child);
+        if (out.size() > formats::MaxTextBytes * 2) {
+            formats::killOfficeProcess(child);
             return std::nullopt;
         }
     }
     out += child.readAllStandardOutput();
-    if (child.exitStatus() == QProcess::NormalExit && child.exitCode() == ReaderBusyExitCode)
-        throw ReaderBusy();
+    if (child.exitStatus() == QProcess::NormalExit && child.exitCode() == formats::ReaderBusyExitCode)
+        throw formats::ReaderBusy();
     if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
         return std::nullopt;
     return QString::fromUtf8(out);

@@ -5,7 +5,7 @@
 #include "content/filestore.h"
 #include "content/search.h"
 #include "fixturefiles.h"
-#include "fulltext/extraction.h"
+#include "formats/extraction.h"
 #include "fulltext/indexing.h"
 #include "fulltext/terms.h"
 #include "store/indextables.h"
@@ -401,7 +401,7 @@ void TestFullText::badInput()
     QCOMPARE(f.found(QStringLiteral("后面")), QList<qint64>{2});
     // The cap holds the kept text to its bound.
     QVERIFY(storedValue(f.temp.db(), QStringLiteral("select octet_length(Body) from FT_TEXT where KindCode=1")).toLongLong()
-            <= 2 * fulltext::MaxTextBytes);
+            <= 2 * formats::MaxTextBytes);
 }
 
 HUIJIAN_TEST_MAIN(TestFullText)

@@ -9,7 +9,7 @@
 #include "content/search.h"
 #include "fixturefiles.h"
 #include "fulltext/indexing.h"
-#include "fulltext/officeconversion.h"
+#include "formats/officeconversion.h"
 #include "store/clientdataset.h"
 #include "store/query.h"
 #include "storedvalues.h"
@@ -121,7 +121,7 @@ struct Path
 
 bool officeInstalled()
 {
-    return !fulltext::officeProgram().isEmpty();
+    return !formats::officeProgram().isEmpty();
 }
 
 }
@@ -153,7 +153,7 @@ void TestOfficePreview::initTestCase()
 
 void TestOfficePreview::cleanup()
 {
-    fulltext::setOfficeTimeLimitMs(60000);
+    formats::setOfficeTimeLimitMs(60000);
 }
 
 void TestOfficePreview::documentsShowAsPages_data()
@@ -229,7 +229,7 @@ void TestOfficePreview::hangingConverterIsKilled()
     fixtures::writeBytes(script, "#!/bin/sh\nexec -a " + QFile::encodeName(marker) + " sleep 600\n");
     QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const Path path(bin.path() + QStringLiteral(":/usr/bin:/bin"));
-    fulltext::setOfficeTimeLimitMs(1000);
+    formats::setOfficeTimeLimitMs(1000);
     Fixture f;
     f.store(1, QStringLiteral("docx"), docx(QStringLiteral("挂起")));
     f.show();
@@ -289,7 +289,7 @@ void TestOfficePreview::oldWordFormatIsFoundByItsText()
     QTemporaryDir work;
     fixtures::writeBytes(work.filePath(QStringLiteral("made.docx")), docx(QStringLiteral("年度采购计划")));
     const std::optional<QString> doc =
-        fulltext::convertOffice(work.filePath(QStringLiteral("made.docx")), work.path(), QStringLiteral("doc"),
+        formats::convertOffice(work.filePath(QStringLiteral("made.docx")), work.path(), QStringLiteral("doc"),
                                 work.filePath(QStringLiteral("profile")));
     QVERIFY(doc);
     Fixture f;

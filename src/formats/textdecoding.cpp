@@ -1,8 +1,8 @@
-#include "fulltext/textdecoding.h"
+#include "formats/textdecoding.h"
 
 #include <QStringDecoder>
 
-namespace fulltext {
+namespace formats {
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "fulltext/officeconversion.h"
+#include "formats/officeconversion.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -13,7 +13,7 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
-namespace fulltext {
+namespace formats {
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "fulltext/extraction.h"
+#include "formats/extraction.h"
 
-#include "fulltext/officeconversion.h"
-#include "fulltext/textdecoding.h"
+#include "formats/officeconversion.h"
+#include "formats/textdecoding.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -16,7 +16,7 @@
 #include <algorithm>
 #include <memory>
 
-namespace fulltext {
+namespace formats {
 
 namespace {
 

@@ -3,7 +3,7 @@
 // name and the file. Writes the text as UTF-8 to standard output; exits 0 with text, 3
 // without, 4 when it cannot read now (the file is read later).
 
-#include "fulltext/extraction.h"
+#include "formats/extraction.h"
 
 #include <QCoreApplication>
 
@@ -14,14 +14,14 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     if (argc != 3)
         return 2;
-    const fulltext::Extractor *extractor = fulltext::extractorNamed(QString::fromLocal8Bit(argv[1]));
+    const formats::Extractor *extractor = formats::extractorNamed(QString::fromLocal8Bit(argv[1]));
     if (!extractor)
         return 2;
     std::optional<QString> text;
     try {
         text = extractor->extract(QString::fromLocal8Bit(argv[2]));
-    } catch (const fulltext::ReaderBusy &) {
-        return fulltext::ReaderBusyExitCode;
+    } catch (const formats::ReaderBusy &) {
+        return formats::ReaderBusyExitCode;
     }
     if (!text)
         return 3;

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-namespace fulltext {
+namespace formats {
 
 // At most this much of a stored file is read for its text, and at most this much text
 // is kept of it: a zip that unpacks to gigabytes stops here.

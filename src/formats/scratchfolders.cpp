@@ -1,11 +1,11 @@
-#include "fulltext/scratchfolders.h"
+#include "formats/scratchfolders.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 
-namespace fulltext {
+namespace formats {
 
 namespace {
 

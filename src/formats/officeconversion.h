@@ -6,7 +6,7 @@
 
 class QProcess;
 
-namespace fulltext {
+namespace formats {
 
 // Office documents converted by LibreOffice, run headless as a child process with a
 // profile folder of its own (never the user's running office suite), one conversion at

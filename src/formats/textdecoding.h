@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
-namespace fulltext {
+namespace formats {
 
 // Whether bytes look like text (hardly any control characters, no NUL but in UTF-16
 // with its mark), and their text as Windows and Chinese editors write it: UTF-8 or

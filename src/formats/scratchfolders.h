@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace fulltext {
+namespace formats {
 
 // The program's temporary folders (the viewer's files, the index's copies of stored
 // files): their names carry the process's ID after one prefix, so that those of a
