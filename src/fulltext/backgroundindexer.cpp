@@ -2,6 +2,7 @@
 
 #include "fulltext/indexing.h"
 #include "store/database.h"
+#include "store/indextables.h"
 
 #include <chrono>
 
@@ -43,8 +44,12 @@ void BackgroundIndexer::run(const QString &databaseName)
     store::Database db;
     while (!m_stop) {
         try {
-            if (!db.isOpen())
+            // Its tables are made at connect time; a database an older program left
+            // without them while this one ran gets them here.
+            if (!db.isOpen()) {
                 db.open(databaseName);
+                store::ensureIndexTables(db);
+            }
             Indexing indexing(db, Indexing::defaultExtractProgram(), &m_stop, &m_skipped);
             indexing.cannotRead = [this](const QString &why) {
                 if (m_said.insert(why).second)

@@ -1,7 +1,5 @@
 #include "ui/tfrmmain.h"
 
-#include "store/indextables.h"
-
 #include "ui_tfrmmain.h"
 
 #include "content/extensionmend.h"
@@ -275,13 +273,12 @@ void TfrmMain::FormShow()
     m_ui->GroupBox1->setMinimumHeight(
         qMax(m_ui->GroupBox1->minimumHeight(), m_ui->GroupBox1->layout()->totalMinimumSize().height()));
     loadTree();
-    // The index's tables are made on a database that lacks them (one of an older
-    // program), and wrong extensions mended, before any file is shown or indexed. A
-    // failure is said and the start goes on: the next start tries again.
-    if (reportErrors(m_prompts, [this] { store::ensureIndexTables(m_workspace.db()); }))
-        reportErrors(m_prompts, [this] { content::mendExtensions(m_workspace); });
+    // Wrong extensions are mended before any file is shown or indexed; a failure is said
+    // and the start goes on, the next start tries again.
+    reportErrors(m_prompts, [this] { content::mendExtensions(m_workspace); });
     restoreDesk();
-    startIndexing();
+    if (m_backgroundIndexing)
+        startIndexing();
 }
 
 // The window as the user leaves it is remembered for the next start.

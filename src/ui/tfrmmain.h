@@ -57,6 +57,10 @@ public:
     // A drop of the selected node on a target node, or on empty space (null).
     void TreeViewDragDrop(tree::Node *target);
 
+    // Whether the full-text index is kept from the first show on (by default it is); a
+    // window that is not measured for it (a test of something else) starts without.
+    void setBackgroundIndexing(bool on) { m_backgroundIndexing = on; }
+
     // The folder of the program, with a trailing separator: its data/ holds the local
     // database and a pending restore, the companion of a restore lives there.
     void setProgramFolder(const QString &folder) { m_programFolder = folder; }
@@ -172,6 +176,7 @@ private:
     QString m_backupPath;
     QString m_programFolder;
     bool m_shown = false;
+    bool m_backgroundIndexing = true;
     // The database and user the desk is remembered for, fixed when it is restored: the
     // connection may be closed by the time the window goes.
     QString m_deskKey;

@@ -332,12 +332,13 @@ void TestFullText::textsKeptByAnOlderVersionAreComparedAnew()
     QCOMPARE(f.found(QStringLiteral("PAM的配置")), QList<qint64>{1});
 }
 
-// A database of an older program has neither the tables nor their rows: the window
-// makes the tables and its background indexer reads what is stored, saying so in the
-// status bar meanwhile; the search then finds the words.
+// A database of an older program has neither the tables nor their rows: the background
+// indexer makes the tables (a start makes them at connect time) and reads what is
+// stored, saying so in the status bar meanwhile; the search then finds the words.
 void TestFullText::olderDatabaseIsIndexedInTheBackground()
 {
     WindowFixture f;
+    f.indexing = true;
     insertItems(f.temp, {QStringLiteral("1|0|1|0|报告")});
     f.temp.exec(QStringLiteral("drop table FT_TERM"));
     f.temp.exec(QStringLiteral("drop table FT_TEXT"));
@@ -349,8 +350,15 @@ void TestFullText::olderDatabaseIsIndexedInTheBackground()
     f.temp.db().commitRetaining();
 
     f.show();
-    QTRY_COMPARE_WITH_TIMEOUT(storedValue(f.temp.db(), QStringLiteral("select State from FT_TEXT where KindCode=1")),
-                              QStringLiteral("1"), 30000);
+    // The tables are there once the indexer has made them.
+    auto state = [&f]() -> QString {
+        try {
+            return storedValue(f.temp.db(), QStringLiteral("select State from FT_TEXT where KindCode=1"));
+        } catch (const std::exception &) {
+            return {};
+        }
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(state(), QStringLiteral("1"), 30000);
     QTRY_COMPARE(f.window->statusPanelText(1), QString());
     content::Search search(f.window->workspace());
     QVERIFY(search.next(Mode::Content, QStringLiteral("总结")));

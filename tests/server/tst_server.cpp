@@ -50,6 +50,7 @@ struct Workstation
     {
         db.open(name);
         window = std::make_unique<TfrmMain>(db, prompts, shell, user);
+        window->setBackgroundIndexing(false);
         window->show();
         if (!QTest::qWaitForWindowExposed(window.get()))
             qWarning("the main window was not exposed");

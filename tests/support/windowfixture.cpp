@@ -60,6 +60,7 @@ WindowFixture::~WindowFixture()
 void WindowFixture::show()
 {
     window = std::make_unique<TfrmMain>(temp.db(), prompts, shell, user);
+    window->setBackgroundIndexing(indexing);
     window->show();
     if (!QTest::qWaitForWindowExposed(window.get()))
         qWarning("the main window was not exposed");

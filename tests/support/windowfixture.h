@@ -36,6 +36,9 @@ struct WindowFixture
     ScriptedShell shell;
     users::CurrentUser user{QStringLiteral("admin"), QStringLiteral("管理员"), true};
     std::unique_ptr<TfrmMain> window;
+    // The background indexer writes on an attachment of its own: only the tests of the
+    // index start it.
+    bool indexing = false;
 
     WindowFixture();
     virtual ~WindowFixture();
