@@ -1,7 +1,7 @@
 #include "content/exporting.h"
 
 #include "content/attaching.h"
-#include "content/databasefile.h"
+#include "store/databasefile.h"
 #include "content/filebeside.h"
 #include "content/filestore.h"
 #include "content/filewriterthread.h"
@@ -129,7 +129,7 @@ bool Exporting::selectedHasStoredFile()
 
 void Exporting::refuseDatabaseTarget(const QString &path) const
 {
-    if (isDatabaseFile(m_ws.db(), path) || isInDatabaseFolder(m_ws.db(), path))
+    if (store::isDatabaseFile(m_ws.db(), path) || store::isInDatabaseFolder(m_ws.db(), path))
         throw AppError(QStringLiteral("不能导出到数据库所在的文件夹：%1").arg(QDir::toNativeSeparators(path)));
 }
 
@@ -198,7 +198,7 @@ int Exporting::exportBranch(const QString &folder)
     tree::Node *node = m_ws.selected();
     if (!node)
         return 0;
-    if (isInDatabaseFolder(m_ws.db(), QDir::cleanPath(folder) + QStringLiteral("/x")))
+    if (store::isInDatabaseFolder(m_ws.db(), QDir::cleanPath(folder) + QStringLiteral("/x")))
         throw AppError(QStringLiteral("不能导出到数据库所在的文件夹：%1").arg(QDir::toNativeSeparators(folder)));
     m_taken.clear();
     m_written = 0;

@@ -3,7 +3,7 @@
 #include "content/attaching.h"
 #include "content/container.h"
 #include "content/filekind.h"
-#include "content/databasefile.h"
+#include "store/databasefile.h"
 #include "content/filestore.h"
 #include "store/apperror.h"
 #include "store/clientdataset.h"
@@ -96,7 +96,7 @@ QFileInfoList sortedEntries(const QString &folder)
 void FolderImport::add(const QFileInfo &info, const QString &name, int parent, Plan &plan) const
 {
     // The database in use is never read into itself, nor its delta during a backup.
-    if (!info.isDir() && isDatabaseFile(m_ws.db(), info.filePath()))
+    if (!info.isDir() && store::isDatabaseFile(m_ws.db(), info.filePath()))
         return;
     if (store::gb2312::firstUnencodable(name) >= 0)
         plan.unstorable << info.filePath();

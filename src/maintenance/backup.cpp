@@ -2,6 +2,7 @@
 
 #include "store/apperror.h"
 #include "store/database.h"
+#include "store/databasefile.h"
 #include "store/progress.h"
 #include "store/services.h"
 
@@ -20,11 +21,6 @@ namespace maintenance {
 
 namespace {
 
-bool isLocal(const store::Database &db)
-{
-    return QFileInfo(db.name()).isAbsolute();
-}
-
 AppError failed(const QString &target, const QString &why)
 {
     return AppError(QStringLiteral("数据备份失败：%1\n%2").arg(QDir::toNativeSeparators(target), why));
@@ -34,7 +30,7 @@ AppError failed(const QString &target, const QString &why)
 
 QString proposedBackupName(const store::Database &db)
 {
-    return isLocal(db) ? QStringLiteral("NOTEPAD.FDB") : QStringLiteral("NOTEPAD.FBK");
+    return db.isLocal() ? QStringLiteral("NOTEPAD.FDB") : QStringLiteral("NOTEPAD.FBK");
 }
 
 namespace {
@@ -128,10 +124,13 @@ void writeFromServer(store::Database &db, const QString &partial, const std::fun
 
 void backUp(store::Database &db, const QString &target, const std::function<void(qint64)> &progress)
 {
+    // Nothing is written where the database lives.
+    if (store::isDatabasePlace(db, target))
+        throw AppError(QStringLiteral("不能备份到数据库所在的文件夹：%1").arg(QDir::toNativeSeparators(target)));
     const QString partial = target + QStringLiteral(".part");
     UnfinishedBackups().add(partial);
     try {
-        if (isLocal(db))
+        if (db.isLocal())
             writeLocal(db, partial, progress);
         else
             writeFromServer(db, partial, progress);
@@ -154,7 +153,7 @@ void tidyAfterInterruptedBackup(store::Database &db)
     // Only a local database, which no other program has open: on a server, another
     // workstation's backup may be running. Locked, it writes its changes to a delta file
     // beside it; a delta file alone (one of another database) is no lock.
-    if (isLocal(db) && QFile::exists(db.name() + QStringLiteral(".delta")) && store::lockedForBackup(db))
+    if (db.isLocal() && QFile::exists(db.name() + QStringLiteral(".delta")) && store::lockedForBackup(db))
         store::endBackup(db);
 }
 

@@ -14,7 +14,8 @@ namespace maintenance {
 // database is copied by its engine into a file that is itself a database (what a restore
 // takes); a server's is streamed from the server's backup service in gbak's format. The
 // copy is written beside the chosen path and takes its name when complete, so a file of
-// that name is replaced only by a whole backup. `progress` hears the bytes written so far,
+// that name is replaced only by a whole backup. The database's own file and its folder
+// are refused. `progress` hears the bytes written so far,
 // every so often; the copy growing counts as progress for an ending (a signal) waiting
 // for it. The part file is recorded while it is written.
 void backUp(store::Database &db, const QString &target, const std::function<void(qint64 bytes)> &progress);

@@ -102,7 +102,7 @@ QString datedName(const QString &programDir, const QDate &day)
 
 void placeRestore(store::Database &db, const QString &chosen, const QString &programDir)
 {
-    if (!db.name().isEmpty() && !QFileInfo(db.name()).isAbsolute())
+    if (!db.name().isEmpty() && !db.isLocal())
         throw AppError(QStringLiteral("正在使用的是服务器上的共享数据库，它只能在数据库服务器上恢复。这里什么也没有改变。"));
     // Checked as a copy beside the pending file: the chosen file is never opened by the
     // engine (which would write to it), and a pending file from before stays until a good

@@ -303,6 +303,11 @@ QString Database::name() const
     return m_handles->name;
 }
 
+bool Database::isLocal() const
+{
+    return isLocalName(name());
+}
+
 void Database::commitRetaining()
 {
     endRetaining(*m_handles, true);

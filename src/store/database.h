@@ -32,6 +32,9 @@ public:
     void reconnect();
     bool isOpen() const;
     QString name() const;
+    // Whether the name is a file of this machine, opened by the embedded engine (no host
+    // part), rather than a server's database.
+    bool isLocal() const;
 
     void commitRetaining();
     void rollbackRetaining();

@@ -296,17 +296,17 @@ bool TfrmMain::mayClose()
 {
     if (!m_askBeforeClosing || Application::endRequested())
         return true;
-    if (m_busy == Busy::Backup) {
+    if (m_busy.work == BusyState::Work::Backup) {
         m_prompts.message(QStringLiteral("提示"), QStringLiteral("正在进行数据备份，备份完成后才能退出。"),
                           Prompts::Icon::Information);
         return false;
     }
-    if (m_busy == Busy::Import) {
+    if (m_busy.work == BusyState::Work::Import) {
         if (m_prompts.confirm(QStringLiteral("提示"), QStringLiteral("正在导入，要取消导入并退出吗？"),
                               Prompts::Icon::Question)) {
-            m_closeWhenIdle = true;
-            if (m_busyPopup)
-                m_busyPopup->cancel();
+            m_busy.closeWhenDone = true;
+            if (m_busy.popup)
+                m_busy.popup->cancel();
         }
         return false;
     }

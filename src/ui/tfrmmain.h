@@ -11,6 +11,7 @@
 #include "tree/itemmoves.h"
 #include "tree/itemremoval.h"
 #include "tree/workspace.h"
+#include "ui/busystate.h"
 #include "ui/dialogfolders.h"
 
 #include <QMainWindow>
@@ -180,11 +181,8 @@ private:
     // The database and user the desk is remembered for, fixed when it is restored: the
     // connection may be closed by the time the window goes.
     QString m_deskKey;
-    // Long work going on (its popup, once shown), which closing must not cut short.
-    enum class Busy { No, Import, Backup } m_busy = Busy::No;
-    TLoadingForm *m_busyPopup = nullptr;
-    // Closing was asked for during an import: the window closes once it has stopped.
-    bool m_closeWhenIdle = false;
+    // Long work going on, which closing must not cut short.
+    BusyState m_busy;
     // Once the connection is given up or the database closed, closing asks nothing.
     bool m_askBeforeClosing = true;
     // The view is being told the workspace's selection: not a choice of the user.

@@ -85,26 +85,15 @@ void TfrmMain::importFiles(const QStringList &paths, tree::Node *under)
     content::FolderImport::Outcome outcome;
     bool closeAfter = false;
     {
+        // A close asked for meanwhile is done only after an import that ended without an error.
+        BusyState::Scope busy(m_busy, BusyState::Work::Import);
         TLoadingForm popup(this);
         popup.start(QStringLiteral("导入中..."));
-        m_busy = Busy::Import;
-        m_busyPopup = &popup;
-        // Whatever ends the import, the window is idle again; a close asked for meanwhile
-        // is done only after an import that ended without an error.
-        struct Idle
-        {
-            TfrmMain *window;
-            ~Idle()
-            {
-                window->m_busy = Busy::No;
-                window->m_busyPopup = nullptr;
-                window->m_closeWhenIdle = false;
-            }
-        } idle{this};
+        m_busy.popup = &popup;
         outcome = m_import.run(plan, under, replace, [&popup](int done, int total, const QString &name) {
             return popup.progress(done, total, name);
         });
-        closeAfter = m_closeWhenIdle;
+        closeAfter = m_busy.closeWhenDone;
     }
     m_ui->TreeView->setFocus();
     if (m_indexer)

@@ -2,10 +2,9 @@
 
 #include "ui/tfrmmain.h"
 
-#include "content/databasefile.h"
 #include "maintenance/backup.h"
+#include "maintenance/backuprun.h"
 #include "maintenance/restore.h"
-#include "store/apperror.h"
 #include "store/database.h"
 #include "ui/application.h"
 #include "ui/prompts.h"
@@ -18,10 +17,6 @@
 #include <QEventLoop>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QThread>
-
-#include <atomic>
-#include <exception>
 
 namespace {
 
@@ -45,53 +40,27 @@ void TfrmMain::ActBackUpExecute()
         return;
     m_backupPath = path;
     m_dialogFolders.chosenFile(DialogFolders::Dialog::Backup, path);
-    if (content::isDatabaseFile(db, path) || content::isInDatabaseFolder(db, path))
-        throw AppError(QStringLiteral("不能备份到数据库所在的文件夹：%1").arg(QDir::toNativeSeparators(path)));
 
-    std::atomic<qint64> written{0};
-    std::exception_ptr failure;
-    QThread *worker = QThread::create([&] {
-        try {
-            maintenance::backUp(db, path, [&written](qint64 bytes) { written = bytes; });
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    });
-    m_busy = Busy::Backup;
-    struct Idle
-    {
-        TfrmMain *window;
-        ~Idle()
-        {
-            window->m_busy = Busy::No;
-            window->m_busyPopup = nullptr;
-        }
-    } idle{this};
-    worker->start();
-    const qint64 total = QFileInfo(db.name()).size();
+    BusyState::Scope busy(m_busy, BusyState::Work::Backup);
+    maintenance::BackupRun backup(db, path);
     QElapsedTimer timer;
     timer.start();
     std::unique_ptr<TLoadingForm> popup;
-    while (!worker->wait(50)) {
+    while (!backup.wait(50)) {
         if (!popup && timer.elapsed() > 1000) {
             popup = std::make_unique<TLoadingForm>(this);
             popup->setCancellable(false);
             popup->start(QStringLiteral("数据备份中..."));
-            m_busyPopup = popup.get();
+            m_busy.popup = popup.get();
         }
-        if (popup) {
-            const qint64 done = written;
-            popup->progress(int(done / (1024 * 1024)), int(qMax(total, done) / (1024 * 1024)),
-                            QStringLiteral("已复制 %1").arg(megabytes(done)));
-        } else {
-            // Painting goes on; nothing the user does starts meanwhile.
+        if (popup)
+            popup->progress(int(backup.written() / (1024 * 1024)), int(backup.expected() / (1024 * 1024)),
+                            QStringLiteral("已复制 %1").arg(megabytes(backup.written())));
+        else // Painting goes on; nothing the user does starts meanwhile.
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        }
     }
-    delete worker;
     popup.reset();
-    if (failure)
-        std::rethrow_exception(failure);
+    backup.finish();
     // A program asked to end meanwhile ends without waiting for the user.
     if (!Application::endRequested())
         m_prompts.message(QStringLiteral("提示"), QStringLiteral("数据备份完毕！"), Prompts::Icon::None);

@@ -329,7 +329,8 @@ void countProgress()
 void TestMaintenance::backupCountsAsProgress()
 {
     TempDatabase temp;
-    const QString target = temp.folder() + QStringLiteral("/copy.FDB");
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath(QStringLiteral("copy.FDB"));
     progressReports = 0;
     store::setProgressHook(countProgress);
     const QString failure = refusal([&] { maintenance::backUp(temp.db(), target, {}); });

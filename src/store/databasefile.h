@@ -3,10 +3,8 @@
 #include <QString>
 
 namespace store {
-class Database;
-}
 
-namespace content {
+class Database;
 
 // The database's own file when it lies on this machine (the embedded engine's, or a
 // server's named through localhost), with links resolved; empty otherwise.
@@ -16,5 +14,7 @@ QString localDatabaseFile(const store::Database &db);
 // lies directly in its folder, where nothing else may be written.
 bool isDatabaseFile(const store::Database &db, const QString &path);
 bool isInDatabaseFolder(const store::Database &db, const QString &path);
+// Either: a path nothing may be written to (an export, a backup).
+bool isDatabasePlace(const store::Database &db, const QString &path);
 
 }

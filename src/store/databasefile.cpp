@@ -1,11 +1,11 @@
-#include "content/databasefile.h"
+#include "store/databasefile.h"
 
 #include "store/database.h"
 
 #include <QDir>
 #include <QFileInfo>
 
-namespace content {
+namespace store {
 
 namespace {
 
@@ -51,6 +51,11 @@ bool isInDatabaseFolder(const store::Database &db, const QString &path)
     if (database.isEmpty())
         return false;
     return QFileInfo(resolved(path)).absolutePath() == QFileInfo(database).absolutePath();
+}
+
+bool isDatabasePlace(const store::Database &db, const QString &path)
+{
+    return isDatabaseFile(db, path) || isInDatabaseFolder(db, path);
 }
 
 }

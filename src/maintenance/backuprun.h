@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+
+#include <atomic>
+#include <exception>
+#include <memory>
+
+class QThread;
+
+namespace store {
+class Database;
+}
+
+namespace maintenance {
+
+// A backup made on a thread of its own, so that its caller goes on meanwhile (a window
+// stays alive and shows the bytes copied). The connection is the backup's until it ends.
+class BackupRun
+{
+public:
+    // Starts the backup of the database in use to target (see backUp).
+    BackupRun(store::Database &db, const QString &target);
+    // Waits for the backup to end, whatever the caller did.
+    ~BackupRun();
+    BackupRun(const BackupRun &) = delete;
+    BackupRun &operator=(const BackupRun &) = delete;
+
+    // Waits up to so long; true once the backup has ended, made or failed.
+    bool wait(int milliseconds);
+    qint64 written() const { return m_written; }
+    // What the backup comes to, as far as known: a local database's size, or what is
+    // written when that is more.
+    qint64 expected() const;
+    // Once ended: its failure, if it failed.
+    void finish();
+
+private:
+    qint64 m_size = 0;
+    std::atomic<qint64> m_written{0};
+    std::exception_ptr m_failure;
+    std::unique_ptr<QThread> m_thread;
+};
+
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+class TLoadingForm;
+
+// The long work a window is doing (an import, a backup) and its popup once shown, which
+// closing the window asks about. A Scope sets it for the work's run, whatever ends it.
+struct BusyState
+{
+    enum class Work { None, Import, Backup };
+
+    Work work = Work::None;
+    TLoadingForm *popup = nullptr;
+    // Closing was asked for meanwhile (an import, which can stop): done once it has.
+    bool closeWhenDone = false;
+
+    class Scope
+    {
+    public:
+        Scope(BusyState &state, Work work)
+            : m_state(state)
+        {
+            m_state.work = work;
+        }
+        ~Scope() { m_state = {}; }
+        Scope(const Scope &) = delete;
+        Scope &operator=(const Scope &) = delete;
+
+    private:
+        BusyState &m_state;
+    };
+};
