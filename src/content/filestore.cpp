@@ -1,7 +1,8 @@
 #include "content/filestore.h"
 
-
 #include "content/fileerrors.h"
+#include "content/filekind.h"
+#include "content/preview.h"
 #include "store/query.h"
 #include "store/statements.h"
 
@@ -94,6 +95,19 @@ qint64 storedFileSize(store::Database &db, qint64 kindCode)
     query.bind(QStringLiteral("KindCode"), kindCode);
     query.open();
     return query.next() ? qMax<qint64>(0, query.blobSize(QStringLiteral("FILECONTENT"))) : 0;
+}
+
+QString storedFileSummary(store::Database &db, qint64 kindCode, const QString &ext)
+{
+    const qint64 size = storedFileSize(db, kindCode);
+    if (size <= 0)
+        return {};
+    const QString trimmedExt = store::trimmed(ext);
+    const QString kind = fileKind(trimmedExt) == FileKind::Image ? QStringLiteral("图片")
+                         : fileKind(trimmedExt) == FileKind::Pdf ? QStringLiteral("PDF 文档")
+                                                                 : QStringLiteral("文档");
+    return QStringLiteral("%1（%2），%3")
+        .arg(kind, trimmedExt.isEmpty() ? QStringLiteral("无扩展名") : trimmedExt, sizeText(size));
 }
 
 }

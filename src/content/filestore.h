@@ -19,5 +19,8 @@ void storeContent(store::Database &db, qint64 kindCode, const QString &attachedP
 
 // The size of an item's stored file; 0 when it has none.
 qint64 storedFileSize(store::Database &db, qint64 kindCode);
+// What an item holds, in a few words: its stored file's kind, extension and size
+// ("图片（jpg），1.2 MB"); empty when it holds no file.
+QString storedFileSummary(store::Database &db, qint64 kindCode, const QString &ext);
 
 }

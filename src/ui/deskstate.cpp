@@ -1,7 +1,14 @@
 #include "ui/deskstate.h"
 
+#include "store/clientdataset.h"
+#include "tree/workspace.h"
+#include "ui/documenttreemodel.h"
+
 #include <QCryptographicHash>
+#include <QMainWindow>
 #include <QSettings>
+#include <QSplitter>
+#include <QTreeView>
 
 namespace {
 
@@ -39,4 +46,57 @@ void writeDeskState(const QString &database, const QString &user, const DeskStat
         keys << QString::number(key);
     store.setValue(QStringLiteral("expanded"), keys.join(QLatin1Char(',')));
     store.setValue(QStringLiteral("selected"), state.selected);
+}
+
+Desk::Desk(QMainWindow *window, QSplitter *splitter, QTreeView *view, const DocumentTreeModel &model,
+           tree::Workspace &workspace)
+    : m_window(window)
+    , m_splitter(splitter)
+    , m_view(view)
+    , m_model(model)
+    , m_workspace(workspace)
+{
+}
+
+void Desk::restore(const QString &database, const QString &user)
+{
+    m_database = database;
+    m_user = user;
+    const DeskState state = readDeskState(database, user);
+    if (!state.geometry.isEmpty())
+        m_window->restoreGeometry(state.geometry);
+    if (!state.splitter.isEmpty())
+        m_splitter->restoreState(state.splitter);
+    for (const qint64 key : state.expanded) {
+        if (tree::Node *node = m_workspace.nodeOf(key))
+            m_view->expand(m_model.indexOf(node));
+    }
+    if (tree::Node *node = state.selected ? m_workspace.nodeOf(state.selected) : nullptr)
+        m_workspace.select(node);
+}
+
+void Desk::remember() const
+{
+    if (m_database.isEmpty() || m_user.isEmpty())
+        return;
+    const store::ClientDataSet &items = m_workspace.items();
+    auto keyOf = [&items](const tree::Node *node) {
+        return node ? store::toInt(items.valueOf(node->bookmark, items.kindCode)) : 0;
+    };
+    DeskState state;
+    state.geometry = m_window->saveGeometry();
+    state.splitter = m_splitter->saveState();
+    std::vector<const tree::Node *> pending{m_workspace.tree().root()};
+    while (!pending.empty()) {
+        const tree::Node *node = pending.back();
+        pending.pop_back();
+        for (const auto &child : node->children) {
+            if (!child->expanded)
+                continue;
+            state.expanded.push_back(keyOf(child.get()));
+            pending.push_back(child.get());
+        }
+    }
+    state.selected = keyOf(m_workspace.selected());
+    writeDeskState(m_database, m_user, state);
 }

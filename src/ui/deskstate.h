@@ -5,6 +5,14 @@
 
 #include <vector>
 
+class DocumentTreeModel;
+class QMainWindow;
+class QSplitter;
+class QTreeView;
+namespace tree {
+class Workspace;
+}
+
 // How a user left the main window over one database: its size and place, the splitter,
 // the expanded folders and the selected item. Kept in the user's configuration folder
 // (QSettings), by database and user; never in Config.ini, which the program only reads.
@@ -18,3 +26,27 @@ struct DeskState
 
 DeskState readDeskState(const QString &database, const QString &user);
 void writeDeskState(const QString &database, const QString &user, const DeskState &state);
+
+// The main window's desk: restored once its tree is loaded, remembered when it goes. The
+// database and user it belongs to are fixed at the restore: the connection may be closed
+// by the time the window goes (a signal ends the program).
+class Desk
+{
+public:
+    Desk(QMainWindow *window, QSplitter *splitter, QTreeView *view, const DocumentTreeModel &model,
+         tree::Workspace &workspace);
+
+    // Items gone meanwhile or no longer the user's are skipped.
+    void restore(const QString &database, const QString &user);
+    // Nothing before a restore.
+    void remember() const;
+
+private:
+    QMainWindow *m_window;
+    QSplitter *m_splitter;
+    QTreeView *m_view;
+    const DocumentTreeModel &m_model;
+    tree::Workspace &m_workspace;
+    QString m_database;
+    QString m_user;
+};

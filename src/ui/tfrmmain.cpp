@@ -63,6 +63,7 @@ TfrmMain::TfrmMain(store::Database &db, Prompts &prompts, Shell &shell, users::C
 
     m_treeModel = new DocumentTreeModel(m_workspace.tree(), this);
     m_ui->TreeView->setModel(m_treeModel);
+    m_desk = std::make_unique<Desk>(this, m_ui->Splitter1, m_ui->TreeView, *m_treeModel, m_workspace);
     m_ui->TreeView->setSelectionMode(QAbstractItemView::SingleSelection);
     connect(m_ui->TreeView->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &current) { TreeViewChange(m_treeModel->node(current)); });
@@ -120,7 +121,7 @@ TfrmMain::~TfrmMain()
 {
     // Also when the program ends without the window being closed (a signal, a test).
     if (isVisible())
-        rememberDesk();
+        m_desk->remember();
     setConnectionLostHandler(nullptr);
     // The editors go after the window's own members: they must not call back into them.
     m_binder->refused = nullptr;
@@ -276,7 +277,7 @@ void TfrmMain::FormShow()
     // Wrong extensions are mended before any file is shown or indexed; a failure is said
     // and the start goes on, the next start tries again.
     reportErrors(m_prompts, [this] { content::mendExtensions(m_workspace); });
-    restoreDesk();
+    m_desk->restore(m_workspace.db().name(), m_user.userId);
     if (m_backgroundIndexing)
         startIndexing();
 }
@@ -288,7 +289,7 @@ void TfrmMain::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    rememberDesk();
+    m_desk->remember();
     QMainWindow::closeEvent(event);
 }
 

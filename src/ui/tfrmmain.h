@@ -12,6 +12,7 @@
 #include "tree/itemremoval.h"
 #include "tree/workspace.h"
 #include "ui/busystate.h"
+#include "ui/deskstate.h"
 #include "ui/dialogfolders.h"
 
 #include <QMainWindow>
@@ -97,9 +98,6 @@ private:
     QString nodeToolTip(const tree::Node *node);
     void selectTitleForEditing();
     bool memoKey(QObject *watched, QEvent *event);
-    QString deskKey();
-    void restoreDesk();
-    void rememberDesk();
     void TreeViewChange(tree::Node *node);
     void TreeViewContextPopup(const QPoint &position);
     void DataSource1StateChange();
@@ -178,9 +176,7 @@ private:
     QString m_programFolder;
     bool m_shown = false;
     bool m_backgroundIndexing = true;
-    // The database and user the desk is remembered for, fixed when it is restored: the
-    // connection may be closed by the time the window goes.
-    QString m_deskKey;
+    std::unique_ptr<Desk> m_desk;
     // Long work going on, which closing must not cut short.
     BusyState m_busy;
     // Once the connection is given up or the database closed, closing asks nothing.

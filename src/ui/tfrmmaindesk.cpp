@@ -5,12 +5,9 @@
 
 #include "ui_tfrmmain.h"
 
-#include "content/filekind.h"
 #include "content/filestore.h"
-#include "content/preview.h"
 #include "store/clientdataset.h"
 #include "store/database.h"
-#include "ui/deskstate.h"
 #include "ui/documenttreemodel.h"
 #include "ui/mainactions.h"
 #include "users/currentuser.h"
@@ -53,23 +50,15 @@ void TfrmMain::connectDeskHabits()
     };
 }
 
-// The whole title, and for an item with a stored file its kind and size.
+// The whole title, and what the item holds.
 QString TfrmMain::nodeToolTip(const tree::Node *node)
 {
     if (!node)
         return {};
-    QString tip = node->text;
     const store::ClientDataSet &items = m_workspace.items();
-    const qint64 size = content::storedFileSize(m_workspace.db(), store::toInt(items.valueOf(node->bookmark, items.kindCode)));
-    if (size > 0) {
-        const QString ext = store::trimmed(store::toText(items.valueOf(node->bookmark, items.ext)));
-        const QString kind = content::fileKind(ext) == content::FileKind::Image ? QStringLiteral("图片")
-                             : content::fileKind(ext) == content::FileKind::Pdf ? QStringLiteral("PDF 文档")
-                                                                                 : QStringLiteral("文档");
-        tip += QStringLiteral("\n%1（%2），%3").arg(kind, ext.isEmpty() ? QStringLiteral("无扩展名") : ext,
-                                                    content::sizeText(size));
-    }
-    return tip;
+    const QString holds = content::storedFileSummary(m_workspace.db(), store::toInt(items.valueOf(node->bookmark, items.kindCode)),
+                                                     store::toText(items.valueOf(node->bookmark, items.ext)));
+    return holds.isEmpty() ? node->text : node->text + QLatin1Char('\n') + holds;
 }
 
 // F2, the button and a double-click: the title is ready to be typed over.
@@ -91,49 +80,4 @@ bool TfrmMain::memoKey(QObject *watched, QEvent *event)
         return false;
     m_ui->DBMemo1->insertPlainText(QStringLiteral("\t"));
     return true;
-}
-
-QString TfrmMain::deskKey()
-{
-    return m_workspace.db().name();
-}
-
-void TfrmMain::restoreDesk()
-{
-    m_deskKey = deskKey();
-    const DeskState state = readDeskState(m_deskKey, m_user.userId);
-    if (!state.geometry.isEmpty())
-        restoreGeometry(state.geometry);
-    if (!state.splitter.isEmpty())
-        m_ui->Splitter1->restoreState(state.splitter);
-    // Items gone or no longer this user's are skipped.
-    for (const qint64 key : state.expanded) {
-        if (tree::Node *node = m_workspace.nodeOf(key))
-            m_ui->TreeView->expand(m_treeModel->indexOf(node));
-    }
-    if (tree::Node *node = state.selected ? m_workspace.nodeOf(state.selected) : nullptr)
-        m_workspace.select(node);
-}
-
-void TfrmMain::rememberDesk()
-{
-    if (!m_shown || m_user.userId.isEmpty() || m_deskKey.isEmpty())
-        return;
-    DeskState state;
-    state.geometry = saveGeometry();
-    state.splitter = m_ui->Splitter1->saveState();
-    std::vector<const tree::Node *> pending{m_workspace.tree().root()};
-    while (!pending.empty()) {
-        const tree::Node *node = pending.back();
-        pending.pop_back();
-        for (int i = 0; i < node->childCount(); ++i) {
-            const tree::Node *child = node->child(i);
-            if (!child->expanded)
-                continue;
-            state.expanded.push_back(keyOfNode(child));
-            pending.push_back(child);
-        }
-    }
-    state.selected = keyOfNode(m_workspace.selected());
-    writeDeskState(m_deskKey, m_user.userId, state);
 }
