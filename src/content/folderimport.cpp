@@ -182,6 +182,11 @@ FolderImport::FolderImport(tree::Workspace &ws, ViewFolder &folder)
 {
 }
 
+bool FolderImport::canStart() const
+{
+    return m_ws.items().state() == store::CachedDataSet::State::Browse;
+}
+
 FolderImport::Plan FolderImport::plan(const QStringList &sources) const
 {
     Plan plan;

@@ -57,6 +57,8 @@ public:
     FolderImport(tree::Workspace &ws, ViewFolder &folder);
 
     Plan plan(const QStringList &sources) const;
+    // An import starts only while no item is being edited.
+    bool canStart() const;
 
     // Imports the entries as items under a node (null: the top level), each written whole
     // with its content and committed in groups (a quarter of a second or 32 MB, and

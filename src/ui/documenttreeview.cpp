@@ -283,16 +283,28 @@ void DocumentTreeView::mouseDoubleClickEvent(QMouseEvent *event)
     QTreeView::mouseDoubleClickEvent(event);
 }
 
+// A drop is acted on once the drag is over: a question asked while the desktop still
+// holds the pointer for the drag can lose the clicks that follow. A target item gone
+// meanwhile takes nothing.
 void DocumentTreeView::dropEvent(QDropEvent *event)
 {
     setDropTarget({});
+    const QModelIndex at = indexAt(event->position().toPoint());
+    const QPersistentModelIndex target(at);
+    const bool onItem = at.isValid();
+    auto later = [this, target, onItem](auto act) {
+        QTimer::singleShot(0, this, [target, onItem, act] {
+            if (!onItem || target.isValid())
+                act(QModelIndex(target));
+        });
+    };
     const QStringList files = droppedFiles(event);
     if (!files.isEmpty()) {
         // The files are read, not moved: the desktop keeps them.
         event->setDropAction(Qt::CopyAction);
         event->accept();
         if (filesDropped)
-            filesDropped(indexAt(event->position().toPoint()), files);
+            later([this, files](const QModelIndex &index) { filesDropped(index, files); });
         return;
     }
     if (!fromThisTree(event)) {
@@ -303,5 +315,5 @@ void DocumentTreeView::dropEvent(QDropEvent *event)
     event->setDropAction(Qt::IgnoreAction);
     event->accept();
     if (dropped)
-        dropped(indexAt(event->position().toPoint()));
+        later([this](const QModelIndex &index) { dropped(index); });
 }

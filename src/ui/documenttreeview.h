@@ -12,10 +12,11 @@ class DocumentTreeView : public QTreeView
 public:
     explicit DocumentTreeView(QWidget *parent = nullptr);
 
-    // Called for a drop from this tree; the index is invalid on empty space.
+    // Called for a drop from this tree, once the drag is over; the index is invalid on
+    // empty space. A drop on an item gone meanwhile is not told.
     std::function<void(const QModelIndex &target)> dropped;
     // Files and folders dragged in from the desktop: whether they may be dropped now,
-    // and the drop itself with their paths.
+    // and the drop itself with their paths, told as a drop from this tree is.
     std::function<bool()> acceptsFiles;
     std::function<void(const QModelIndex &target, const QStringList &paths)> filesDropped;
 

@@ -10,6 +10,7 @@
 #include "ui/prompts.h"
 #include "ui/mainactions.h"
 #include "ui/recordbinder.h"
+#include "ui/statuspanels.h"
 #include "ui/tloadingform.h"
 #include "ui/viewerpanel.h"
 #include "users/currentuser.h"
@@ -47,9 +48,7 @@ TfrmMain::TfrmMain(store::Database &db, Prompts &prompts, Shell &shell, users::C
     m_ui->setupUi(this);
     setCentralWidget(m_ui->Panel1);
     m_actions = std::make_unique<MainActions>(this);
-    createStatusBar();
-    m_noteTimer.setSingleShot(true);
-    connect(&m_noteTimer, &QTimer::timeout, this, [this] { setStatusPanelText(1, QString()); });
+    m_status = new StatusPanels(statusBar());
 
     QFont searchFont(QStringLiteral("宋体"));
     searchFont.setPixelSize(16);
@@ -72,29 +71,10 @@ TfrmMain::TfrmMain(store::Database &db, Prompts &prompts, Shell &shell, users::C
     connect(m_ui->TreeView, &QTreeView::collapsed, this,
             [this](const QModelIndex &index) { m_treeModel->setExpanded(index, false); });
     connect(m_ui->TreeView, &QWidget::customContextMenuRequested, this, &TfrmMain::TreeViewContextPopup);
-    // A drop is handled once the drag is over: a question asked while the desktop still
-    // holds the pointer for the drag can lose the clicks that follow.
-    m_ui->TreeView->dropped = [this](const QModelIndex &target) {
-        const qint64 key = keyOfNode(m_treeModel->node(target));
-        QTimer::singleShot(0, this, [this, key] {
-            tree::Node *node = key ? m_workspace.nodeOf(key) : nullptr;
-            if (key && !node)
-                return;
-            TreeViewDragDrop(node);
-        });
-    };
-    m_ui->TreeView->acceptsFiles = [this] {
-        return m_actions->ActImportDirectory->isVisible()
-               && m_workspace.items().state() == store::CachedDataSet::State::Browse;
-    };
+    m_ui->TreeView->dropped = [this](const QModelIndex &target) { TreeViewDragDrop(m_treeModel->node(target)); };
+    m_ui->TreeView->acceptsFiles = [this] { return importAllowed(); };
     m_ui->TreeView->filesDropped = [this](const QModelIndex &target, const QStringList &paths) {
-        const qint64 key = keyOfNode(m_treeModel->node(target));
-        QTimer::singleShot(0, this, [this, key, paths] {
-            tree::Node *node = key ? m_workspace.nodeOf(key) : nullptr;
-            if (key && !node)
-                return;
-            TreeViewDropFiles(node, paths);
-        });
+        TreeViewDropFiles(m_treeModel->node(target), paths);
     };
 
     store::ClientDataSet &items = m_workspace.items();
@@ -208,43 +188,19 @@ qint64 TfrmMain::keyOfNode(const tree::Node *node) const
     return node ? m_workspace.keyOf(node).toLongLong() : 0;
 }
 
-void TfrmMain::createStatusBar()
-{
-    QStatusBar *bar = statusBar();
-    bar->setObjectName(QStringLiteral("StatusBar1"));
-    bar->setFixedHeight(24);
-    bar->setSizeGripEnabled(false);
-    const int widths[] = {300, 400, 50};
-    for (size_t i = 0; i < m_statusPanels.size(); ++i) {
-        auto *panel = new QLabel(bar);
-        panel->setFixedWidth(widths[i]);
-        panel->setFrameShape(QFrame::Panel);
-        panel->setFrameShadow(QFrame::Sunken);
-        if (i == 2)
-            panel->setAlignment(Qt::AlignCenter);
-        bar->addWidget(panel);
-        m_statusPanels[i] = panel;
-    }
-}
-
 void TfrmMain::setStatusPanelText(int panel, const QString &text)
 {
-    m_statusPanels.at(size_t(panel))->setText(text);
-    // A panel may cut a long text: the whole of it shows when the pointer rests there.
-    m_statusPanels.at(size_t(panel))->setToolTip(text);
+    m_status->setText(panel, text);
 }
 
 QString TfrmMain::statusPanelText(int panel) const
 {
-    return m_statusPanels.at(size_t(panel))->text();
+    return m_status->text(panel);
 }
 
-// A passing word in the second panel, gone after a few seconds; the index's progress
-// waits meanwhile.
 void TfrmMain::showNote(const QString &text, int milliseconds)
 {
-    setStatusPanelText(1, text);
-    m_noteTimer.start(milliseconds);
+    m_status->showNote(text, milliseconds);
 }
 
 // The toolbar's and the menus' status tips would take the whole status bar over, the
@@ -326,23 +282,11 @@ bool TfrmMain::mayClose()
     }
 }
 
-// The full-text index is kept by a thread of its own.
+// The full-text index is kept by a thread of its own, its progress in the status bar.
 void TfrmMain::startIndexing()
 {
     m_indexer = std::make_unique<fulltext::BackgroundIndexer>(m_workspace.db().name());
-    static const QString working = QStringLiteral("正在建立全文索引");
-    connect(m_indexer.get(), &fulltext::BackgroundIndexer::progress, this, [this](int done, int total) {
-        if (!m_noteTimer.isActive())
-            setStatusPanelText(1, done < total ? working + QStringLiteral(" %1/%2").arg(done).arg(total) : QString());
-    });
-    // What this workstation cannot read is said once, where the user looks, for a while.
-    connect(m_indexer.get(), &fulltext::BackgroundIndexer::cannotRead, this,
-            [this](const QString &why) { showNote(why, 30000); });
-    // A pass cut short (a lost connection) does not leave its count behind.
-    connect(m_indexer.get(), &fulltext::BackgroundIndexer::passEnded, this, [this] {
-        if (statusPanelText(1).startsWith(working))
-            setStatusPanelText(1, QString());
-    });
+    m_status->follow(*m_indexer);
 }
 
 void TfrmMain::applyRights()

@@ -21,8 +21,8 @@
 #include <array>
 #include <memory>
 
-class QLabel;
 class DocumentTreeModel;
+class StatusPanels;
 class TLoadingForm;
 class MainActions;
 class Prompts;
@@ -81,7 +81,6 @@ private:
     void stateChanged() override;
     void valuesChanged() override;
 
-    void createStatusBar();
     // An item's key, 0 for none.
     qint64 keyOfNode(const tree::Node *node) const;
     void connectionLost(const QString &text);
@@ -134,6 +133,7 @@ private:
     void ActImportDirectoryExecute();
     void TreeViewDropFiles(tree::Node *target, const QStringList &paths);
     void importFiles(const QStringList &paths, tree::Node *under);
+    bool importAllowed() const;
 
     // Maintenance and help.
     void ActBackUpExecute();
@@ -166,10 +166,9 @@ private:
     std::unique_ptr<MainActions> m_actions;
     DocumentTreeModel *m_treeModel = nullptr;
     RecordBinder *m_binder = nullptr;
-    std::array<QLabel *, 3> m_statusPanels{};
+    StatusPanels *m_status = nullptr;
     std::unique_ptr<ViewerPanel> m_viewer;
 
-    QTimer m_noteTimer;
     DialogFolders m_dialogFolders;
     // The last backup's path; empty before the first.
     QString m_backupPath;

@@ -60,9 +60,15 @@ void TfrmMain::ActImportDirectoryExecute()
     importFiles({folder}, m_workspace.selected());
 }
 
+// Files may be imported by a user with the right, while no item is being edited.
+bool TfrmMain::importAllowed() const
+{
+    return m_actions->ActImportDirectory->isVisible() && m_import.canStart();
+}
+
 void TfrmMain::TreeViewDropFiles(tree::Node *target, const QStringList &paths)
 {
-    if (m_actions->ActImportDirectory->isVisible() && m_workspace.items().state() == store::CachedDataSet::State::Browse)
+    if (importAllowed())
         importFiles(paths, target);
 }
 

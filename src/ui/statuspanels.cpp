@@ -1,0 +1,61 @@
+#include "ui/statuspanels.h"
+
+#include "fulltext/backgroundindexer.h"
+
+#include <QLabel>
+#include <QStatusBar>
+
+StatusPanels::StatusPanels(QStatusBar *bar)
+    : QObject(bar)
+{
+    bar->setObjectName(QStringLiteral("StatusBar1"));
+    bar->setFixedHeight(24);
+    bar->setSizeGripEnabled(false);
+    const int widths[] = {300, 400, 50};
+    for (size_t i = 0; i < m_panels.size(); ++i) {
+        auto *panel = new QLabel(bar);
+        panel->setFixedWidth(widths[i]);
+        panel->setFrameShape(QFrame::Panel);
+        panel->setFrameShadow(QFrame::Sunken);
+        if (i == 2)
+            panel->setAlignment(Qt::AlignCenter);
+        bar->addWidget(panel);
+        m_panels[i] = panel;
+    }
+    m_noteTimer.setSingleShot(true);
+    connect(&m_noteTimer, &QTimer::timeout, this, [this] { setText(1, QString()); });
+}
+
+void StatusPanels::setText(int panel, const QString &text)
+{
+    m_panels.at(size_t(panel))->setText(text);
+    // A panel may cut a long text: the whole of it shows when the pointer rests there.
+    m_panels.at(size_t(panel))->setToolTip(text);
+}
+
+QString StatusPanels::text(int panel) const
+{
+    return m_panels.at(size_t(panel))->text();
+}
+
+void StatusPanels::showNote(const QString &text, int milliseconds)
+{
+    setText(1, text);
+    m_noteTimer.start(milliseconds);
+}
+
+void StatusPanels::follow(fulltext::BackgroundIndexer &indexer)
+{
+    static const QString working = QStringLiteral("正在建立全文索引");
+    connect(&indexer, &fulltext::BackgroundIndexer::progress, this, [this](int done, int total) {
+        if (!m_noteTimer.isActive())
+            setText(1, done < total ? working + QStringLiteral(" %1/%2").arg(done).arg(total) : QString());
+    });
+    // Said once per reason, for a while.
+    connect(&indexer, &fulltext::BackgroundIndexer::cannotRead, this, [this](const QString &why) { showNote(why, 30000); });
+    // A pass cut short (a lost connection) does not leave its count behind.
+    connect(&indexer, &fulltext::BackgroundIndexer::passEnded, this, [this] {
+        if (text(1).startsWith(working))
+            setText(1, QString());
+    });
+}
