@@ -5,6 +5,7 @@
 #include "store/cacheddataset.h"
 #include "store/gb2312.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
@@ -53,6 +54,19 @@ RecordBinder::RecordBinder(store::CachedDataSet &data, int titleField, int memoF
     };
     connect(m_title, &QLineEdit::textEdited, this, &RecordBinder::titleEdited);
     connect(m_memo, &QPlainTextEdit::textChanged, this, &RecordBinder::memoChanged);
+    m_memo->setTabChangesFocus(true);
+    m_memo->installEventFilter(this);
+}
+
+bool RecordBinder::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_memo || event->type() != QEvent::KeyPress)
+        return false;
+    const auto *key = static_cast<QKeyEvent *>(event);
+    if (key->key() != Qt::Key_Tab || key->modifiers() != Qt::ControlModifier || m_memo->isReadOnly())
+        return false;
+    m_memo->insertPlainText(QStringLiteral("\t"));
+    return true;
 }
 
 void RecordBinder::refresh()

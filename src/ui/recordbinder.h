@@ -14,7 +14,8 @@ class CachedDataSet;
 
 // Binds the title and remark editors to the current item: they show its fields, and
 // typing into them starts editing the row (through startEdit) and changes the field.
-// With no row at all, or when the edit cannot start, typing is undone.
+// With no row at all, or when the edit cannot start, typing is undone. In the remark Tab
+// moves on, and Ctrl+Tab types a tab.
 class RecordBinder : public QObject
 {
 public:
@@ -26,6 +27,9 @@ public:
 
     // Told why typed text was not taken, or a pasted one cut.
     std::function<void(const QString &why)> refused;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void titleEdited(const QString &text);

@@ -11,8 +11,10 @@
 #include "ui/mainactions.h"
 #include "ui/recordbinder.h"
 #include "ui/statuspanels.h"
+#include "ui/treepane.h"
 #include "ui/tloadingform.h"
 #include "ui/viewerpanel.h"
+#include "ui/windowwideinput.h"
 #include "users/currentuser.h"
 #include "users/functionrights.h"
 
@@ -60,22 +62,14 @@ TfrmMain::TfrmMain(store::Database &db, Prompts &prompts, Shell &shell, users::C
     m_ui->Splitter1->setSizes({263, width() - 263});
     m_ui->Splitter1->setStretchFactor(1, 1);
 
-    m_treeModel = new DocumentTreeModel(m_workspace.tree(), this);
-    m_ui->TreeView->setModel(m_treeModel);
-    m_desk = std::make_unique<Desk>(this, m_ui->Splitter1, m_ui->TreeView, *m_treeModel, m_workspace);
-    m_ui->TreeView->setSelectionMode(QAbstractItemView::SingleSelection);
-    connect(m_ui->TreeView->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex &current) { TreeViewChange(m_treeModel->node(current)); });
-    connect(m_ui->TreeView, &QTreeView::expanded, this,
-            [this](const QModelIndex &index) { m_treeModel->setExpanded(index, true); });
-    connect(m_ui->TreeView, &QTreeView::collapsed, this,
-            [this](const QModelIndex &index) { m_treeModel->setExpanded(index, false); });
-    connect(m_ui->TreeView, &QWidget::customContextMenuRequested, this, &TfrmMain::TreeViewContextPopup);
-    m_ui->TreeView->dropped = [this](const QModelIndex &target) { TreeViewDragDrop(m_treeModel->node(target)); };
-    m_ui->TreeView->acceptsFiles = [this] { return importAllowed(); };
-    m_ui->TreeView->filesDropped = [this](const QModelIndex &target, const QStringList &paths) {
-        TreeViewDropFiles(m_treeModel->node(target), paths);
-    };
+    m_tree = std::make_unique<TreePane>(m_ui->TreeView, m_workspace);
+    m_tree->renameAsked = [this] { triggerIfAvailable(m_actions->ActEdit); };
+    m_tree->deleteAsked = [this] { triggerIfAvailable(m_actions->ActDel); };
+    m_tree->menuAsked = [this](const QPoint &position) { TreeViewContextPopup(position); };
+    m_tree->dropped = [this](tree::Node *target) { TreeViewDragDrop(target); };
+    m_tree->acceptsFiles = [this] { return importAllowed(); };
+    m_tree->filesDropped = [this](tree::Node *target, const QStringList &paths) { TreeViewDropFiles(target, paths); };
+    m_desk = std::make_unique<Desk>(this, m_ui->Splitter1, m_ui->TreeView, m_tree->model(), m_workspace);
 
     store::ClientDataSet &items = m_workspace.items();
     m_binder = new RecordBinder(items, items.title, items.memo, m_ui->DBEdit1, m_ui->DBMemo1,
@@ -93,8 +87,15 @@ TfrmMain::TfrmMain(store::Database &db, Prompts &prompts, Shell &shell, users::C
     m_ui->GroupBox1->setSizePolicy(m_ui->GroupBox1->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
 
 
-    // Key preview and the window-wide wheel: see every event meant for this window.
-    qApp->installEventFilter(this);
+    // Key preview and the window-wide wheel.
+    auto *input = new WindowWideInput(this);
+    input->wheelTurned = [this](int delta) { FormMouseWheel(delta); };
+    input->f3Released = [this] { FormKeyUp(); };
+}
+
+DocumentTreeModel &TfrmMain::treeModel() const
+{
+    return m_tree->model();
 }
 
 TfrmMain::~TfrmMain()
@@ -105,11 +106,7 @@ TfrmMain::~TfrmMain()
     setConnectionLostHandler(nullptr);
     // The editors go after the window's own members: they must not call back into them.
     m_binder->refused = nullptr;
-    qApp->removeEventFilter(this);
     m_workspace.removeListener(this);
-    // The model follows the workspace's tree, which goes before the window's children.
-    m_ui->TreeView->setModel(nullptr);
-    delete m_treeModel;
 }
 
 void TfrmMain::connectActions()
@@ -315,10 +312,7 @@ void TfrmMain::loadTree()
 
 void TfrmMain::selectionChanged(tree::Node *node)
 {
-    m_followingSelection = true;
-    m_ui->TreeView->setCurrentIndex(m_treeModel->indexOf(node));
-    m_followingSelection = false;
-    m_treeModel->setSelectedNode(node);
+    m_tree->showSelection(node);
 }
 
 void TfrmMain::stateChanged()
@@ -332,20 +326,6 @@ void TfrmMain::stateChanged()
 void TfrmMain::valuesChanged()
 {
     m_binder->refresh();
-}
-
-// The user moved the selection: the item data set follows. When the item being left
-// cannot be saved, the selection goes back to it once the error is shown.
-void TfrmMain::TreeViewChange(tree::Node *node)
-{
-    if (m_followingSelection)
-        return;
-    try {
-        m_workspace.select(node);
-    } catch (...) {
-        QTimer::singleShot(0, this, [this] { selectionChanged(m_workspace.selected()); });
-        throw;
-    }
 }
 
 // The right button has already selected the node under the pointer (DocumentTreeView).
@@ -368,45 +348,4 @@ void TfrmMain::FormMouseWheel(int delta)
 void TfrmMain::FormKeyUp()
 {
     m_ui->SpeedButton3->click();
-}
-
-bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
-{
-    if (memoKey(watched, event))
-        return true;
-    const QEvent::Type type = event->type();
-    if (type != QEvent::Wheel && type != QEvent::KeyRelease && type != QEvent::KeyPress)
-        return false;
-    auto *widget = qobject_cast<QWidget *>(watched);
-    if (!widget || widget->window() != this)
-        return false;
-
-    // F10 opens the first menu, as a desktop program's does.
-    if (type == QEvent::KeyPress) {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() != Qt::Key_F10 || key->modifiers() != Qt::NoModifier || menuBar()->actions().isEmpty())
-            return false;
-        menuBar()->setFocus(Qt::MenuBarFocusReason);
-        menuBar()->setActiveAction(menuBar()->actions().first());
-        return true;
-    }
-
-    if (type == QEvent::Wheel) {
-        // A wheel turn passed on to the parents arrives again as a copy with the same time.
-        const auto *wheel = static_cast<QWheelEvent *>(event);
-        const qint64 stamp = qint64(wheel->timestamp());
-        if (stamp == m_lastWheel && stamp != 0)
-            return false;
-        m_lastWheel = stamp;
-        FormMouseWheel(wheel->angleDelta().y());
-        return false;
-    }
-
-    // A key goes to the focused control first, then up through its parents: act on
-    // the first delivery only.
-    const auto *key = static_cast<QKeyEvent *>(event);
-    QWidget *first = QApplication::focusWidget() ? QApplication::focusWidget() : this;
-    if (key->key() == Qt::Key_F3 && !key->isAutoRepeat() && widget == first)
-        FormKeyUp();
-    return false;
 }

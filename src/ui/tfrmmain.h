@@ -23,6 +23,7 @@
 
 class DocumentTreeModel;
 class StatusPanels;
+class TreePane;
 class TLoadingForm;
 class MainActions;
 class Prompts;
@@ -53,7 +54,7 @@ public:
     tree::Workspace &workspace() { return m_workspace; }
     MainActions &actions() const { return *m_actions; }
     Ui::TfrmMain &form() const { return *m_ui; }
-    DocumentTreeModel &treeModel() const { return *m_treeModel; }
+    DocumentTreeModel &treeModel() const;
     ViewerPanel &viewer() const { return *m_viewer; }
 
     // A drop of the selected node on a target node, or on empty space (null).
@@ -72,7 +73,6 @@ protected:
     bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // What the workspace tells.
@@ -94,10 +94,9 @@ private:
     void loadTree();
     void startIndexing();
     void connectDeskHabits();
-    QString nodeToolTip(const tree::Node *node);
+    // Runs an action as its button would, only when this user sees it and may use it now.
+    static void triggerIfAvailable(QAction *action);
     void selectTitleForEditing();
-    bool memoKey(QObject *watched, QEvent *event);
-    void TreeViewChange(tree::Node *node);
     void TreeViewContextPopup(const QPoint &position);
     void DataSource1StateChange();
     void FormMouseWheel(int delta);
@@ -164,7 +163,7 @@ private:
     std::unique_ptr<fulltext::BackgroundIndexer> m_indexer; // from the first show on
 
     std::unique_ptr<MainActions> m_actions;
-    DocumentTreeModel *m_treeModel = nullptr;
+    std::unique_ptr<TreePane> m_tree;
     RecordBinder *m_binder = nullptr;
     StatusPanels *m_status = nullptr;
     std::unique_ptr<ViewerPanel> m_viewer;
@@ -180,8 +179,4 @@ private:
     BusyState m_busy;
     // Once the connection is given up or the database closed, closing asks nothing.
     bool m_askBeforeClosing = true;
-    // The view is being told the workspace's selection: not a choice of the user.
-    bool m_followingSelection = false;
-    // A wheel turn travels up through the parents as copies with its time; handled once.
-    qint64 m_lastWheel = -1;
 };

@@ -7,6 +7,7 @@
 #include "ui/containerview.h"
 #include "ui/documenttreemodel.h"
 #include "ui/prompts.h"
+#include "ui/treepane.h"
 #include "ui/viewerpanel.h"
 
 #include <QApplication>
@@ -89,5 +90,5 @@ void TfrmMain::TreeViewDragDrop(tree::Node *target)
         return;
     m_moves.drop(target);
     if (target && m_workspace.selected() && m_workspace.selected()->parent == target)
-        m_ui->TreeView->expand(m_treeModel->indexOf(target));
+        m_tree->expand(target);
 }
