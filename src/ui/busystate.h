@@ -1,5 +1,6 @@
 #pragma once
 
+class Prompts;
 class TLoadingForm;
 
 // The long work a window is doing (an import, a backup) and its popup once shown, which
@@ -12,6 +13,11 @@ struct BusyState
     TLoadingForm *popup = nullptr;
     // Closing was asked for meanwhile (an import, which can stop): done once it has.
     bool closeWhenDone = false;
+
+    // Whether the window may close now. A backup cannot stop half-way: the user is told to
+    // wait. An import may: asked to, it stops after the entry at hand, and the window
+    // closes once it has (closeWhenDone).
+    bool allowsClosing(Prompts &prompts);
 
     class Scope
     {

@@ -244,3 +244,9 @@ void MainActions::tidySeparators(QWidget *bar)
         }
     }
 }
+
+void MainActions::triggerIfAvailable(QAction *action)
+{
+    if (action->isVisible() && action->isEnabled())
+        action->trigger();
+}

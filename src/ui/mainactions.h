@@ -55,6 +55,10 @@ public:
     // the attach button goes with the add right.
     void applyRights(const users::FunctionRights &rights, bool administrator, QWidget *attachButton);
 
+    // Runs an action as its button would, only when this user sees it and may use it now
+    // (a double-click, a key of the tree, Enter in the title).
+    static void triggerIfAvailable(QAction *action);
+
 private:
     QAction *create(const char *name, const QString &caption, const QString &icon, bool enabled);
     void setShortcuts(QMainWindow *window);

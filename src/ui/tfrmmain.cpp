@@ -5,6 +5,7 @@
 #include "content/extensionmend.h"
 #include "store/database.h"
 #include "ui/application.h"
+#include "ui/connectionloss.h"
 #include "ui/documenttreemodel.h"
 #include "ui/errorbox.h"
 #include "ui/prompts.h"
@@ -20,14 +21,10 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QKeyEvent>
-#include <QLabel>
 #include <QMenu>
-#include <QMenuBar>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStatusBar>
-#include <QTimer>
-#include <QWheelEvent>
 
 TfrmMain::TfrmMain(store::Database &db, Prompts &prompts, Shell &shell, users::CurrentUser &user,
                    QWidget *parent)
@@ -63,8 +60,8 @@ TfrmMain::TfrmMain(store::Database &db, Prompts &prompts, Shell &shell, users::C
     m_ui->Splitter1->setStretchFactor(1, 1);
 
     m_tree = std::make_unique<TreePane>(m_ui->TreeView, m_workspace);
-    m_tree->renameAsked = [this] { triggerIfAvailable(m_actions->ActEdit); };
-    m_tree->deleteAsked = [this] { triggerIfAvailable(m_actions->ActDel); };
+    m_tree->renameAsked = [this] { MainActions::triggerIfAvailable(m_actions->ActEdit); };
+    m_tree->deleteAsked = [this] { MainActions::triggerIfAvailable(m_actions->ActDel); };
     m_tree->menuAsked = [this](const QPoint &position) { TreeViewContextPopup(position); };
     m_tree->dropped = [this](tree::Node *target) { TreeViewDragDrop(target); };
     m_tree->acceptsFiles = [this] { return importAllowed(); };
@@ -81,11 +78,13 @@ TfrmMain::TfrmMain(store::Database &db, Prompts &prompts, Shell &shell, users::C
     m_workspace.saveOnLeave = [this] { m_attaching.save(); };
     setConnectionLostHandler([this](const QString &text) { connectionLost(text); });
     connectActions();
-    connectDeskHabits();
+    // Enter saves in the title box and searches in the search box.
+    connect(m_ui->DBEdit1, &QLineEdit::returnPressed, this,
+            [this] { MainActions::triggerIfAvailable(m_actions->ActPost); });
+    connect(m_ui->Edit1, &QLineEdit::returnPressed, m_ui->SpeedButton3, &QToolButton::click);
     setMinimumSize(640, 480);
     // The search keeps its height when the window is small; the others give way.
     m_ui->GroupBox1->setSizePolicy(m_ui->GroupBox1->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
-
 
     // Key preview and the window-wide wheel.
     auto *input = new WindowWideInput(this);
@@ -142,32 +141,16 @@ void TfrmMain::connectActions()
 
 // The connection to the server is gone (the server restarted, the network failed): the
 // user may connect again, which reloads the tree and returns to the item selected, or
-// end the program. Nothing that failed is tried again, so nothing is written twice.
+// end the program.
 void TfrmMain::connectionLost(const QString &text)
 {
     const store::CachedDataSet::State state = m_workspace.items().state();
     const bool editing = state == store::CachedDataSet::State::Edit || state == store::CachedDataSet::State::Insert;
-    QString why = QStringLiteral("与数据库服务器的连接已断开。");
-    if (editing)
-        why += QStringLiteral("\n正在修改的内容没有保存，已经丢失。");
-    why += QStringLiteral("\n\n") + text;
-    for (;;) {
-        const int choice = m_prompts.choose(applicationTitle(), why + QStringLiteral("\n\n可以重新连接，或者退出程序。"),
-                                            {QStringLiteral("重新连接"), QStringLiteral("退出程序")},
-                                            Prompts::Icon::Warning);
-        if (choice != 0) {
-            m_workspace.db().abandon();
-            m_askBeforeClosing = false;
-            close();
-            return;
-        }
-        try {
-            reconnect();
-            return;
-        } catch (const std::exception &error) {
-            why = QStringLiteral("重新连接失败。\n\n") + QString::fromUtf8(error.what());
-        }
-    }
+    if (offerReconnect(m_prompts, text, editing, [this] { reconnect(); }))
+        return;
+    m_workspace.db().abandon();
+    m_askBeforeClosing = false;
+    close();
 }
 
 void TfrmMain::reconnect()
@@ -250,20 +233,8 @@ bool TfrmMain::mayClose()
 {
     if (!m_askBeforeClosing || Application::endRequested())
         return true;
-    if (m_busy.work == BusyState::Work::Backup) {
-        m_prompts.message(QStringLiteral("提示"), QStringLiteral("正在进行数据备份，备份完成后才能退出。"),
-                          Prompts::Icon::Information);
+    if (!m_busy.allowsClosing(m_prompts))
         return false;
-    }
-    if (m_busy.work == BusyState::Work::Import) {
-        if (m_prompts.confirm(QStringLiteral("提示"), QStringLiteral("正在导入，要取消导入并退出吗？"),
-                              Prompts::Icon::Question)) {
-            m_busy.closeWhenDone = true;
-            if (m_busy.popup)
-                m_busy.popup->cancel();
-        }
-        return false;
-    }
     if (!m_workspace.hasUnsavedChanges())
         return true;
     switch (m_prompts.choose(QStringLiteral("提示"), QStringLiteral("是否保存修改？"),
@@ -296,11 +267,7 @@ void TfrmMain::loadTree()
 {
     // One repaint for the whole tree.
     m_ui->TreeView->setUpdatesEnabled(false);
-    struct Restore
-    {
-        QWidget *view;
-        ~Restore() { view->setUpdatesEnabled(true); }
-    } restore{m_ui->TreeView};
+    const auto restore = qScopeGuard([this] { m_ui->TreeView->setUpdatesEnabled(true); });
     m_workspace.load(m_user.userId, m_user.isAdministrator());
     // A user who may see nothing is told why, instead of a blank tree.
     m_ui->TreeView->setEmptyText(m_user.isAdministrator()

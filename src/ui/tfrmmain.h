@@ -93,9 +93,6 @@ private:
     void applyRights();
     void loadTree();
     void startIndexing();
-    void connectDeskHabits();
-    // Runs an action as its button would, only when this user sees it and may use it now.
-    static void triggerIfAvailable(QAction *action);
     void selectTitleForEditing();
     void TreeViewContextPopup(const QPoint &position);
     void DataSource1StateChange();

@@ -8,6 +8,7 @@
 #include "ui/mainactions.h"
 #include "ui/prompts.h"
 #include "ui/tloadingform.h"
+#include "ui/unstorablenames.h"
 
 #include <QAction>
 #include <QDir>
@@ -76,18 +77,8 @@ void TfrmMain::importFiles(const QStringList &paths, tree::Node *under)
 {
     const content::FolderImport::Plan plan = m_import.plan(paths);
     const bool replace = !plan.unstorable.isEmpty();
-    if (replace) {
-        QStringList names;
-        for (const QString &path : plan.unstorable.mid(0, 20))
-            names << QDir::toNativeSeparators(path);
-        if (plan.unstorable.size() > 20)
-            names << QStringLiteral("……共 %1 个").arg(plan.unstorable.size());
-        if (!m_prompts.confirm(QStringLiteral("提示"),
-                               QStringLiteral("以下名称含有数据库不能保存的字符：\n%1\n\n把这些字符换成“_”后导入吗？")
-                                   .arg(names.join(QLatin1Char('\n'))),
-                               Prompts::Icon::Question))
-            return;
-    }
+    if (replace && !confirmReplacingUnstorable(m_prompts, plan.unstorable))
+        return;
     content::FolderImport::Outcome outcome;
     bool closeAfter = false;
     {

@@ -92,3 +92,12 @@ void TfrmMain::TreeViewDragDrop(tree::Node *target)
     if (target && m_workspace.selected() && m_workspace.selected()->parent == target)
         m_tree->expand(target);
 }
+
+// F2, the button and a double-click: the title is ready to be typed over.
+void TfrmMain::selectTitleForEditing()
+{
+    if (m_workspace.items().state() != store::CachedDataSet::State::Edit)
+        return;
+    m_ui->DBEdit1->setFocus(Qt::ShortcutFocusReason);
+    m_ui->DBEdit1->selectAll();
+}

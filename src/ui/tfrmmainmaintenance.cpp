@@ -7,28 +7,12 @@
 #include "maintenance/restore.h"
 #include "store/database.h"
 #include "ui/application.h"
+#include "ui/backupprogress.h"
 #include "ui/prompts.h"
 #include "ui/shell.h"
 #include "ui/tfrmabout.h"
-#include "ui/tloadingform.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QEventLoop>
-#include <QElapsedTimer>
-#include <QFileInfo>
-
-namespace {
-
-QString megabytes(qint64 bytes)
-{
-    return QStringLiteral("%1 MB").arg(double(bytes) / (1024 * 1024), 0, 'f', 1);
-}
-
-}
-
-// The copy runs beside the window, which stays alive and, after a second, shows the bytes
-// copied so far.
+// The copy runs beside the window, which stays alive.
 void TfrmMain::ActBackUpExecute()
 {
     store::Database &db = m_workspace.db();
@@ -43,24 +27,7 @@ void TfrmMain::ActBackUpExecute()
 
     BusyState::Scope busy(m_busy, BusyState::Work::Backup);
     maintenance::BackupRun backup(db, path);
-    QElapsedTimer timer;
-    timer.start();
-    std::unique_ptr<TLoadingForm> popup;
-    while (!backup.wait(50)) {
-        if (!popup && timer.elapsed() > 1000) {
-            popup = std::make_unique<TLoadingForm>(this);
-            popup->setCancellable(false);
-            popup->start(QStringLiteral("数据备份中..."));
-            m_busy.popup = popup.get();
-        }
-        if (popup)
-            popup->progress(int(backup.written() / (1024 * 1024)), int(backup.expected() / (1024 * 1024)),
-                            QStringLiteral("已复制 %1").arg(megabytes(backup.written())));
-        else // Painting goes on; nothing the user does starts meanwhile.
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    }
-    popup.reset();
-    backup.finish();
+    waitForBackup(backup, this, m_busy);
     // A program asked to end meanwhile ends without waiting for the user.
     if (!Application::endRequested())
         m_prompts.message(QStringLiteral("提示"), QStringLiteral("数据备份完毕！"), Prompts::Icon::None);

@@ -1,0 +1,25 @@
+#include "ui/busystate.h"
+
+#include "ui/prompts.h"
+#include "ui/tloadingform.h"
+
+bool BusyState::allowsClosing(Prompts &prompts)
+{
+    switch (work) {
+    case Work::None:
+        return true;
+    case Work::Backup:
+        prompts.message(QStringLiteral("提示"), QStringLiteral("正在进行数据备份，备份完成后才能退出。"),
+                        Prompts::Icon::Information);
+        return false;
+    case Work::Import:
+        if (prompts.confirm(QStringLiteral("提示"), QStringLiteral("正在导入，要取消导入并退出吗？"),
+                            Prompts::Icon::Question)) {
+            closeWhenDone = true;
+            if (popup)
+                popup->cancel();
+        }
+        return false;
+    }
+    return false;
+}
