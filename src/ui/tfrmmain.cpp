@@ -66,7 +66,7 @@ TfrmMain::TfrmMain(store::Database &db, Prompts &prompts, Shell &shell, users::C
     m_tree->dropped = [this](tree::Node *target) { TreeViewDragDrop(target); };
     m_tree->acceptsFiles = [this] { return importAllowed(); };
     m_tree->filesDropped = [this](tree::Node *target, const QStringList &paths) { TreeViewDropFiles(target, paths); };
-    m_desk = std::make_unique<Desk>(this, m_ui->Splitter1, m_ui->TreeView, m_tree->model(), m_workspace);
+    m_desk = std::make_unique<Desk>(this, m_ui->Splitter1, m_ui->TreeView, m_tree->treeModel(), m_workspace);
 
     store::ClientDataSet &items = m_workspace.items();
     m_binder = new RecordBinder(items, items.title, items.memo, m_ui->DBEdit1, m_ui->DBMemo1,
@@ -94,7 +94,7 @@ TfrmMain::TfrmMain(store::Database &db, Prompts &prompts, Shell &shell, users::C
 
 DocumentTreeModel &TfrmMain::treeModel() const
 {
-    return m_tree->model();
+    return m_tree->treeModel();
 }
 
 TfrmMain::~TfrmMain()
@@ -205,7 +205,7 @@ void TfrmMain::FormShow()
 {
     m_workspace.search().text.clear();
     m_workspace.dropAttachedFile();
-    applyRights();
+    applyUserRights();
     // Shown, the search's controls know their sizes: the group never gets less.
     m_ui->GroupBox1->setMinimumHeight(
         qMax(m_ui->GroupBox1->minimumHeight(), m_ui->GroupBox1->layout()->totalMinimumSize().height()));
@@ -257,7 +257,7 @@ void TfrmMain::startIndexing()
     m_status->follow(*m_indexer);
 }
 
-void TfrmMain::applyRights()
+void TfrmMain::applyUserRights()
 {
     const users::FunctionRights rights = users::readFunctionRights(m_workspace.db(), m_user.userId);
     m_actions->applyRights(rights, m_user.isAdministrator(), m_ui->SpeedButton1);

@@ -90,7 +90,7 @@ private:
     // Whether the window may close now: long work going on is stopped first, and an item
     // changed and not saved is saved or dropped as the user says.
     bool mayClose();
-    void applyRights();
+    void applyUserRights();
     void loadTree();
     void startIndexing();
     void selectTitleForEditing();

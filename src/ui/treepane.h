@@ -24,7 +24,7 @@ public:
     TreePane(DocumentTreeView *view, tree::Workspace &workspace, QObject *parent = nullptr);
     ~TreePane() override;
 
-    DocumentTreeModel &model() const { return *m_model; }
+    DocumentTreeModel &treeModel() const { return *m_model; }
     // Shows the workspace's selection in the view.
     void showSelection(tree::Node *node);
     void expand(tree::Node *node);
