@@ -2,6 +2,7 @@
 
 #include "content/officepreviews.h"
 #include "formats/officeconversion.h"
+#include "store/fileversion.h"
 
 #include "content/blobfile.h"
 #include "content/preview.h"
@@ -82,9 +83,8 @@ bool ObjectDocument::showPdfFile(const QString &path)
 void ObjectDocument::showOffice(const BlobFile &blob, const QString &ext)
 {
     const qint64 kindCode = blob.kindCode();
-    // The blob's id with its size: the engine may give a later blob the id of one long
-    // gone, and the cache outlives both.
-    const qint64 blobId = blob.fileContentId() ^ qint64(quint64(blob.fileContentSize()) * 0x9E3779B97F4A7C15ULL);
+    // The cache outlives the blob it was made from.
+    const qint64 blobId = store::fileVersion(blob.fileContentId(), blob.fileContentSize());
     const QString cached = m_office->cached(kindCode, blobId);
     if (!cached.isEmpty() && showPdfFile(cached)) {
         m_officeShown = {kindCode, blobId};

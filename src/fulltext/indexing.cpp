@@ -6,6 +6,7 @@
 #include "fulltext/textindex.h"
 #include "store/database.h"
 #include "store/databaseerror.h"
+#include "store/fileversion.h"
 #include "store/query.h"
 
 #include <QCoreApplication>
@@ -76,15 +77,17 @@ QString Indexing::defaultExtractProgram()
 
 int Indexing::run(const Progress &progress)
 {
-    // What is stored, with the blob each text was read from.
+    // What is stored, with the version of the file each text was read from.
     store::Query scan(m_db);
-    scan.setSql(QStringLiteral("select B.KindCode, B.FileContent, D.Ext, T.BlobId from BlobFile B "
+    scan.setSql(QStringLiteral("select B.KindCode, B.FileContent, D.Ext, T.BlobId, octet_length(B.FileContent) "
+                               "from BlobFile B "
                                "join Document D on D.KindCode=B.KindCode "
                                "left join FT_TEXT T on T.KindCode=B.KindCode"));
     scan.open();
     std::vector<Pending> pending;
     while (scan.next()) {
-        const qint64 blobId = scan.blobId(QStringLiteral("FILECONTENT"));
+        const qint64 blobId =
+            store::fileVersion(scan.blobId(QStringLiteral("FILECONTENT")), store::toInt(scan.value(4)));
         const store::Value kept = scan.value(3);
         const qint64 key = store::toInt(scan.value(0));
         if (m_skipped && m_skipped->count({key, blobId}))

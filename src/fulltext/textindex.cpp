@@ -1,6 +1,7 @@
 #include "fulltext/textindex.h"
 
 #include "fulltext/terms.h"
+#include "store/fileversion.h"
 #include "store/indextables.h"
 #include "store/query.h"
 
@@ -8,7 +9,7 @@
 
 namespace fulltext {
 
-void keepText(store::Database &db, qint64 key, qint64 blobId, const std::optional<QString> &text)
+void keepText(store::Database &db, qint64 key, qint64 fileVersion, const std::optional<QString> &text)
 {
     store::Query query(db);
     query.setSql(QStringLiteral("delete from FT_TERM where KindCode=:KindCode"));
@@ -17,7 +18,7 @@ void keepText(store::Database &db, qint64 key, qint64 blobId, const std::optiona
     query.setSql(QStringLiteral("update or insert into FT_TEXT (KindCode, BlobId, State, Body) "
                                 "values (:KindCode, :BlobId, :State, :Body) matching (KindCode)"));
     query.bind(QStringLiteral("KindCode"), key);
-    query.bind(QStringLiteral("BlobId"), blobId);
+    query.bind(QStringLiteral("BlobId"), fileVersion);
     const QString body = text ? normalized(*text) : QString();
     query.bind(QStringLiteral("State"), qint64(text ? store::TextState::Text : store::TextState::NoText));
     if (text)
@@ -62,13 +63,15 @@ std::vector<qint64> keysOf(store::Query &query)
 
 // The keys a query gives whose kept text was read from the file stored now: a text kept
 // from a file since replaced (the index has not read the new one yet) is no longer the
-// item's text. Columns: the key, the blob the text was read from, the stored file.
+// item's text. Columns: the key, the version of the file the text was read from, the
+// stored file and its size.
 std::vector<qint64> currentKeysOf(store::Query &query)
 {
     std::vector<qint64> keys;
     query.open();
     while (query.next()) {
-        if (store::toInt(query.value(1)) == query.blobId(QStringLiteral("FILECONTENT")))
+        const qint64 stored = store::fileVersion(query.blobId(QStringLiteral("FILECONTENT")), store::toInt(query.value(3)));
+        if (store::toInt(query.value(1)) == stored)
             keys.push_back(store::toInt(query.value(0)));
     }
     query.close();
@@ -88,14 +91,15 @@ std::vector<qint64> findText(store::Database &db, const QString &text)
     std::vector<qint64> candidates;
     store::Query query(db);
     if (terms.empty()) {
-        query.setSql(QStringLiteral("select X.KindCode, X.BlobId, B.FileContent from FT_TEXT X "
+        query.setSql(QStringLiteral("select X.KindCode, X.BlobId, B.FileContent, octet_length(B.FileContent) from FT_TEXT X "
                                     "join BlobFile B on B.KindCode=X.KindCode where X.State=1"));
         candidates = currentKeysOf(query);
     } else {
         for (size_t i = 0; i < terms.size(); ++i) {
             // The first term's documents are checked for a current text; the others only
             // narrow them.
-            query.setSql(i == 0 ? QStringLiteral("select T.KindCode, X.BlobId, B.FileContent from FT_TERM T "
+            query.setSql(i == 0 ? QStringLiteral("select T.KindCode, X.BlobId, B.FileContent, octet_length(B.FileContent) "
+                                                 "from FT_TERM T "
                                                  "join FT_TEXT X on X.KindCode=T.KindCode "
                                                  "join BlobFile B on B.KindCode=T.KindCode where T.Term=:Term")
                                 : QStringLiteral("select KindCode from FT_TERM where Term=:Term"));

@@ -50,7 +50,8 @@ void ensure(store::Database &db, const char *name, bool (*isThere)(store::Databa
 // gets the index at the next, never staying without it.
 void ensureIndexTables(Database &db)
 {
-    // The text is kept as UTF-8 bytes, whatever the database's own character set.
+    // The text is kept as UTF-8 bytes, whatever the database's own character set; BLOBID
+    // holds the version of the file it was read from (fileVersion), not the bare blob id.
     ensure(db, "FT_TEXT", tableExists,
            "create table FT_TEXT (KINDCODE integer not null, BLOBID bigint not null, STATE smallint not null, "
            "BODY blob sub_type binary, constraint PK_FT_TEXT primary key (KINDCODE))");

@@ -8,6 +8,7 @@
 #include "formats/extraction.h"
 #include "fulltext/indexing.h"
 #include "fulltext/terms.h"
+#include "store/fileversion.h"
 #include "store/indextables.h"
 #include "store/query.h"
 #include "storedvalues.h"
@@ -142,6 +143,8 @@ private Q_SLOTS:
     void formats_data();
     void formats();
     void replacedFileIsFoundByItsNewText();
+    void textOfAnotherVersionOfTheBlobIsNotTaken_data();
+    void textOfAnotherVersionOfTheBlobIsNotTaken();
     void filesWithoutTextHaveNoWordsToFind();
     void copiesGoWhereTheNextStartSweeps();
     void whatCannotBeReadHereIsSaid();
@@ -239,6 +242,41 @@ void TestFullText::replacedFileIsFoundByItsNewText()
     QCOMPARE(f.index(), 1);
     QCOMPARE(f.found(QStringLiteral("新的")), QList<qint64>{1});
     QCOMPARE(f.found(QStringLiteral("旧的")), QList<qint64>{});
+}
+
+// A kept text names the version of the file it was read from: the blob's id with its
+// size. One kept with the bare id (an older program), or read from a blob whose id the
+// engine gave again to a file of another size, is not the item's text: it is not found,
+// and the file is read again.
+void TestFullText::textOfAnotherVersionOfTheBlobIsNotTaken_data()
+{
+    QTest::addColumn<qint64>("sizeChange"); // -1: the bare id
+    QTest::newRow("bare blob id") << qint64(-1);
+    QTest::newRow("same id, another size") << qint64(7);
+}
+
+void TestFullText::textOfAnotherVersionOfTheBlobIsNotTaken()
+{
+    QFETCH(qint64, sizeChange);
+    Fixture f;
+    const QByteArray bytes = QStringLiteral("新的文字").toUtf8();
+    f.store(1, QStringLiteral("txt"), bytes);
+    f.index();
+    store::Query stored(f.temp.db());
+    stored.setSql(QStringLiteral("select FileContent from BlobFile where KindCode=1"));
+    stored.open();
+    QVERIFY(stored.next());
+    const qint64 blobId = stored.blobId(QStringLiteral("FILECONTENT"));
+    stored.close();
+    const qint64 kept = sizeChange < 0 ? blobId : store::fileVersion(blobId, bytes.size() + sizeChange);
+    stored.setSql(QStringLiteral("update FT_TEXT set BlobId=:V, Body=:B where KindCode=1"));
+    stored.bind(QStringLiteral("V"), kept);
+    stored.bindBlob(QStringLiteral("B"), QStringLiteral("旧的文字").toUtf8());
+    stored.execute();
+    f.temp.db().commitRetaining();
+    QCOMPARE(f.found(QStringLiteral("旧的文字")), QList<qint64>{});
+    QCOMPARE(f.index(), 1);
+    QCOMPARE(f.found(QStringLiteral("新的文字")), QList<qint64>{1});
 }
 
 // The stored bytes are searched only for files the index has not read: a binary file
