@@ -2,6 +2,7 @@
 
 #include "content/container.h"
 #include "content/filekind.h"
+#include "content/filenames.h"
 #include "content/filestore.h"
 #include "store/gb2312.h"
 #include "tree/itemediting.h"
@@ -10,46 +11,6 @@
 #include <QFileInfo>
 
 namespace content {
-
-QString extensionOf(const QString &fileName)
-{
-    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? QString() : fileName.mid(dot + 1);
-}
-
-QString olderExtensionOf(const QString &fileName)
-{
-    const qsizetype dot = fileName.indexOf(QLatin1Char('.'));
-    return dot < 0 ? QString() : fileName.mid(dot + 1, 4);
-}
-
-QString cutToBytes(const QString &text, int maxBytes)
-{
-    int bytes = 0;
-    qsizetype end = 0;
-    while (end < text.size()) {
-        // A surrogate pair is one character; it never fits the database, but is kept whole.
-        const qsizetype width = text[end].isHighSurrogate() && end + 1 < text.size() ? 2 : 1;
-        const int size = text[end].unicode() < 0x80 ? 1 : 2 * int(width);
-        if (bytes + size > maxBytes)
-            break;
-        bytes += size;
-        end += width;
-    }
-    return text.left(end);
-}
-
-QString cutNameToBytes(const QString &name, int maxBytes)
-{
-    if (store::gb2312::byteLength(name) <= maxBytes)
-        return name;
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    const QString suffix = dot > 0 ? name.mid(dot) : QString();
-    const int suffixBytes = store::gb2312::byteLength(suffix);
-    if (suffix.isEmpty() || suffixBytes > maxBytes / 2)
-        return cutToBytes(name, maxBytes);
-    return cutToBytes(name.left(dot), maxBytes - suffixBytes) + suffix;
-}
 
 AttachedFields fieldsFromPath(const QString &path)
 {

@@ -19,23 +19,10 @@ struct AttachedFields
     QString ext;      // what follows the last '.' of the name
 };
 
-// The extension as every desktop reads it: what follows the last '.' of the file's name,
-// in its own letter case; empty without a '.'. Callers cut it to the column.
-QString extensionOf(const QString &fileName);
-// The extension as older workstations took it: at most four characters after the first
-// '.' ("会议纪要2024.03.15.docx" gave "03.1"), to recognise what they stored.
-QString olderExtensionOf(const QString &fileName);
-
 // The fields for a chosen path, each cut to its column's size in bytes on a
 // character boundary (the title keeping its extension). A character the database cannot
 // hold is refused here, naming the field, before anything is changed.
 AttachedFields fieldsFromPath(const QString &path);
-
-// The longest start of text that fits into so many bytes of the database's encoding.
-QString cutToBytes(const QString &text, int maxBytes);
-// A file name cut to so many bytes by its stem, so that it keeps its extension (the part
-// after the last '.', when that is short enough to keep).
-QString cutNameToBytes(const QString &name, int maxBytes);
 
 // Attaching a file to the current item and storing it with the item's row.
 class Attaching

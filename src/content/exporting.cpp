@@ -1,12 +1,12 @@
 #include "content/exporting.h"
 
-#include "content/attaching.h"
-#include "store/databasefile.h"
 #include "content/filebeside.h"
+#include "content/filenames.h"
 #include "content/filestore.h"
 #include "content/filewriterthread.h"
 #include "store/apperror.h"
 #include "store/clientdataset.h"
+#include "store/databasefile.h"
 #include "store/statements.h"
 #include "tree/workspace.h"
 
@@ -20,14 +20,6 @@ namespace {
 
 // The longest name, in bytes of the file system's encoding, that a folder takes.
 constexpr int NameBytes = 255;
-
-QString cutToNameBytes(const QString &text, qsizetype maxBytes)
-{
-    QString cut = text;
-    while (!cut.isEmpty() && QFile::encodeName(cut).size() > maxBytes)
-        cut.chop(cut.size() >= 2 && cut.back().isLowSurrogate() ? 2 : 1);
-    return cut;
-}
 
 }
 
@@ -56,15 +48,7 @@ QString safeFileName(const QString &name)
         safe.replace(0, 2, QStringLiteral("__"));
     if (safe.isEmpty() || safe == QLatin1String("."))
         safe = QStringLiteral("_");
-    if (QFile::encodeName(safe).size() > NameBytes) {
-        const qsizetype dot = safe.lastIndexOf(QLatin1Char('.'));
-        const QString ext = dot > 0 ? safe.mid(dot) : QString();
-        if (QFile::encodeName(ext).size() > NameBytes / 2)
-            return cutToNameBytes(safe, NameBytes);
-        const QString base = safe.left(safe.size() - ext.size());
-        safe = cutToNameBytes(base, NameBytes - QFile::encodeName(ext).size()) + ext;
-    }
-    return safe;
+    return cutNameToBytes(safe, NameBytes, Bytes::FileSystem);
 }
 
 Exporting::Exporting(tree::Workspace &ws)
@@ -149,7 +133,7 @@ QString Exporting::unusedPath(const QString &folder, const QString &name)
     for (int n = 2; m_taken.count(path); ++n) {
         // The stem gives way, never the number, or a long name would come back to itself.
         const QString suffix = QStringLiteral(" (%1)").arg(n) + ext;
-        path = folder + QLatin1Char('/') + cutToNameBytes(base, NameBytes - QFile::encodeName(suffix).size()) + suffix;
+        path = folder + QLatin1Char('/') + cutToBytes(base, NameBytes - int(QFile::encodeName(suffix).size()), Bytes::FileSystem) + suffix;
     }
     m_taken.insert(path);
     return path;

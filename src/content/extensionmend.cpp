@@ -1,6 +1,7 @@
 #include "content/extensionmend.h"
 
 #include "content/attaching.h"
+#include "content/filenames.h"
 #include "fulltext/textindex.h"
 #include "store/clientdataset.h"
 #include "store/database.h"

@@ -1,6 +1,7 @@
 #include "content/folderimport.h"
 
 #include "content/attaching.h"
+#include "content/filenames.h"
 #include "content/container.h"
 #include "content/filekind.h"
 #include "store/databasefile.h"

@@ -267,7 +267,7 @@ int byteLength(const QString &text)
 {
     int length = 0;
     for (const QChar ch : text)
-        length += ch.unicode() < 0x80 ? 1 : 2;
+        length += unitBytes(ch);
     return length;
 }
 

@@ -34,8 +34,15 @@ QString decode(const QByteArray &bytes);
 int cutLength(const char *data, int size, int maxBytes);
 QByteArray cut(const QByteArray &bytes, int maxBytes);
 
-// Stored length of text: 1 per ASCII unit, 2 per other UTF-16 unit. Exact whenever
-// firstUnencodable(text) is -1.
+// Stored length of one UTF-16 unit: 1 for ASCII, 2 for any other (a surrogate pair,
+// which is never stored, counts 4).
+inline int unitBytes(QChar unit)
+{
+    return unit.unicode() < 0x80 ? 1 : 2;
+}
+
+// Stored length of text: the sum of its units'. Exact whenever firstUnencodable(text)
+// is -1.
 int byteLength(const QString &text);
 
 }

@@ -46,7 +46,7 @@ QValidator::State Gb2312Validator::validate(QString &input, int &position) const
         const qsizetype start = qMax<qsizetype>(0, position - added);
         qsizetype end = position;
         while (end > start && bytes > m_maxBytes)
-            bytes -= input[--end].unicode() < 0x80 ? 1 : 2;
+            bytes -= store::gb2312::unitBytes(input[--end]);
         if (bytes > m_maxBytes)
             return Invalid;
         input.remove(end, position - end);

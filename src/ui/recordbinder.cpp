@@ -153,7 +153,7 @@ void RecordBinder::memoChanged()
         while (end > head && bytes > m_memoBytes) {
             --end;
             // A line break is stored as two bytes.
-            bytes -= text[end].unicode() < 0x80 && text[end] != QLatin1Char('\n') ? 1 : 2;
+            bytes -= text[end] == QLatin1Char('\n') ? 2 : store::gb2312::unitBytes(text[end]);
         }
         const bool cut = bytes <= m_memoBytes && end > head;
         if (refused)

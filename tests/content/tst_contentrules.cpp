@@ -2,6 +2,7 @@
 // header, and what storing writes into an item's row.
 
 #include "content/attaching.h"
+#include "content/filenames.h"
 #include "content/containerstream.h"
 #include "content/filekind.h"
 #include "content/filestore.h"
