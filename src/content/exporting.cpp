@@ -113,7 +113,7 @@ bool Exporting::selectedHasStoredFile()
 
 void Exporting::refuseDatabaseTarget(const QString &path) const
 {
-    if (store::isDatabaseFile(m_ws.db(), path) || store::isInDatabaseFolder(m_ws.db(), path))
+    if (store::isDatabasePlace(m_ws.db(), path))
         throw AppError(QStringLiteral("不能导出到数据库所在的文件夹：%1").arg(QDir::toNativeSeparators(path)));
 }
 

@@ -258,17 +258,8 @@ FolderImport::Outcome FolderImport::run(const Plan &plan, tree::Node *under, boo
     tree::Node *root = m_ws.tree().root();
     if (!under)
         under = root;
-    // The viewer rests for the run, whatever ends it, and then shows the item selected.
-    m_ws.setViewerRefresh(false);
-    struct Refresh
-    {
-        tree::Workspace &ws;
-        ~Refresh()
-        {
-            ws.setViewerRefresh(true);
-            ws.showCurrentItem();
-        }
-    } refresh{m_ws};
+    // Then the item selected is shown.
+    const tree::Workspace::ViewerPause pause(m_ws, true);
 
     GroupedCommit group(m_ws);
     Outcome outcome;

@@ -100,14 +100,7 @@ void Workspace::saveBeforeLeaving()
     if (!hasUnsavedChanges())
         return;
     // The item is shown no more once left: the viewer rests meanwhile.
-    const bool refresh = m_viewerRefresh;
-    m_viewerRefresh = false;
-    struct Restore
-    {
-        bool &flag;
-        bool value;
-        ~Restore() { flag = value; }
-    } restore{m_viewerRefresh, refresh};
+    const ViewerPause pause(*this);
     if (saveOnLeave)
         saveOnLeave();
     else
@@ -217,6 +210,21 @@ int Workspace::layerOf(const Node *node) const
 qint64 Workspace::currentKey() const
 {
     return ClientDataSet.asInt(store::item::KindCode);
+}
+
+Workspace::ViewerPause::ViewerPause(Workspace &ws, bool showAfter)
+    : m_ws(ws)
+    , m_was(ws.m_viewerRefresh)
+    , m_showAfter(showAfter)
+{
+    m_ws.m_viewerRefresh = false;
+}
+
+Workspace::ViewerPause::~ViewerPause()
+{
+    m_ws.m_viewerRefresh = m_was;
+    if (m_showAfter)
+        m_ws.showCurrentItem();
 }
 
 void Workspace::showCurrentItem()

@@ -128,7 +128,21 @@ public:
     qint64 currentKey() const;
 
     bool viewerRefresh() const { return m_viewerRefresh; }
-    void setViewerRefresh(bool on) { m_viewerRefresh = on; }
+    // Rests the viewer while a long rule walks the rows (a row passed is not shown), and
+    // gives it back as it was whatever ends the rule; showAfter then shows the current item.
+    class ViewerPause
+    {
+    public:
+        explicit ViewerPause(Workspace &ws, bool showAfter = false);
+        ~ViewerPause();
+        ViewerPause(const ViewerPause &) = delete;
+        ViewerPause &operator=(const ViewerPause &) = delete;
+
+    private:
+        Workspace &m_ws;
+        bool m_was;
+        bool m_showAfter;
+    };
     // Tells the listeners to show the current item, as an arrival at its row does.
     void showCurrentItem();
 

@@ -116,13 +116,7 @@ void DocumentRights::save(const std::vector<bool> &ticks, bool wholeBranch)
 {
     if (!m_item || ticks.size() != size_t(UserPower.rowCount()))
         throw AppError(QStringLiteral("权限与用户列表不符"));
-    // The viewer rests meanwhile, whatever ends it.
-    m_ws.setViewerRefresh(false);
-    struct Refresh
-    {
-        tree::Workspace &ws;
-        ~Refresh() { ws.setViewerRefresh(true); }
-    } refresh{m_ws};
+    const tree::Workspace::ViewerPause pause(m_ws);
 
     for (int i = 0; i < UserPower.rowCount(); ++i) {
         UserPower.moveTo(i);

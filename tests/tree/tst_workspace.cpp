@@ -83,7 +83,7 @@ void TestWorkspace::viewerFollowsOnlyWhileRefreshIsSet()
     f.ws.select(f.ws.nodeOf(2));
     QCOMPARE(f.take(), QStringList());
 
-    f.ws.setViewerRefresh(false);
+    const tree::Workspace::ViewerPause pause(f.ws);
     f.ws.select(f.ws.nodeOf(1));
     QCOMPARE(f.take(), QStringList{"select A"});
     QCOMPARE(f.ws.currentKey(), 1);

@@ -484,10 +484,11 @@ void TestViewer::viewerRestsWhileRefreshIsOff()
     f.select(2);
     QVERIFY(!f.visible(f.viewer().imageView()));
 
-    f.window->workspace().setViewerRefresh(false);
-    f.select(1);
-    QVERIFY(!f.visible(f.viewer().imageView()));
-    f.window->workspace().setViewerRefresh(true);
+    {
+        const tree::Workspace::ViewerPause pause(f.window->workspace());
+        f.select(1);
+        QVERIFY(!f.visible(f.viewer().imageView()));
+    }
     f.select(2);
     f.select(1);
     QVERIFY(f.visible(f.viewer().imageView()));
