@@ -26,9 +26,6 @@ OfficePreviews::OfficePreviews(const store::Database &db)
     : m_db(db)
     , m_cache(formats::officeCacheFolder() + QStringLiteral("/previews"))
     , m_work(formats::officeCacheFolder() + QStringLiteral("/work-%1").arg(QCoreApplication::applicationPid()))
-    // A profile of this process's own: a converter started on a profile in use by
-    // another program's converter would hand its work over and make nothing.
-    , m_profile(formats::officeCacheFolder() + QStringLiteral("/profile-view-%1").arg(QCoreApplication::applicationPid()))
     , m_context(std::make_unique<QObject>())
     , m_limit(std::make_unique<QTimer>())
 {
@@ -49,10 +46,10 @@ OfficePreviews::~OfficePreviews()
         formats::killOfficeProcess(*m_process);
     }
     QDir(m_work).removeRecursively();
-    QDir(m_profile).removeRecursively();
 }
 
-// Work folders and profiles of programs that ended without removing them.
+// Work folders of programs that ended without removing them, and the profiles that
+// earlier versions made for each run.
 void OfficePreviews::sweepLeftovers()
 {
     const QDir folder(formats::officeCacheFolder());
@@ -115,8 +112,15 @@ void OfficePreviews::start(Request request, bool restarted)
     if (m_process)
         m_process.release()->deleteLater();
     m_process = std::make_unique<QProcess>();
+    // Taken at the first conversion and kept while the program runs.
+    if (!m_profile)
+        m_profile = formats::OfficeProfile::take(QStringLiteral("view"), MaxPrograms, 0);
+    if (!m_profile) {
+        finished(-1, false);
+        return;
+    }
     formats::prepareOfficeProcess(*m_process, m_running->input, QFileInfo(m_running->input).absolutePath(),
-                                   QStringLiteral("pdf"), m_profile);
+                                   QStringLiteral("pdf"), m_profile->path());
     QObject::connect(m_process.get(), &QProcess::finished, m_context.get(),
                      [this, restarted](int exitCode, QProcess::ExitStatus status) {
                          if (!restarted && status == QProcess::NormalExit && exitCode == formats::OfficeRestartCode) {

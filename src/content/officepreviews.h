@@ -1,5 +1,7 @@
 #pragma once
 
+#include "formats/officeconversion.h"
+
 #include <QString>
 
 #include <functional>
@@ -33,6 +35,8 @@ public:
 
     // Files larger than this are not converted (they show as an icon).
     static constexpr qint64 MaxInputBytes = 64LL * 1024 * 1024;
+    // Programs of this user that can show Office pages at once, each with its own profile.
+    static constexpr int MaxPrograms = 8;
 
     // Whether a converter is there to ask.
     static bool available();
@@ -76,7 +80,7 @@ private:
     const store::Database &m_db;
     QString m_cache;
     QString m_work;
-    QString m_profile;
+    std::unique_ptr<formats::OfficeProfile> m_profile;
     qint64 m_cacheBytes = 500LL * 1024 * 1024;
     std::unique_ptr<QObject> m_context; // for deferred calls; they end with this object
     std::unique_ptr<QTimer> m_limit;

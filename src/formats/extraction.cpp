@@ -177,15 +177,13 @@ std::optional<QString> extractOffice(const QString &path)
     // Beside the file, in the folder its reader removes whatever becomes of this process.
     const QString out = QFileInfo(path).absolutePath() + QStringLiteral("/converted");
     QDir().mkpath(out);
-    // One profile for every reader of this user, one conversion at a time: a second
-    // converter on a profile in use would hand its work to the first and make nothing.
-    const QString profile = officeCacheFolder() + QStringLiteral("/profile-index");
-    QLockFile lock(profile + QStringLiteral(".lock"));
-    lock.setStaleLockTime(0);
-    if (!lock.tryLock(officeTimeLimitMs()))
+    // One conversion at a time for the index of all this user's programs: it reads in
+    // the background and must leave the machine to the user.
+    std::unique_ptr<OfficeProfile> profile = OfficeProfile::take(QStringLiteral("index"), 1, officeTimeLimitMs());
+    if (!profile)
         throw ReaderBusy();
-    const std::optional<QString> pdf = convertOffice(path, out, QStringLiteral("pdf"), profile);
-    lock.unlock();
+    const std::optional<QString> pdf = convertOffice(path, out, QStringLiteral("pdf"), profile->path());
+    profile.reset();
     if (!pdf)
         return std::nullopt;
     return extractPdf(*pdf);

@@ -3,7 +3,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
+#include <QThread>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -113,6 +115,35 @@ QString officeCacheFolder()
     QDir().mkpath(folder);
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     return folder;
+}
+
+OfficeProfile::OfficeProfile(QString path, std::unique_ptr<QLockFile> lock)
+    : m_path(std::move(path))
+    , m_lock(std::move(lock))
+{
+}
+
+OfficeProfile::~OfficeProfile() = default;
+
+std::unique_ptr<OfficeProfile> OfficeProfile::take(const QString &use, int count, int waitMs)
+{
+    const QString folder = officeCacheFolder() + QStringLiteral("/profiles");
+    QDir().mkpath(folder);
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        for (int slot = 0; slot < count; ++slot) {
+            const QString path = folder + QStringLiteral("/%1-%2").arg(use).arg(slot);
+            auto lock = std::make_unique<QLockFile>(path + QStringLiteral(".lock"));
+            // Never stale by age: a conversion may take its whole limit.
+            lock->setStaleLockTime(0);
+            if (lock->tryLock(0))
+                return std::unique_ptr<OfficeProfile>(new OfficeProfile(path, std::move(lock)));
+        }
+        if (waited.elapsed() >= waitMs)
+            return nullptr;
+        QThread::msleep(50);
+    }
 }
 
 }

@@ -2,8 +2,10 @@
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 
+class QLockFile;
 class QProcess;
 
 namespace formats {
@@ -41,5 +43,27 @@ std::optional<QString> convertOffice(const QString &input, const QString &outFol
 
 // The folder under the user's cache where previews and profiles live (made private).
 QString officeCacheFolder();
+
+// A converter's profile folder, held while this lives. A converter started on a profile
+// another one is using hands its work over and makes nothing, so every user of the
+// converter (the viewer of each running program, the index's readers of every program
+// of this user) takes its profile under a lock file, which a dead holder leaves free.
+// Profiles stay between runs: a new one costs the converter a start of its own.
+class OfficeProfile
+{
+public:
+    // Takes the first free of so many profiles of one use ("view", "index"), waiting up
+    // to waitMs for one; nothing when all stay taken.
+    static std::unique_ptr<OfficeProfile> take(const QString &use, int count, int waitMs);
+    ~OfficeProfile();
+
+    QString path() const { return m_path; }
+
+private:
+    OfficeProfile(QString path, std::unique_ptr<QLockFile> lock);
+
+    QString m_path;
+    std::unique_ptr<QLockFile> m_lock;
+};
 
 }

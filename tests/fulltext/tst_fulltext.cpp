@@ -6,6 +6,7 @@
 #include "content/search.h"
 #include "fixturefiles.h"
 #include "formats/extraction.h"
+#include "formats/officeconversion.h"
 #include "fulltext/indexing.h"
 #include "fulltext/terms.h"
 #include "store/fileversion.h"
@@ -151,6 +152,7 @@ private Q_SLOTS:
     void textsKeptByAnOlderVersionAreComparedAnew();
     void olderDatabaseIsIndexedInTheBackground();
     void missingIndexesAreMade();
+    void converterProfilesAreNeverShared();
     void badInput_data();
     void badInput();
 };
@@ -414,6 +416,24 @@ void TestFullText::missingIndexesAreMade()
     QCOMPARE(storedValue(temp.db(), QStringLiteral("select count(*) from RDB$INDICES where RDB$RELATION_NAME='FT_TERM' "
                                                    "and RDB$INDEX_NAME starting with 'IX_FT_TERM'")),
              QStringLiteral("2"));
+}
+
+// Each user of the converter holds a profile of its own until it lets it go; one of
+// another use is never taken, and none is handed out while all are held.
+void TestFullText::converterProfilesAreNeverShared()
+{
+    auto first = formats::OfficeProfile::take(QStringLiteral("test"), 2, 0);
+    auto second = formats::OfficeProfile::take(QStringLiteral("test"), 2, 0);
+    QVERIFY(first && second);
+    QVERIFY(first->path() != second->path());
+    QVERIFY(!formats::OfficeProfile::take(QStringLiteral("test"), 2, 100));
+    auto other = formats::OfficeProfile::take(QStringLiteral("other"), 1, 0);
+    QVERIFY(other && other->path() != first->path() && other->path() != second->path());
+    const QString freed = first->path();
+    first.reset();
+    auto again = formats::OfficeProfile::take(QStringLiteral("test"), 2, 0);
+    QVERIFY(again);
+    QCOMPARE(again->path(), freed);
 }
 
 void TestFullText::badInput_data()
