@@ -4,6 +4,7 @@
 // them with grep -rlF over the same extracted text written to files.
 
 #include "benchsupport.h"
+#include "officefiles.h"
 #include "fulltext/backgroundindexer.h"
 #include "fulltext/textindex.h"
 #include "store/database.h"
@@ -20,8 +21,6 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTimer>
-
-#include <zip.h>
 
 #include <algorithm>
 
@@ -59,25 +58,6 @@ QByteArray noise(qint64 size, QRandomGenerator &random)
     QByteArray bytes(size & ~qint64(3), Qt::Uninitialized);
     random.fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
     return bytes;
-}
-
-QByteArray docx(const QString &text, const QByteArray &media, const QString &folder)
-{
-    const QByteArray path = QFile::encodeName(folder + QStringLiteral("/make.docx"));
-    int error = 0;
-    zip_t *archive = zip_open(path.constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    QByteArray body = "<w:document xmlns:w=\"w\"><w:body>";
-    for (const QString &line : text.split(QLatin1Char('\n')))
-        body += "<w:p><w:r><w:t>" + line.toUtf8() + "</w:t></w:r></w:p>";
-    body += "</w:body></w:document>";
-    zip_file_add(archive, "word/document.xml", zip_source_buffer(archive, body.constData(), zip_uint64_t(body.size()), 0), 0);
-    const zip_int64_t image =
-        zip_file_add(archive, "word/media/image1.png", zip_source_buffer(archive, media.constData(), zip_uint64_t(media.size()), 0), 0);
-    zip_set_file_compression(archive, zip_uint64_t(image), ZIP_CM_STORE, 0);
-    zip_close(archive);
-    QFile file(QString::fromLocal8Bit(path));
-    file.open(QIODevice::ReadOnly);
-    return file.readAll();
 }
 
 QByteArray pdf(const QString &text, const QImage &picture, const QString &folder)
@@ -146,7 +126,7 @@ int main(int argc, char **argv)
                 break;
             case 1:
                 ext = "docx";
-                bytes = docx(text, noise(each * 3 / 2, random), dir.path());
+                bytes = officefiles::docx(text.split(QLatin1Char('\n')), noise(each * 3 / 2, random));
                 break;
             default:
                 ext = "pdf";

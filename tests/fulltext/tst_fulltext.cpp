@@ -15,6 +15,7 @@
 #include "storedvalues.h"
 #include "tempdatabase.h"
 #include "testmain.h"
+#include "officefiles.h"
 #include "zipfiles.h"
 #include "tree/workspace.h"
 #include "ui/tfrmmain.h"
@@ -33,34 +34,6 @@
 using Mode = content::Search::Mode;
 
 namespace {
-
-QByteArray docx(const QStringList &paragraphs)
-{
-    QByteArray body;
-    for (const QString &paragraph : paragraphs) {
-        // Word splits a paragraph into runs anywhere, also inside a word.
-        const QString first = paragraph.left(paragraph.size() / 2);
-        const QString second = paragraph.mid(paragraph.size() / 2);
-        body += "<w:p><w:r><w:t>" + first.toUtf8() + "</w:t></w:r><w:r><w:t>" + second.toUtf8() + "</w:t></w:r></w:p>";
-    }
-    return zipOf({{"[Content_Types].xml", "<Types/>"},
-                  {"word/document.xml",
-                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document xmlns:w=\"http://schemas.openxmlformats.org/"
-                   "wordprocessingml/2006/main\"><w:body>"
-                       + body + "</w:body></w:document>"}});
-}
-
-QByteArray xlsx(const QStringList &cells)
-{
-    QByteArray strings;
-    for (const QString &cell : cells)
-        strings += "<si><t>" + cell.toUtf8() + "</t></si>";
-    return zipOf({{"[Content_Types].xml", "<Types/>"},
-                  {"xl/sharedStrings.xml",
-                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?><sst xmlns=\"http://schemas.openxmlformats.org/"
-                   "spreadsheetml/2006/main\">"
-                       + strings + "</sst>"}});
-}
 
 QByteArray pdf(const QString &text)
 {
@@ -205,8 +178,8 @@ void TestFullText::formats()
     QFETCH(QList<qint64>, items);
     Fixture f;
     f.store(1, QStringLiteral("pdf"), pdf(QStringLiteral("季度报告 办公室")));
-    f.store(2, QStringLiteral("docx"), docx({QStringLiteral("合同条款"), QStringLiteral("办公用品")}));
-    f.store(3, QStringLiteral("xlsx"), xlsx({QStringLiteral("预算表格"), QStringLiteral("办公费用")}));
+    f.store(2, QStringLiteral("docx"), officefiles::docx({QStringLiteral("合同条款"), QStringLiteral("办公用品")}));
+    f.store(3, QStringLiteral("xlsx"), officefiles::xlsx({QStringLiteral("预算表格"), QStringLiteral("办公费用")}));
     f.store(4, QStringLiteral("txt"), gb18030(QStringLiteral("会议纪要\r\n办公内\r\n容")));
     f.store(5, QStringLiteral("txt"), QStringLiteral("工作总结 Report2026 办公").toUtf8());
     f.store(6, QStringLiteral("jpg"), QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00", 11));
@@ -237,7 +210,7 @@ void TestFullText::replacedFileIsFoundByItsNewText()
     hold.execute();
     hold.setSql(QStringLiteral("delete from FT_TERM where KindCode=1"));
     hold.execute();
-    f.store(1, QStringLiteral("docx"), docx({QStringLiteral("新的文字")}));
+    f.store(1, QStringLiteral("docx"), officefiles::docx({QStringLiteral("新的文字")}));
     indexer.rollbackRetaining();
     QCOMPARE(f.found(QStringLiteral("旧的")), QList<qint64>{});
     QCOMPARE(f.found(QStringLiteral("旧的文字")), QList<qint64>{});

@@ -14,7 +14,7 @@
 #include "store/query.h"
 #include "storedvalues.h"
 #include "testmain.h"
-#include "zipfiles.h"
+#include "officefiles.h"
 #include "ui/containerview.h"
 #include "ui/viewerpanel.h"
 #include "windowfixture.h"
@@ -25,59 +25,9 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 
-
 using Kind = content::ObjectPreview::Kind;
 
 namespace {
-
-const QByteArray Xml = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>";
-const QByteArray Rels = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-const QByteArray Types = "application/vnd.openxmlformats-officedocument.";
-
-QByteArray docx(const QString &text)
-{
-    return zipOf({
-        {"[Content_Types].xml",
-         Xml + "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-               "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-               "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
-               "<Override PartName=\"/word/document.xml\" ContentType=\"" + Types
-             + "wordprocessingml.document.main+xml\"/></Types>"},
-        {"_rels/.rels", Xml + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                              "<Relationship Id=\"rId1\" Type=\"" + Rels
-                            + "/officeDocument\" Target=\"word/document.xml\"/></Relationships>"},
-        {"word/document.xml",
-         Xml + "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body><w:p><w:r><w:t>"
-             + text.toUtf8() + "</w:t></w:r></w:p></w:body></w:document>"},
-    });
-}
-
-QByteArray xlsx(const QString &text)
-{
-    return zipOf({
-        {"[Content_Types].xml",
-         Xml + "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-               "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-               "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
-               "<Override PartName=\"/xl/workbook.xml\" ContentType=\"" + Types
-             + "spreadsheetml.sheet.main+xml\"/>"
-               "<Override PartName=\"/xl/worksheets/sheet1.xml\" ContentType=\"" + Types
-             + "spreadsheetml.worksheet+xml\"/></Types>"},
-        {"_rels/.rels", Xml + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                              "<Relationship Id=\"rId1\" Type=\"" + Rels
-                            + "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
-        {"xl/workbook.xml", Xml + "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
-                                  "xmlns:r=\"" + Rels
-                                + "\"><sheets><sheet name=\"表一\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
-        {"xl/_rels/workbook.xml.rels",
-         Xml + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-               "<Relationship Id=\"rId1\" Type=\"" + Rels
-             + "/worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>"},
-        {"xl/worksheets/sheet1.xml",
-         Xml + "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData><row r=\"1\">"
-               "<c r=\"A1\" t=\"inlineStr\"><is><t>" + text.toUtf8() + "</t></is></c></row></sheetData></worksheet>"},
-    });
-}
 
 // A window whose items 1 to 3 hold stored files.
 struct Fixture : WindowFixture
@@ -160,8 +110,8 @@ void TestOfficePreview::documentsShowAsPages_data()
 {
     QTest::addColumn<QString>("ext");
     QTest::addColumn<QByteArray>("bytes");
-    QTest::newRow("docx") << "docx" << docx(QStringLiteral("合同条款第一页"));
-    QTest::newRow("xlsx") << "xlsx" << xlsx(QStringLiteral("预算表格"));
+    QTest::newRow("docx") << "docx" << officefiles::docx({QStringLiteral("合同条款第一页")});
+    QTest::newRow("xlsx") << "xlsx" << officefiles::xlsx({QStringLiteral("预算表格")});
 }
 
 // Shown at once as being made, then as pages with the document's words; the second
@@ -205,7 +155,7 @@ void TestOfficePreview::switchingDuringAConversion()
     if (!officeInstalled())
         QSKIP("LibreOffice is not installed: scripts/test installs it");
     Fixture f;
-    f.store(1, QStringLiteral("docx"), docx(QStringLiteral("稍后才到的一页")));
+    f.store(1, QStringLiteral("docx"), officefiles::docx({QStringLiteral("稍后才到的一页")}));
     f.store(3, QStringLiteral("txt"), QByteArray("plain"));
     f.show();
     f.open(1);
@@ -231,7 +181,7 @@ void TestOfficePreview::hangingConverterIsKilled()
     const Path path(bin.path() + QStringLiteral(":/usr/bin:/bin"));
     formats::setOfficeTimeLimitMs(1000);
     Fixture f;
-    f.store(1, QStringLiteral("docx"), docx(QStringLiteral("挂起")));
+    f.store(1, QStringLiteral("docx"), officefiles::docx({QStringLiteral("挂起")}));
     f.show();
     f.open(1);
     QCOMPARE(f.preview().kind, Kind::Converting);
@@ -247,7 +197,7 @@ void TestOfficePreview::withoutConverterTheIconStays()
     QTemporaryDir empty;
     const Path path(empty.path());
     Fixture f;
-    f.store(1, QStringLiteral("docx"), docx(QStringLiteral("没有转换程序")));
+    f.store(1, QStringLiteral("docx"), officefiles::docx({QStringLiteral("没有转换程序")}));
     f.show();
     f.open(1);
     QCOMPARE(f.preview().kind, Kind::Summary);
@@ -287,7 +237,7 @@ void TestOfficePreview::oldWordFormatIsFoundByItsText()
     if (!officeInstalled())
         QSKIP("LibreOffice is not installed: scripts/test installs it");
     QTemporaryDir work;
-    fixtures::writeBytes(work.filePath(QStringLiteral("made.docx")), docx(QStringLiteral("年度采购计划")));
+    fixtures::writeBytes(work.filePath(QStringLiteral("made.docx")), officefiles::docx({QStringLiteral("年度采购计划")}));
     const std::optional<QString> doc =
         formats::convertOffice(work.filePath(QStringLiteral("made.docx")), work.path(), QStringLiteral("doc"),
                                 work.filePath(QStringLiteral("profile")));
