@@ -125,7 +125,10 @@ void TestEnding::signalStopsAnImport()
     QVERIFY(helper.waitForStarted());
     QVERIFY(helper.waitForReadyRead(30000));
     QCOMPARE(helper.readLine().trimmed(), QByteArray("importing"));
-    QTest::qWait(1500);
+    // Ended once a part of the import is committed, and long before the rest is.
+    while (!helper.canReadLine() && helper.waitForReadyRead(30000)) {
+    }
+    QCOMPARE(helper.readLine().trimmed(), QByteArray("committed"));
     ::kill(pid_t(helper.processId()), signal);
     // It ends and does not hang; how fast is scripts/bench ending's figure.
     QVERIFY2(helper.waitForFinished(30000), "the import went on");

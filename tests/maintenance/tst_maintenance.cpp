@@ -314,7 +314,8 @@ void TestMaintenance::backupIsADatabaseWhileOthersWrite()
     QCOMPARE(storedValue(copy, QStringLiteral("select count(*) from Document where Title starting with 'item '")),
              QStringLiteral("300"));
     QVERIFY(!QFile::exists(target + QStringLiteral(".part")));
-    Q_UNUSED(heard);
+    // The progress heard last is the whole copy.
+    QCOMPARE(heard, QFileInfo(target).size());
 }
 
 // A backup going on keeps an ending (a signal) waiting while its copy grows.

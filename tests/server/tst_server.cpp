@@ -4,6 +4,7 @@
 
 #include "app/startup.h"
 #include "scriptedprompts.h"
+#include "heldrows.h"
 #include "serverdatabase.h"
 #include "storedvalues.h"
 #include "store/apperror.h"
@@ -136,6 +137,8 @@ struct Helper
 struct FreezingProxy : QTcpServer
 {
     bool frozen = false;
+    // Requests that came while frozen and were kept back.
+    int held = 0;
 
     bool listen() { return QTcpServer::listen(QHostAddress::LocalHost); }
 
@@ -147,7 +150,9 @@ protected:
         auto *upstream = new QTcpSocket(this);
         upstream->connectToHost(QHostAddress::LocalHost, 3050);
         auto pass = [this](QTcpSocket *from, QTcpSocket *to) {
-            if (!frozen && to->state() == QAbstractSocket::ConnectedState)
+            if (frozen)
+                ++held;
+            else if (to->state() == QAbstractSocket::ConnectedState)
                 to->write(from->readAll());
         };
         connect(client, &QTcpSocket::readyRead, this, [=] { pass(client, upstream); });
@@ -271,22 +276,18 @@ void TestServer::heldRowIsRefusedAtOnce()
     ServerDatabase server;
     insertItems(server, {"1|0|1|0|A", "2|0|1|1|B"});
     Workstation p1(server.name());
-    store::Query held(server.db());
-    held.setSql(QStringLiteral("update Document set Memo='held' where KindCode=2"));
-    held.execute();
+    HeldRows held(server.name(), QStringLiteral("update Document set Memo='held' where KindCode=2"));
 
     // Refused, not waited on (how fast is a figure of scripts/bench ending).
     p1.select(2);
-    QElapsedTimer timer;
-    timer.start();
     p1.run(p1.window->actions().ActUp);
-    QVERIFY(timer.elapsed() < 30000);
+    QVERIFY2(!held.ranOut(), "the move waited for the row");
     QCOMPARE(p1.prompts.shown.size(), 1);
     QCOMPARE(p1.prompts.shown[0].caption, applicationTitle());
     QVERIFY2(p1.prompts.shown[0].text.contains(QLatin1String("concurrent")), qPrintable(p1.prompts.shown[0].text));
     QCOMPARE(treeShape(p1.ws().tree().root()), QStringLiteral("A,B"));
 
-    server.db().commitRetaining();
+    held.commit();
     p1.run(p1.window->actions().ActUp);
     QCOMPARE(p1.prompts.shown.size(), 1);
     QCOMPARE(treeShape(p1.ws().tree().root()), QStringLiteral("B,A"));
@@ -401,8 +402,7 @@ void TestServer::signalEndsDespiteTheQuestion()
     QVERIFY(helper.waitFor("ready"));
     server.exec(QStringLiteral("delete from mon$attachments where mon$remote_pid = %1").arg(helper.process.processId()));
     helper.send("edit 1");
-    QTest::qWait(1500);
-    QCOMPARE(helper.process.state(), QProcess::Running);
+    QVERIFY2(helper.waitFor("asking"), "the lost connection was not said");
     ::kill(pid_t(helper.process.processId()), SIGTERM);
     QVERIFY2(helper.process.waitForFinished(30000), "the question held the program");
     QCOMPARE(helper.process.exitCode(), 0);
@@ -421,7 +421,8 @@ void TestServer::frozenNetworkStillEnds()
     QVERIFY(helper.waitFor("ready"));
     proxy.frozen = true;
     helper.send("edit 1");
-    QTest::qWait(1000);
+    // The program waits for the server's answer.
+    QTRY_VERIFY_WITH_TIMEOUT(proxy.held > 0, 30000);
     QCOMPARE(helper.process.state(), QProcess::Running);
     QElapsedTimer timer;
     timer.start();
@@ -449,7 +450,7 @@ void TestServer::signalDuringASave()
     Helper helper(server.name(), QStringLiteral("scripted"));
     QVERIFY(helper.waitFor("ready"));
     helper.send(("save 1 " + file).toUtf8());
-    QTest::qWait(300);
+    QVERIFY(helper.waitFor("saving"));
     QElapsedTimer timer;
     timer.start();
     ::kill(pid_t(helper.process.processId()), SIGTERM);

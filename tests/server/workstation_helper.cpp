@@ -3,7 +3,8 @@
 // message boxes wait for a user). Reads commands from its standard input, one a line:
 //   edit KEY          selects the item and starts editing it (its row is locked)
 //   save KEY PATH     attaches the file to the item and saves it
-// Prints "ready" once the window is up, "done" after each command, "ended" at the end.
+// Prints "ready" once the window is up, "saving" as a save starts, "asking" as a message
+// box opens, "done" after each command, "ended" at the end.
 
 #include "app/ending.h"
 #include "scriptedprompts.h"
@@ -34,6 +35,27 @@ void say(const char *word)
     std::fflush(stdout);
 }
 
+// The desktop's boxes, which wait for a user, told as they open.
+class SayingPrompts : public DesktopPrompts
+{
+public:
+    void message(const QString &caption, const QString &text, Icon icon) override
+    {
+        say("asking");
+        DesktopPrompts::message(caption, text, icon);
+    }
+    bool confirm(const QString &caption, const QString &text, Icon icon) override
+    {
+        say("asking");
+        return DesktopPrompts::confirm(caption, text, icon);
+    }
+    int choose(const QString &caption, const QString &text, const QStringList &buttons, Icon icon) override
+    {
+        say("asking");
+        return DesktopPrompts::choose(caption, text, buttons, icon);
+    }
+};
+
 }
 
 int main(int argc, char **argv)
@@ -42,7 +64,7 @@ int main(int argc, char **argv)
     if (argc != 3)
         return 2;
     ScriptedPrompts scripted;
-    DesktopPrompts desktop;
+    SayingPrompts desktop;
     Prompts &prompts = qstrcmp(argv[2], "desktop") == 0 ? static_cast<Prompts &>(desktop) : scripted;
     ScriptedShell shell;
     app.setPrompts(&prompts);
@@ -69,6 +91,7 @@ int main(int argc, char **argv)
             } else if (words.value(0) == QLatin1String("save")) {
                 scripted.answerFile(words.value(2));
                 window.findChild<QToolButton *>(QStringLiteral("SpeedButton1"))->click();
+                say("saving");
                 window.actions().ActPost->trigger();
             }
         });
