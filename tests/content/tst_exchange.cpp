@@ -4,6 +4,7 @@
 #include "content/exporting.h"
 #include "content/folderimport.h"
 #include "content/viewfolder.h"
+#include "heldrows.h"
 #include "fixturefiles.h"
 #include "store/clientdataset.h"
 #include "store/gb2312.h"
@@ -501,12 +502,7 @@ void TestExchange::importFaults()
         QCOMPARE(treeShape(f.ws.tree().root()), QStringLiteral("P(top(a.txt,B,img5.jpg,img24.jpg,img30.jpg,img100.jpg))"));
     } else if (fault == QLatin1String("onto an item deleted elsewhere")) {
         writeBytes(top + QStringLiteral("/a.txt"), "a");
-        store::Database other;
-        other.open(f.temp.path());
-        store::Query remove(other);
-        remove.setSql(QStringLiteral("delete from Document where KindCode=1"));
-        remove.execute();
-        other.commitRetaining();
+        changeElsewhere(f.temp.path(), QStringLiteral("delete from Document where KindCode=1"));
         QCOMPARE(importInto(top), QStringLiteral("该项目已被其他用户删除"));
         QVERIFY(!f.ws.nodeOf(1));
         QCOMPARE(storedValue(f.temp.db(), QStringLiteral("select count(*) from Document")), QStringLiteral("0"));

@@ -90,3 +90,8 @@ bool HeldRows::ranOut() const
     const std::lock_guard lock(m_holder->mutex);
     return m_holder->ranOut;
 }
+
+void changeElsewhere(const QString &database, const QString &sql)
+{
+    HeldRows(database, sql).commit();
+}

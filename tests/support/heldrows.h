@@ -30,3 +30,6 @@ private:
     struct Holder;
     std::unique_ptr<Holder> m_holder;
 };
+
+// Another workstation's change, committed: sql run and committed on a connection of its own.
+void changeElsewhere(const QString &database, const QString &sql);

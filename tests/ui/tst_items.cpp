@@ -4,6 +4,7 @@
 #include "store/clientdataset.h"
 #include "store/databaseerror.h"
 #include "store/statements.h"
+#include "heldrows.h"
 #include "modalanswer.h"
 #include "storedvalues.h"
 #include "windowfixture.h"
@@ -71,15 +72,11 @@ struct ItemsFixture : WindowFixture
         }
         return actual;
     }
-    // Another workstation changes a row and holds it until the connection lets go.
-    std::unique_ptr<store::Database> lockRow(qint64 key)
+    // Another workstation changes a row and holds it until it lets go.
+    std::unique_ptr<HeldRows> lockRow(qint64 key)
     {
-        auto other = std::make_unique<store::Database>();
-        other->open(temp.path());
-        store::Query lock(*other);
-        lock.setSql(QStringLiteral("update Document set Memo='busy' where KindCode=%1").arg(key));
-        lock.execute();
-        return other;
+        return std::make_unique<HeldRows>(temp.path(),
+                                          QStringLiteral("update Document set Memo='busy' where KindCode=%1").arg(key));
     }
     QString field(qint64 key, const char *column) { return storedColumn(temp.db(), key, QLatin1String(column)); }
     QString storedTitle(qint64 key) { return field(key, "Title"); }
@@ -401,7 +398,8 @@ void TestItems::siblingsBeforeANewItemAreNotWritten()
     QVERIFY2(f.prompts.messages().isEmpty(), qPrintable(f.prompts.messages().join(QLatin1Char('\n'))));
     QCOMPARE(f.storedRows({"3=", "101=", "102=", "4=", "5="}),
              (QStringList{"3=1/2/5", "101=1/2/14", "102=1/2/9", "4=1/2/10", "5=1/2/13"}));
-    other->rollbackRetaining();
+    QVERIFY(!other->ranOut());
+    other->release();
     QCOMPARE(f.storedShape(), QStringLiteral("P(A,B,New Item,C,D,New Item)"));
 }
 
@@ -504,8 +502,8 @@ void TestItems::failedDeleteKeepsTheNode()
     QCOMPARE(f.items().asInt(store::item::KindCode), 3);
 
     // Once the row is free the delete goes through, both rows together.
-    other->rollbackRetaining();
-    other->close();
+    QVERIFY(!other->ranOut());
+    other->release();
     QVERIFY(f.fileStored(3));
     f.prompts.answerConfirm(true);
     f.run(f.actions().ActDel);
@@ -561,8 +559,8 @@ void TestItems::failedMoveKeepsTreeAndRowsAgreeing()
     QCOMPARE(store::toInt(f.items().valueOf(f.node(3)->bookmark, f.items().sortId)), 1);
     QCOMPARE(store::toInt(f.items().valueOf(f.node(2)->bookmark, f.items().sortId)), 0);
 
-    other->rollbackRetaining();
-    other->close();
+    QVERIFY(!other->ranOut());
+    other->release();
     // The next write of anything leaves the stored order as the tree shows it.
     f.select(4);
     f.run(f.actions().ActEdit);
@@ -668,12 +666,7 @@ void TestItems::renumberingPassesASiblingDeletedElsewhere()
     QFETCH(QString, shape);
     ItemsFixture f({"1|0|1|0|P", "2|1|2|0|X0", "3|1|2|0|X1", "4|1|2|0|X2", "5|0|1|1|Q"});
     f.show();
-    store::Database other;
-    other.open(f.temp.path());
-    store::Query remove(other);
-    remove.setSql(QStringLiteral("delete from Document where KindCode=4"));
-    remove.execute();
-    other.commitRetaining();
+    changeElsewhere(f.temp.path(), QStringLiteral("delete from Document where KindCode=4"));
 
     f.select(3);
     if (action.isEmpty()) {
@@ -725,13 +718,9 @@ void TestItems::anotherWorkstationGotThereFirst()
     ItemsFixture f({"1|0|1|0|P", "2|1|2|0|X0", "3|1|2|1|X1", "4|0|1|1|Q"});
     f.show();
     f.select(item);
-    store::Database other;
-    other.open(f.temp.path());
-    store::Query statement(other);
-    statement.setSql(theirs);
-    statement.execute();
+    HeldRows other(f.temp.path(), theirs);
     if (committed)
-        other.commitRetaining();
+        other.commit();
 
     f.run(f.window->findChild<QAction *>(action));
     if (message.isEmpty()) {
@@ -743,7 +732,8 @@ void TestItems::anotherWorkstationGotThereFirst()
     QCOMPARE(f.treeShape(), shape);
     f.run(f.actions().ActCancel);
     QCOMPARE(f.treeShape(), shape);
-    other.rollbackRetaining();
+    QVERIFY(!other.ranOut());
+    other.release();
     QCOMPARE(storedValue(f.temp.db(), QStringLiteral("select count(*) from Document where Title='New Item'")),
              QStringLiteral("0"));
 }
@@ -767,12 +757,7 @@ void TestItems::dropOntoWhatAnotherWorkstationChanged()
     QFETCH(QString, shape);
     ItemsFixture f({"1|0|1|0|A", "2|1|2|0|B", "3|0|1|1|C"});
     f.show();
-    store::Database other;
-    other.open(f.temp.path());
-    store::Query statement(other);
-    statement.setSql(theirs);
-    statement.execute();
-    other.commitRetaining();
+    changeElsewhere(f.temp.path(), theirs);
     const QString storedBefore = storedValue(f.temp.db(), QStringLiteral("select ParentCode from Document where KindCode=1"));
 
     f.select(1);

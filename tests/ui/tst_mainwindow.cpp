@@ -3,6 +3,7 @@
 
 #include "store/clientdataset.h"
 #include "store/query.h"
+#include "heldrows.h"
 #include "storedvalues.h"
 #include "windowfixture.h"
 #include "testmain.h"
@@ -462,12 +463,7 @@ void TestMainWindow::leavingAChangedItemSavesIt()
     QVERIFY(!f.items().hasPendingUpdates());
 
     // Another workstation retitles it; a move and a save here leave its title alone.
-    store::Database other;
-    other.open(f.temp.path());
-    store::Query retitle(other);
-    retitle.setSql(QStringLiteral("update Document set Title='别处' where KindCode=1"));
-    retitle.execute();
-    other.commitRetaining();
+    changeElsewhere(f.temp.path(), QStringLiteral("update Document set Title='别处' where KindCode=1"));
     f.run(f.actions().ActDown);
     f.run(f.actions().ActEdit);
     f.items().setValue(store::item::Memo, QStringLiteral("乙的备注"));

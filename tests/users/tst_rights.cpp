@@ -1,6 +1,7 @@
 // Who sees which item: the rights rule on a real database, the rights window, and what
 // each user's tree shows at the next start.
 
+#include "heldrows.h"
 #include "modalanswer.h"
 #include "scriptedprompts.h"
 #include "store/clientdataset.h"
@@ -269,18 +270,18 @@ void TestRights::failedOkStoresNothing()
     Fixture f(Items, {"bob 1=1", "bob 2=1", "bob 4=1"});
     f.openOn(2);
     const QStringList before = roles(f.temp.db(), true);
-    store::Database other;
-    other.open(f.temp.path());
-    store::Query hold(other);
-    hold.setSql(QStringLiteral("update Roles set DocRole=1 where UserID='bob' and KindCode=4"));
-    hold.execute();
+    HeldRows held(f.temp.path(), QStringLiteral("update Roles set DocRole=1 where UserID='bob' and KindCode=4"));
 
     QVERIFY_THROWS_EXCEPTION(std::exception, f.rights.save({false, true}, true));
     QCOMPARE(roles(f.temp.db(), true), before);
+    QVERIFY(!held.ranOut());
+    held.release();
     f.temp.db().commitRetaining();
-    QCOMPARE(roles(other, true), before);
-
-    other.rollbackRetaining();
+    {
+        store::Database other;
+        other.open(f.temp.path());
+        QCOMPARE(roles(other, true), before);
+    }
     CHECK_NO_THROW(f.rights.save({false, true}, true));
     QCOMPARE(roles(f.temp.db()),
              (QStringList{"bob 1=1", "bob 2=0", "bob 3=0", "bob 4=0", "bob 5=0",
@@ -365,11 +366,7 @@ void TestRights::failedOkKeepsWindowAndEditLock()
     f.show();
     f.select(2);
     f.run(f.actions().ActEdit);
-    store::Database other;
-    other.open(f.temp.path());
-    store::Query hold(other);
-    hold.setSql(QStringLiteral("update Roles set DocRole=1 where UserID='bob' and KindCode=3"));
-    hold.execute();
+    HeldRows held(f.temp.path(), QStringLiteral("update Roles set DocRole=1 where UserID='bob' and KindCode=3"));
 
     bool stayedOpen = false;
     whenModal([&](QWidget *modal) {
@@ -386,7 +383,10 @@ void TestRights::failedOkKeepsWindowAndEditLock()
     QVERIFY(f.window->workspace().viewerRefresh());
     QCOMPARE(f.items().state(), store::CachedDataSet::State::Edit);
 
-    other.rollbackRetaining();
+    QVERIFY(!held.ranOut());
+    held.release();
+    store::Database other;
+    other.open(f.temp.path());
     QCOMPARE(roles(other), (QStringList{"bob 2=0", "bob 3=1", "carol 2=0"}));
     store::Query edit(other);
     edit.setSql(QStringLiteral("select * from Document where KindCode=2 with lock"));

@@ -1,6 +1,7 @@
 // Users and their function rights, and the password change: the rules on a real
 // database, and the two windows driven as a user would.
 
+#include "heldrows.h"
 #include "modalanswer.h"
 #include "scriptedprompts.h"
 #include "store/query.h"
@@ -244,19 +245,15 @@ void TestUsers::refusedUsersChangeNothing()
 void TestUsers::refusedRowLeavesEveryRightAsItWas()
 {
     Fixture f;
-    store::Database other;
-    other.open(f.temp.path());
-    store::Query hold(other);
-    hold.setSql(QStringLiteral("update MSysUsers set UserName='held' where UserID='bob'"));
-    hold.execute();
+    HeldRows held(f.temp.path(), QStringLiteral("update MSysUsers set UserName='held' where UserID='bob'"));
     f.goTo(QStringLiteral("bob"));
     f.accounts.users().edit();
     f.accounts.users().setValue(users::UserAccounts::UserName, QStringLiteral("Robert"));
     QVERIFY_THROWS_EXCEPTION(AppError, f.accounts.save({false, false, false}));
     QCOMPARE(f.accounts.users().state(), State::Edit);
     QCOMPARE(f.rightsOf(QStringLiteral("bob")), sorted({store::rights::add(), store::rights::exportFiles()}));
-    other.rollbackRetaining();
-    other.close();
+    QVERIFY(!held.ranOut());
+    held.release();
     f.accounts.save({false, false, false});
     QCOMPARE(f.rightsOf(QStringLiteral("bob")), QStringList{});
 }
@@ -277,15 +274,11 @@ void TestUsers::deletingKeepsRightsAndGrants()
 void TestUsers::failedDeleteSaysSo()
 {
     Fixture f;
-    store::Database other;
-    other.open(f.temp.path());
-    store::Query hold(other);
-    hold.setSql(QStringLiteral("update MSysUsers set UserName='held' where UserID='bob'"));
-    hold.execute();
+    HeldRows held(f.temp.path(), QStringLiteral("update MSysUsers set UserName='held' where UserID='bob'"));
     f.goTo(QStringLiteral("bob"));
     QCOMPARE(fieldErrorText([&] { f.accounts.removeCurrent(); }), QStringLiteral("数据处理失败！"));
     QCOMPARE(f.accounts.users().rowCount(), 2);
-    other.rollbackRetaining();
+    QVERIFY(!held.ranOut());
 }
 
 void TestUsers::passwordChange_data()
@@ -350,12 +343,7 @@ void TestUsers::passwordOfADeletedUserIsNotChanged()
     TempDatabase temp;
     temp.exec(QStringLiteral("insert into MSysUsers values ('bob', '013', 'B', null)"));
     users::PasswordChange change(temp.db(), QStringLiteral("bob"));
-    store::Database other;
-    other.open(temp.path());
-    store::Query remove(other);
-    remove.setSql(QStringLiteral("delete from MSysUsers where UserID='bob'"));
-    remove.execute();
-    other.commitRetaining();
+    changeElsewhere(temp.path(), QStringLiteral("delete from MSysUsers where UserID='bob'"));
     QCOMPARE(fieldErrorText([&] { change.change(QString(), QStringLiteral("new"), QStringLiteral("new")); }),
              QStringLiteral("该用户已被删除，密码没有修改。"));
 }
