@@ -1,7 +1,7 @@
 // The main window on a real display, for a test that drags and clicks in it with the
 // desktop's own pointer. Argument: the database. Prints "pos KEY X Y" (the middle of each
-// shown item's text, on the screen) four times a second, and
-// "selected KEY" for each selection. The confirmation of a move is a real message box,
+// shown item's text, on the screen) four times a second, each round ended by "places",
+// "selected KEY" for each selection and "dragging" once a drag is over the tree. The confirmation of a move is a real message box,
 // answered "确定" after a moment as a user would.
 
 #include "scriptedprompts.h"
@@ -15,6 +15,7 @@
 #include "users/currentuser.h"
 
 #include <QAbstractButton>
+#include <QEvent>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -34,6 +35,24 @@ public:
         std::printf("confirmed\n");
         std::fflush(stdout);
         return ok;
+    }
+};
+
+// Says when a drag first moves over the tree.
+struct DragWatcher : QObject
+{
+    bool told = false;
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::DragMove && !told) {
+            told = true;
+            std::printf("dragging\n");
+            std::fflush(stdout);
+        } else if (event->type() == QEvent::Drop || event->type() == QEvent::DragLeave) {
+            told = false;
+        }
+        return false;
     }
 };
 
@@ -62,6 +81,7 @@ struct Reporter : tree::WorkspaceListener
                                                                    cell.center().y()));
             std::printf("pos %s %d %d\n", qPrintable(ws.keyOf(node)), at.x(), at.y());
         }
+        std::printf("places\n");
         std::fflush(stdout);
     }
     void selectionChanged(tree::Node *node) override
@@ -92,6 +112,8 @@ int main(int argc, char **argv)
     window.workspace().addListener(&reporter);
     window.resize(900, 700);
     window.show();
+    DragWatcher drags;
+    window.findChild<DocumentTreeView *>(QStringLiteral("TreeView"))->viewport()->installEventFilter(&drags);
     // The places are told again and again: a move changes them without a new selection.
     QTimer places;
     QObject::connect(&places, &QTimer::timeout, [&reporter] { reporter.report(); });

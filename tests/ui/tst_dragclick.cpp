@@ -8,7 +8,9 @@
 #include "testmain.h"
 #include "windowfixture.h"
 
+#include <QGuiApplication>
 #include <QHash>
+#include <QStyleHints>
 #include <QPoint>
 #include <QProcess>
 #include <QStandardPaths>
@@ -23,6 +25,8 @@ struct HelperOutput
     QHash<QString, QPoint> places;
     QStringList selected;
     int confirmed = 0;
+    int rounds = 0; // of places told
+    int drags = 0;
 
     void read()
     {
@@ -34,7 +38,21 @@ struct HelperOutput
                 selected << words[1];
             else if (words.value(0) == QLatin1String("confirmed"))
                 ++confirmed;
+            else if (words.value(0) == QLatin1String("places"))
+                ++rounds;
+            else if (words.value(0) == QLatin1String("dragging"))
+                ++drags;
         }
+    }
+    // Waits until the counter has grown past its value now; false after a while.
+    bool waitPast(const int &counter)
+    {
+        const int before = counter;
+        for (int i = 0; i < 100 && counter == before; ++i) {
+            helper.waitForReadyRead(100);
+            read();
+        }
+        return counter > before;
     }
     // Waits until the last selection is this item; false after a while.
     bool waitSelected(const QString &key)
@@ -88,8 +106,7 @@ void TestDragClick::clickAfterADropSelects()
     QVERIFY(helper.waitForStarted());
     HelperOutput out{helper, {}, {}};
     QVERIFY2(out.waitSelected(QStringLiteral("1")), "the window did not come");
-    QTest::qWait(600);
-    out.read();
+    QVERIFY2(out.waitPast(out.rounds), "the places were not told");
 
     // Four drops in a row, each onto the folder, each followed by a click on the last item.
     for (const QString dragged : {"2", "3", "4", "5"}) {
@@ -99,16 +116,22 @@ void TestDragClick::clickAfterADropSelects()
         display.xdotool(at(from));
         display.xdotool({QStringLiteral("click"), QStringLiteral("1")});
         QVERIFY2(out.waitSelected(dragged), qPrintable(QStringLiteral("no selection of ") + dragged));
-        // At a user's pace: the program sees each step before the next, and the press is
-        // not taken for the second click of a double click.
-        QTest::qWait(600);
+        // At a user's pace: the press is not taken for the second click of a double click,
+        // and the pointer moves in steps the program sees.
+        QTest::qWait(qApp->styleHints()->mouseDoubleClickInterval() + 200);
+        const int drags = out.drags;
         display.xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
-        QTest::qWait(150);
         for (int step = 1; step <= 8; ++step) {
             display.xdotool(at(from + (to - from) * step / 8 + QPoint(0, step < 8 ? 1 : 0)));
-            QTest::qWait(120);
+            QTest::qWait(50);
         }
-        QTest::qWait(300);
+        // Released only once the program drags over the tree.
+        for (int i = 0; i < 50 && out.drags == drags; ++i) {
+            display.xdotool(at(to + QPoint(0, i % 2 == 0 ? 1 : 0)));
+            helper.waitForReadyRead(100);
+            out.read();
+        }
+        QVERIFY2(out.drags > drags, qPrintable(QStringLiteral("no drag of ") + dragged));
         display.xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
         // The move is confirmed; the dragged item stays selected, now below the folder.
         const int before = out.confirmed;
@@ -117,16 +140,14 @@ void TestDragClick::clickAfterADropSelects()
             out.read();
         }
         QVERIFY2(out.confirmed > before, qPrintable(QStringLiteral("no drop of ") + dragged));
-        QTest::qWait(300);
-        out.read();
+        // The places after the move.
+        QVERIFY(out.waitPast(out.rounds));
 
         display.xdotool(at(out.places[QStringLiteral("6")]));
         display.xdotool({QStringLiteral("click"), QStringLiteral("1")});
         QVERIFY2(out.waitSelected(QStringLiteral("6")), qPrintable(QStringLiteral("the click after dropping ") + dragged
                                                                   + QStringLiteral(" was lost: ")
                                                                   + out.selected.join(QLatin1Char(' '))));
-        QTest::qWait(300);
-        out.read();
     }
     helper.kill();
     helper.waitForFinished();
