@@ -234,14 +234,17 @@ void TestEnding::restoreComesBackByItself()
     // program ends.
     const QString main = display.xdotool({QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("汇笺电子文档管理2.5")});
     display.xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), main});
-    QTest::qWait(300);
-    display.xdotool({QStringLiteral("key"), QStringLiteral("alt+z")});
-    QTest::qWait(500);
-    display.xdotool({QStringLiteral("key"), QStringLiteral("w")});
-    QTest::qWait(1500);
+    // The menu takes the key after the one that opened it: its popup is up by then.
+    display.xdotool({QStringLiteral("key"), QStringLiteral("alt+z"), QStringLiteral("w")});
+    const auto shown = [&display](const QString &title) {
+        return !display.xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                                 QStringLiteral("--name"), title})
+                    .isEmpty();
+    };
+    QVERIFY2(shown(QStringLiteral("^(打开|Open)$")), "no open dialog");
     display.xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), backup});
     display.xdotool({QStringLiteral("key"), QStringLiteral("Return")});
-    QTest::qWait(1500);
+    QVERIFY2(shown(QStringLiteral("^提示$")), "no message that the program ends");
     display.xdotool({QStringLiteral("key"), QStringLiteral("Return")});
     QVERIFY2(program.waitForFinished(30000), "the program did not end after the restore");
 
