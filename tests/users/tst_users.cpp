@@ -4,6 +4,7 @@
 #include "heldrows.h"
 #include "modalanswer.h"
 #include "scriptedprompts.h"
+#include "storedvalues.h"
 #include "store/query.h"
 #include "store/rightnames.h"
 #include "tempdatabase.h"
@@ -131,6 +132,8 @@ private Q_SLOTS:
     void passwordOfADeletedUserIsNotChanged();
 
     void userWindow();
+    void pastedIdKeepsWhatFits();
+    void userWindowRefusals_data();
     void userWindowRefusals();
     void resetPasswordEmptiesIt();
     void changePasswordWindow();
@@ -448,41 +451,68 @@ void TestUsers::resetPasswordEmptiesIt()
     QCOMPARE(elsewhere.check(QStringLiteral("bob"), QStringLiteral("密码很长"), who), users::Login::Outcome::Refused);
 }
 
-void TestUsers::userWindowRefusals()
+// The user window over a database of its own, shown.
+struct UserWindowFixture
 {
     TempDatabase temp;
     ScriptedPrompts prompts;
-    TFrmUser window(temp.db(), prompts);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    auto *id = window.findChild<QLineEdit *>(QStringLiteral("DBEdit1"));
-    auto *name = window.findChild<QLineEdit *>(QStringLiteral("DBEdit2"));
+    std::unique_ptr<TFrmUser> window;
 
-    // A pasted ID longer than the column keeps what fits and says so beside the box.
-    window.ActAdd->trigger();
+    UserWindowFixture()
+    {
+        window = std::make_unique<TFrmUser>(temp.db(), prompts);
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window.get()))
+            qFatal("the user window was not shown");
+    }
+    QLineEdit *box(const char *name) const { return window->findChild<QLineEdit *>(QString::fromLatin1(name)); }
+};
+
+// A pasted ID longer than the column keeps what fits and says so beside the box.
+void TestUsers::pastedIdKeepsWhatFits()
+{
+    UserWindowFixture f;
+    f.window->ActAdd->trigger();
     QGuiApplication::clipboard()->setText(QStringLiteral("zhangsan_the_second"));
-    QTest::keyClick(id, Qt::Key_V, Qt::ControlModifier);
-    QCOMPARE(id->text(), QStringLiteral("zhangsan_t"));
+    QTest::keyClick(f.box("DBEdit1"), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(f.box("DBEdit1")->text(), QStringLiteral("zhangsan_t"));
     QVERIFY2(QToolTip::text().contains(QStringLiteral("已截去")), qPrintable(QToolTip::text()));
-    window.ActCancel->trigger();
+}
 
-    window.ActAdd->trigger();
-    reportErrors(prompts, [&] { window.ActPost->trigger(); });
-    QCOMPARE(prompts.messages(), QStringList{"用户编号不能为空"});
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(id));
-    QTest::keyClicks(id, QStringLiteral("x"));
-    reportErrors(prompts, [&] { window.ActPost->trigger(); });
-    QCOMPARE(prompts.messages().last(), QStringLiteral("用户姓名不能为空"));
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(name));
-    window.ActCancel->trigger();
+// What the window refuses is said in one box, and the box to mend is focused. The
+// administrator is never deleted (anybody else after "确认删除 ?", Cancel first).
+void TestUsers::userWindowRefusals_data()
+{
+    QTest::addColumn<QString>("id"); // null: the first user browsed, no new one
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("focused");
+    QTest::newRow("new user without ID") << "" << "Carol" << "用户编号不能为空" << "DBEdit1";
+    QTest::newRow("new user without name") << "carol" << "" << "用户姓名不能为空" << "DBEdit2";
+    QTest::newRow("deleting the administrator") << QString() << QString() << "管理员用户不能删除" << "";
+}
 
-    // The administrator is never deleted; anybody else after "确认删除 ?", Cancel first.
-    prompts.clear();
-    window.ActDel->trigger();
-    QCOMPARE(prompts.shown.size(), 1);
-    QCOMPARE(prompts.shown[0].text, QStringLiteral("管理员用户不能删除"));
-    QCOMPARE(prompts.shown[0].caption, QStringLiteral("提示"));
-    QCOMPARE(prompts.shown[0].icon, Prompts::Icon::Question);
+void TestUsers::userWindowRefusals()
+{
+    QFETCH(QString, id);
+    QFETCH(QString, name);
+    QFETCH(QString, message);
+    QFETCH(QString, focused);
+    UserWindowFixture f;
+    if (id.isNull()) {
+        f.window->ActDel->trigger();
+        QCOMPARE(f.prompts.shown.size(), 1);
+        QCOMPARE(f.prompts.shown[0].caption, QStringLiteral("提示"));
+        QCOMPARE(f.prompts.shown[0].icon, Prompts::Icon::Question);
+    } else {
+        f.window->ActAdd->trigger();
+        QTest::keyClicks(f.box("DBEdit1"), id);
+        QTest::keyClicks(f.box("DBEdit2"), name);
+        reportErrors(f.prompts, [&] { f.window->ActPost->trigger(); });
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(f.box(qPrintable(focused))));
+    }
+    QCOMPARE(f.prompts.messages(), QStringList{message});
+    QCOMPARE(storedValue(f.temp.db(), QStringLiteral("select count(*) from MSysUsers")), QStringLiteral("1"));
 }
 
 void TestUsers::changePasswordWindow()
