@@ -8,7 +8,8 @@
 #include "users/currentuser.h"
 
 // The main window over a database as after a login of "admin", shown offscreen, its
-// dialogs answered by BenchPrompts and its errors ending the run.
+// dialogs answered by BenchPrompts and its errors ending the run. The background index
+// is held back: a benchmark measures one road at a time.
 struct BenchWindow
 {
     BenchPrompts prompts;
@@ -20,6 +21,7 @@ struct BenchWindow
         : window(db, prompts, shell, user)
     {
         app.setPrompts(&prompts);
+        window.setBackgroundIndexing(false);
         window.show();
         QApplication::processEvents();
     }

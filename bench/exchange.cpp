@@ -108,6 +108,8 @@ int main(int argc, char **argv)
     // (cp -r reads files just written too).
     double exported = 1e9;
     qint64 exportPeak = 0;
+    // Each export ends by saying how many files it wrote.
+    prompts.quiet = true;
     for (int run = 0; run < 3; ++run) {
         // Into a new folder each time, as cp -r writes into one.
         out = dir.filePath(QStringLiteral("out%1").arg(run));
