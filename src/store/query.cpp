@@ -1,5 +1,6 @@
 #include "store/query.h"
 
+#include "store/blobdevice.h"
 #include "store/database.h"
 #include "store/databaseerror.h"
 #include "store/fbapi.h"
@@ -24,24 +25,6 @@ namespace store {
 
 namespace {
 
-// Closes a cursor or blob and forgets it; when closing fails (the connection is gone)
-// the handle is released all the same.
-template<typename Handle>
-void closeOrRelease(Handle *&handle)
-{
-    if (!handle)
-        return;
-    Status status;
-    try {
-        handle->close(&status);
-    } catch (const FbException &) {
-        handle->release();
-    }
-    handle = nullptr;
-}
-
-// A blob segment holds at most this many bytes.
-constexpr unsigned SegmentSize = 65535;
 constexpr unsigned CharsetNone = 0;
 
 bool isNameStart(QChar c)
@@ -681,87 +664,14 @@ qint64 Query::blobSize(const QString &name) const
     IBlob *blob = nullptr;
     try {
         blob = h.attachment->openBlob(&status, h.transaction, &id, 0, nullptr);
-        const unsigned char items[] = {isc_info_blob_total_length};
-        unsigned char answer[32] = {};
-        blob->getInfo(&status, sizeof items, items, sizeof answer, answer);
-        blob->close(&status);
-        blob = nullptr;
-        // Answer: item, 2-byte length, value (little-endian, of that length).
-        if (answer[0] != isc_info_blob_total_length)
-            throw DatabaseError(QStringLiteral("无法读取大字段长度"));
-        const int length = answer[1] | (answer[2] << 8);
-        qint64 size = 0;
-        for (int i = length - 1; i >= 0; --i)
-            size = (size << 8) | answer[3 + i];
+        const qint64 size = blobInfo(blob).size;
+        closeOrRelease(blob);
         return size;
     } catch (const FbException &error) {
         if (blob)
             blob->release();
         fb::rethrow(error);
     }
-}
-
-namespace {
-
-// A stored blob read as a device: from any position when it is a stream blob (as this
-// program writes them), front to back when it is a segmented one (as older programs did).
-class BlobDevice : public QIODevice
-{
-public:
-    BlobDevice(IBlob *blob, qint64 size, bool stream)
-        : m_blob(blob)
-        , m_size(size)
-        , m_stream(stream)
-    {
-        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-    }
-    ~BlobDevice() override { letGo(); }
-
-    bool isSequential() const override { return !m_stream; }
-    qint64 size() const override { return m_size; }
-    void close() override
-    {
-        letGo();
-        QIODevice::close();
-    }
-
-protected:
-    qint64 readData(char *data, qint64 maxSize) override
-    {
-        if (!m_blob)
-            return -1;
-        Status status;
-        try {
-            if (m_stream && m_at != pos()) {
-                m_blob->seek(&status, 0, int(pos()));
-                m_at = pos();
-            }
-            qint64 total = 0;
-            while (total < maxSize) {
-                unsigned got = 0;
-                const unsigned ask = unsigned(qMin<qint64>(maxSize - total, SegmentSize));
-                const int result = m_blob->getSegment(&status, ask, data + total, &got);
-                if (result == IStatus::RESULT_NO_DATA)
-                    break;
-                total += got;
-                m_at += got;
-            }
-            return total;
-        } catch (const FbException &) {
-            return -1;
-        }
-    }
-    qint64 writeData(const char *, qint64) override { return -1; }
-
-private:
-    void letGo() { closeOrRelease(m_blob); }
-
-    IBlob *m_blob;
-    qint64 m_size;
-    bool m_stream;
-    qint64 m_at = 0;
-};
-
 }
 
 std::unique_ptr<QIODevice> Query::openBlob(const QString &name) const
@@ -779,24 +689,7 @@ std::unique_ptr<QIODevice> Query::openBlob(const QString &name) const
     IBlob *blob = nullptr;
     try {
         blob = h.attachment->openBlob(&status, h.transaction, &id, 0, nullptr);
-        const unsigned char items[] = {isc_info_blob_total_length, isc_info_blob_type};
-        unsigned char answer[64] = {};
-        blob->getInfo(&status, sizeof items, items, sizeof answer, answer);
-        qint64 size = 0;
-        bool stream = false;
-        for (const unsigned char *p = answer; p < answer + sizeof answer - 3 && *p != isc_info_end;) {
-            const unsigned char item = *p;
-            const int length = p[1] | (p[2] << 8);
-            qint64 value = 0;
-            for (int i = length - 1; i >= 0; --i)
-                value = (value << 8) | p[3 + i];
-            if (item == isc_info_blob_total_length)
-                size = value;
-            else if (item == isc_info_blob_type)
-                stream = value == isc_bpb_type_stream;
-            p += 3 + length;
-        }
-        return std::make_unique<BlobDevice>(blob, size, stream);
+        return blobDevice(blob);
     } catch (const FbException &error) {
         if (blob)
             blob->release();

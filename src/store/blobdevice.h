@@ -1,0 +1,50 @@
+#pragma once
+
+// Internal to the database layer: stored blobs as devices.
+
+#include "store/fbapi.h"
+
+#include <QIODevice>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace store {
+
+// A blob segment holds at most this many bytes.
+constexpr unsigned SegmentSize = 65535;
+
+// Closes a cursor or blob and forgets it; when closing fails (the connection is gone)
+// the handle is released all the same.
+template<typename Handle>
+void closeOrRelease(Handle *&handle)
+{
+    if (!handle)
+        return;
+    fb::Status status;
+    try {
+        handle->close(&status);
+    } catch (const Firebird::FbException &) {
+        handle->release();
+    }
+    handle = nullptr;
+}
+
+// The engine's seek takes an int: a position past 2 GiB is reached from the start in
+// steps, the first from the start (mode 0), the others from where it stands (mode 1).
+std::vector<std::pair<int, int>> blobSeekSteps(qint64 position);
+
+// What the engine tells of an open blob.
+struct BlobInfo
+{
+    qint64 size = 0;
+    bool stream = false; // else segmented
+};
+BlobInfo blobInfo(Firebird::IBlob *blob);
+
+// Takes an open blob over: read from any position when it is a stream blob (as this
+// program writes them), front to back when it is a segmented one (as older programs did).
+std::unique_ptr<QIODevice> blobDevice(Firebird::IBlob *blob);
+
+}
