@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 using namespace Firebird;
@@ -207,85 +208,135 @@ struct Query::Impl
         }
     }
 
-    // Lays out the input message by the values bound: integers as 64-bit, texts in the
-    // column's own size, blobs written first and passed by id.
+    // How one parameter travels, decided once from the value bound and the statement's
+    // description: the message is laid out and filled from the same decision.
+    struct Parameter
+    {
+        enum class Kind { Blob, Integer, Text, AsDescribed };
+
+        Kind kind = Kind::AsDescribed;
+        const Bound *value = nullptr;
+        unsigned describedType = 0;
+        unsigned length = 0; // of a text in the message
+        bool columnCharset = true; // else bytes without a character set
+        QByteArray text;
+    };
+
+    // Blobs are passed by id (written first), integers as 64-bit, texts in the column's
+    // own size; a text longer than its column is refused, never cut.
+    Parameter plan(const QString &name, const Bound &value, unsigned describedType, unsigned describedLength) const
+    {
+        Parameter p;
+        p.value = &value;
+        p.describedType = describedType;
+        if (value.blob || (describedType == SQL_BLOB && !store::isNull(value.value))) {
+            p.kind = Parameter::Kind::Blob;
+        } else if (std::holds_alternative<qint64>(value.value)) {
+            p.kind = Parameter::Kind::Integer;
+        } else if (const auto *text = std::get_if<QString>(&value.value)) {
+            p.kind = Parameter::Kind::Text;
+            p.text = encodeText(*text);
+            if (isTextType(describedType)) {
+                // A cut password or name is a different one.
+                if (p.text.size() > qsizetype(describedLength))
+                    throw DatabaseError(QStringLiteral("字段“%1”的值“%2”太长：%3 个字节，最多 %4 个字节。")
+                                            .arg(name, *text)
+                                            .arg(p.text.size())
+                                            .arg(describedLength));
+                p.length = describedLength;
+            } else {
+                p.columnCharset = false;
+                p.length = unsigned(qMax<qsizetype>(1, p.text.size()));
+            }
+        }
+        return p;
+    }
+
+    static void layOut(ThrowStatusWrapper *status, IMetadataBuilder *builder, unsigned i, const Parameter &p)
+    {
+        switch (p.kind) {
+        case Parameter::Kind::Blob:
+            builder->setType(status, i, SQL_BLOB + 1);
+            if (p.describedType != SQL_BLOB)
+                builder->setSubType(status, i, 0);
+            builder->setLength(status, i, sizeof(ISC_QUAD));
+            break;
+        case Parameter::Kind::Integer:
+            builder->setType(status, i, SQL_INT64 + 1);
+            builder->setScale(status, i, 0);
+            builder->setLength(status, i, sizeof(ISC_INT64));
+            break;
+        case Parameter::Kind::Text:
+            if (!p.columnCharset)
+                builder->setCharSet(status, i, CharsetNone);
+            builder->setLength(status, i, p.length);
+            builder->setType(status, i, SQL_VARYING + 1);
+            break;
+        case Parameter::Kind::AsDescribed:
+            builder->setType(status, i, p.describedType + 1);
+            break;
+        }
+    }
+
+    void fill(ThrowStatusWrapper *status, unsigned char *field, short *nullFlag, const Parameter &p)
+    {
+        if (store::isNull(p.value->value) && !p.value->stream) {
+            *nullFlag = -1;
+            return;
+        }
+        *nullFlag = 0;
+        switch (p.kind) {
+        case Parameter::Kind::Blob:
+            writeBlob(status, *p.value, reinterpret_cast<ISC_QUAD *>(field));
+            break;
+        case Parameter::Kind::Integer: {
+            const ISC_INT64 v = std::get<qint64>(p.value->value);
+            std::memcpy(field, &v, sizeof v);
+            break;
+        }
+        case Parameter::Kind::Text: {
+            const auto size = static_cast<unsigned short>(p.text.size());
+            std::memcpy(field, &size, sizeof size);
+            std::memcpy(field + sizeof size, p.text.constData(), size);
+            break;
+        }
+        case Parameter::Kind::AsDescribed:
+            break;
+        }
+    }
+
+    // The input message for the values bound, in one pass: each parameter planned, the
+    // message laid out by the plans, then filled by them.
     IMessageMetadata *inputMessage(ThrowStatusWrapper *status, std::vector<unsigned char> &buffer)
     {
         IMessageMetadata *described = statement->getInputMetadata(status);
-        const unsigned count = described->getCount(status);
-        if (count != unsigned(paramNames.size())) {
-            described->release();
-            throw DatabaseError(QStringLiteral("参数个数不符：%1").arg(sql));
-        }
-        if (count == 0)
-            return described;
-
-        std::vector<QByteArray> texts(count);
         IMetadataBuilder *builder = nullptr;
         IMessageMetadata *message = nullptr;
         try {
+            const unsigned count = described->getCount(status);
+            if (count != unsigned(paramNames.size()))
+                throw DatabaseError(QStringLiteral("参数个数不符：%1").arg(sql));
+            if (count == 0)
+                return std::exchange(described, nullptr);
+
+            std::vector<Bound> values(count);
+            std::vector<Parameter> parameters(count);
             builder = described->getBuilder(status);
             for (unsigned i = 0; i < count; ++i) {
-                const Bound value = bound.value(paramNames[int(i)]);
-                const unsigned type = described->getType(status, i) & ~1u;
-                const unsigned length = described->getLength(status, i);
-                if (value.blob || (type == SQL_BLOB && !store::isNull(value.value))) {
-                    builder->setType(status, i, SQL_BLOB + 1);
-                    if (type != SQL_BLOB)
-                        builder->setSubType(status, i, 0);
-                    builder->setLength(status, i, sizeof(ISC_QUAD));
-                } else if (std::holds_alternative<qint64>(value.value)) {
-                    builder->setType(status, i, SQL_INT64 + 1);
-                    builder->setScale(status, i, 0);
-                    builder->setLength(status, i, sizeof(ISC_INT64));
-                } else if (std::holds_alternative<QString>(value.value)) {
-                    QByteArray bytes = encodeText(std::get<QString>(value.value));
-                    if (isTextType(type)) {
-                        // Never cut without a word: a cut password or name is a different one.
-                        if (bytes.size() > qsizetype(length))
-                            throw DatabaseError(QStringLiteral("字段“%1”的值“%2”太长：%3 个字节，最多 %4 个字节。")
-                                                    .arg(paramNames[int(i)], std::get<QString>(value.value))
-                                                    .arg(bytes.size())
-                                                    .arg(length));
-                        builder->setLength(status, i, length);
-                    } else {
-                        builder->setCharSet(status, i, CharsetNone);
-                        builder->setLength(status, i, unsigned(qMax<qsizetype>(1, bytes.size())));
-                    }
-                    builder->setType(status, i, SQL_VARYING + 1);
-                    texts[i] = bytes;
-                } else {
-                    builder->setType(status, i, type + 1);
-                }
+                values[i] = bound.value(paramNames[int(i)]);
+                parameters[i] = plan(paramNames[int(i)], values[i], described->getType(status, i) & ~1u,
+                                     described->getLength(status, i));
+                layOut(status, builder, i, parameters[i]);
             }
             message = builder->getMetadata(status);
-            builder->release();
-            builder = nullptr;
-            described->release();
-            described = nullptr;
+            std::exchange(builder, nullptr)->release();
+            std::exchange(described, nullptr)->release();
 
             buffer.assign(message->getMessageLength(status), 0);
-            for (unsigned i = 0; i < count; ++i) {
-                const Bound value = bound.value(paramNames[int(i)]);
-                unsigned char *field = buffer.data() + message->getOffset(status, i);
-                short *nullFlag = reinterpret_cast<short *>(buffer.data() + message->getNullOffset(status, i));
-                const unsigned type = message->getType(status, i) & ~1u;
-                if (store::isNull(value.value) && !value.stream) {
-                    *nullFlag = -1;
-                    continue;
-                }
-                *nullFlag = 0;
-                if (type == SQL_BLOB) {
-                    writeBlob(status, value, reinterpret_cast<ISC_QUAD *>(field));
-                } else if (type == SQL_INT64) {
-                    const ISC_INT64 v = std::get<qint64>(value.value);
-                    std::memcpy(field, &v, sizeof v);
-                } else if (type == SQL_VARYING) {
-                    const unsigned short size = static_cast<unsigned short>(texts[i].size());
-                    std::memcpy(field, &size, sizeof size);
-                    std::memcpy(field + sizeof size, texts[i].constData(), size);
-                }
-            }
+            for (unsigned i = 0; i < count; ++i)
+                fill(status, buffer.data() + message->getOffset(status, i),
+                     reinterpret_cast<short *>(buffer.data() + message->getNullOffset(status, i)), parameters[i]);
+            return message;
         } catch (...) {
             if (builder)
                 builder->release();
@@ -295,7 +346,6 @@ struct Query::Impl
                 message->release();
             throw;
         }
-        return message;
     }
 
     void describeColumns(ThrowStatusWrapper *status, IMessageMetadata *meta)

@@ -80,6 +80,8 @@ private Q_SLOTS:
     void textLongerThanItsColumnIsRefused();
     void characterOutsideGb2312IsRefused();
     void nameUsedTwiceBindsOneValue();
+    void eachKindOfValueReachesItsColumn_data();
+    void eachKindOfValueReachesItsColumn();
     void blobsRoundTripInSegments();
     void blobSeekReachesPastTwoGiB_data();
     void blobSeekReachesPastTwoGiB();
@@ -366,6 +368,67 @@ void TestDatabase::engineLockFolderIsTheUsersOwn()
 }
 
 HUIJIAN_TEST_MAIN(TestDatabase)
+// A value reaches a column of another type as the engine converts it; a null stays null;
+// bytes, a text and a stream each become a blob.
+void TestDatabase::eachKindOfValueReachesItsColumn_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("integer, integer column") << "SortID" << "integer" << "7" << "7";
+    QTest::newRow("text, integer column") << "SortID" << "text" << "8" << "8";
+    QTest::newRow("integer, text column") << "Title" << "integer" << "42" << "42";
+    QTest::newRow("Chinese text, text column") << "Title" << "text" << "报告" << "报告";
+    QTest::newRow("null, text column") << "Memo" << "null" << "" << "";
+    QTest::newRow("text, blob column") << "FileContent" << "text" << "正文" << "正文";
+    QTest::newRow("bytes, blob column") << "FileContent" << "bytes" << "abc" << "abc";
+    QTest::newRow("stream, blob column") << "FileContent" << "stream" << "streamed" << "streamed";
+    QTest::newRow("null, blob column") << "FileContent" << "null" << "" << "";
+}
+
+void TestDatabase::eachKindOfValueReachesItsColumn()
+{
+    QFETCH(QString, column);
+    QFETCH(QString, kind);
+    QFETCH(QString, given);
+    QFETCH(QString, stored);
+    TempDatabase temp;
+    temp.exec(QStringLiteral("insert into Document (KindCode, Title, ParentCode, SortID, Memo) values (1, 'x', '0', 0, 'm')"));
+    temp.exec(QStringLiteral("insert into BlobFile (KindCode, FileContent) values (1, 'old')"));
+    const QString table = column == QLatin1String("FileContent") ? QStringLiteral("BlobFile") : QStringLiteral("Document");
+    Query update(temp.db());
+    update.setSql(QStringLiteral("update %1 set %2=:V where KindCode=1").arg(table, column));
+    QBuffer stream;
+    if (kind == QLatin1String("integer")) {
+        update.bind(QStringLiteral("V"), given.toLongLong());
+    } else if (kind == QLatin1String("text")) {
+        update.bind(QStringLiteral("V"), given);
+    } else if (kind == QLatin1String("bytes")) {
+        update.bindBlob(QStringLiteral("V"), given.toUtf8());
+    } else if (kind == QLatin1String("stream")) {
+        stream.setData(given.toUtf8());
+        stream.open(QIODevice::ReadOnly);
+        update.bindBlob(QStringLiteral("V"), &stream);
+    } else {
+        update.bindNull(QStringLiteral("V"));
+    }
+    update.execute();
+    Query read(temp.db());
+    read.setSql(QStringLiteral("select %1 from %2 where KindCode=1").arg(column, table));
+    read.open();
+    QVERIFY(read.next());
+    const QString field = column.toUpper();
+    if (kind == QLatin1String("null")) {
+        QVERIFY(read.isNull(field));
+    } else if (column == QLatin1String("FileContent")) {
+        const QByteArray bytes = read.asBlob(field);
+        QCOMPARE(kind == QLatin1String("text") ? store::gb2312::decode(bytes) : QString::fromUtf8(bytes), stored);
+    } else {
+        QCOMPARE(read.asText(field).trimmed(), stored);
+    }
+}
+
 // The engine's seek takes an int: any position is reached from the start in steps that
 // each fit one, adding up to it.
 void TestDatabase::blobSeekReachesPastTwoGiB_data()
