@@ -437,7 +437,7 @@ QString CachedDataSet::modifyStatement(const Row &row) const
     return written.isEmpty() ? QString() : m_modifyHead + written.join(QStringLiteral(", ")) + m_modifyTail;
 }
 
-void CachedDataSet::writeRows(Bookmark &failed)
+void CachedDataSet::writeRows(Bookmark &writing)
 {
     Query insert(m_db);
     Query modify(m_db);
@@ -446,7 +446,7 @@ void CachedDataSet::writeRows(Bookmark &failed)
         const Row &row = m_rows[size_t(b)];
         if (row.pending == Pending::None)
             continue;
-        failed = b;
+        writing = b;
         if (row.pending == Pending::Inserted) {
             bindRow(insert, row);
             insert.execute();
@@ -464,11 +464,12 @@ void CachedDataSet::writeRows(Bookmark &failed)
         Query remove(m_db);
         remove.setSql(m_deleteSql);
         for (const std::int64_t b : m_deleted) {
-            failed = b;
+            writing = b;
             bindRow(remove, m_rows[size_t(b)]);
             remove.executeOnOneRow(m_goneText);
         }
     }
+    writing = NoBookmark;
 }
 
 void CachedDataSet::applyUpdates(const std::function<void()> &more)
@@ -476,21 +477,26 @@ void CachedDataSet::applyUpdates(const std::function<void()> &more)
     if (m_state == State::Inactive)
         return;
     checkBrowseMode();
-    Bookmark failed = NoBookmark;
-    bool inMore = false;
+    Bookmark writing = NoBookmark;
+    bool rowsWritten = false;
     try {
         atomically(m_db, QStringLiteral("APPLY_UPDATES"), [&] {
-            writeRows(failed);
-            if (more) {
-                inMore = true;
+            writeRows(writing);
+            rowsWritten = true;
+            if (more)
                 more();
-            }
         });
     } catch (...) {
-        putBack(inMore ? NoBookmark : failed, inMore);
+        if (!rowsWritten)
+            restoreFailedRow(writing);
+        editCurrentAgain(rowsWritten);
         throw;
     }
+    settleApplied();
+}
 
+void CachedDataSet::settleApplied()
+{
     for (const std::int64_t b : m_order) {
         Row &row = m_rows[size_t(b)];
         row.pending = Pending::None;
@@ -503,32 +509,34 @@ void CachedDataSet::applyUpdates(const std::function<void()> &more)
     m_deleted.clear();
 }
 
-void CachedDataSet::putBack(Bookmark failed, bool inMore)
+void CachedDataSet::restoreFailedRow(Bookmark failed)
 {
-    if (failed != NoBookmark && failed < Bookmark(m_rows.size()) && failed != bookmark()) {
-        Row &row = m_rows[size_t(failed)];
-        if (row.pending == Pending::Deleted) {
-            // The row comes back where it was; the other deletions stay pending.
-            m_deleted.erase(std::find(m_deleted.begin(), m_deleted.end(), failed));
-            row.pending = row.beforeDeletion;
-            const int at = std::clamp(row.removedAt, 0, int(m_order.size()));
-            m_order.insert(m_order.begin() + at, failed);
-            if (m_current >= at || m_current < 0)
-                ++m_current;
-            m_eof = false;
-        } else if (row.pending == Pending::Modified && row.original) {
-            // Its edit ended when the user left it: it goes back to what is stored.
-            row.values = std::move(*row.original);
-            row.original.reset();
-            row.pending = Pending::None;
-        }
+    if (failed == NoBookmark || failed >= Bookmark(m_rows.size()) || failed == bookmark())
+        return;
+    Row &row = m_rows[size_t(failed)];
+    if (row.pending == Pending::Deleted) {
+        // The row comes back where it was; the other deletions stay pending.
+        m_deleted.erase(std::find(m_deleted.begin(), m_deleted.end(), failed));
+        row.pending = row.beforeDeletion;
+        const int at = std::clamp(row.removedAt, 0, int(m_order.size()));
+        m_order.insert(m_order.begin() + at, failed);
+        if (m_current >= at || m_current < 0)
+            ++m_current;
+        m_eof = false;
+    } else if (row.pending == Pending::Modified && row.original) {
+        // Its edit ended when the user left it: it goes back to what is stored.
+        row.values = std::move(*row.original);
+        row.original.reset();
+        row.pending = Pending::None;
     }
+}
 
-    // The row the user is on is being edited again, with its changes.
+void CachedDataSet::editCurrentAgain(bool evenUnchanged)
+{
     if (m_current < 0)
         return;
     Row &row = currentRow();
-    if (row.pending == Pending::None && !inMore)
+    if (row.pending == Pending::None && !evenUnchanged)
         return;
     const Pending pending = row.pending;
     m_buffer = row.values;

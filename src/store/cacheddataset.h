@@ -173,10 +173,17 @@ private:
     void startNew(int position);
     void bindRow(Query &query, const Row &row) const;
     QString modifyStatement(const Row &row) const;
-    void writeRows(Bookmark &failed);
-    // After a failed apply: a failed deletion is undone, another failed row that is not
-    // current goes back to what is stored, and the current row is being edited again.
-    void putBack(Bookmark failed, bool inMore);
+    // Writes every pending row; `writing` names the row at hand, so that a failure
+    // knows which one failed.
+    void writeRows(Bookmark &writing);
+    // After a failed apply, which the engine undid whole. A row's statement failed:
+    // that row, unless current, is as before the apply (a deletion undone, a change
+    // dropped). Then the current row is edited again with its changes; when the work
+    // after the rows failed, even without any.
+    void restoreFailedRow(Bookmark failed);
+    void editCurrentAgain(bool evenUnchanged);
+    // After a successful apply: nothing is pending any more.
+    void settleApplied();
     const std::vector<Value> &currentValues() const;
     Row &currentRow();
     void moveToRow(int index);
