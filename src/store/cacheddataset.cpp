@@ -3,8 +3,7 @@
 #include "store/database.h"
 #include "store/databaseerror.h"
 #include "store/savepoint.h"
-
-#include <QRegularExpression>
+#include "store/statements.h"
 
 #include <algorithm>
 
@@ -35,35 +34,25 @@ void CachedDataSet::bindSelect(const QString &name, const Value &value)
     m_select.bind(name, value);
 }
 
-void CachedDataSet::setUpdateSql(const QString &insertSql, const QString &modifySql, const QString &deleteSql)
+void CachedDataSet::setUpdateSql(const QString &insertSql, const sql::RowUpdate &modify, const QString &deleteSql)
 {
     m_insertSql = insertSql;
-    m_modifySql = modifySql;
     m_deleteSql = deleteSql;
-
-    // "update T set A = :A, B = :B where ...": the head, each assignment, the tail.
+    m_modifyHead = QStringLiteral("update %1 set ").arg(QLatin1String(modify.table));
+    m_modifyTail = QStringLiteral(" where %1").arg(QLatin1String(modify.where));
     m_assignments.clear();
-    static const QRegularExpression set(QStringLiteral("\\bset\\b"), QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression where(QStringLiteral("\\bwhere\\b"), QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch setAt = set.match(modifySql);
-    const qsizetype whereAt = modifySql.lastIndexOf(where);
-    if (!setAt.hasMatch() || whereAt < setAt.capturedEnd()) {
-        m_modifyHead.clear();
-        m_modifyTail.clear();
-        return;
-    }
-    m_modifyHead = modifySql.left(setAt.capturedEnd()) + QLatin1Char(' ');
-    m_modifyTail = QLatin1Char(' ') + modifySql.mid(whereAt);
-    const QString list = modifySql.mid(setAt.capturedEnd(), whereAt - setAt.capturedEnd());
-    for (const QString &part : list.split(QLatin1Char(','))) {
-        const QString column = part.section(QLatin1Char('='), 0, 0).trimmed();
+    QStringList all;
+    for (const char *name : modify.columns) {
+        const QString column = QLatin1String(name);
         int field = -1;
         for (size_t i = 0; i < m_fields.size(); ++i) {
             if (m_fields[i].name.compare(column, Qt::CaseInsensitive) == 0)
                 field = int(i);
         }
-        m_assignments.push_back({field, part.trimmed()});
+        m_assignments.push_back({field, column + QStringLiteral(" = :") + column});
+        all << m_assignments.back().text;
     }
+    m_modifySql = m_modifyHead + all.join(QStringLiteral(", ")) + m_modifyTail;
 }
 
 void CachedDataSet::setGenerator(const QString &field, const QString &generator)

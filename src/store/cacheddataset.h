@@ -13,6 +13,10 @@
 
 namespace store {
 
+namespace sql {
+struct RowUpdate;
+}
+
 class Database;
 
 struct FieldDef
@@ -43,7 +47,7 @@ public:
 
     void setSelectSql(const QString &sql);
     void bindSelect(const QString &name, const Value &value);
-    void setUpdateSql(const QString &insertSql, const QString &modifySql, const QString &deleteSql);
+    void setUpdateSql(const QString &insertSql, const sql::RowUpdate &modify, const QString &deleteSql);
     // What an apply says when a row it must change is no longer stored.
     void setGoneText(const QString &text) { m_goneText = text; }
     // A new row whose field is still empty takes the generator's next value.
@@ -156,8 +160,8 @@ private:
         bool alive = true;
     };
 
-    // The modify statement cut into its assignments, so that a row writes only the
-    // fields it changed.
+    // The modify statement's assignments, so that a row writes only the fields it
+    // changed.
     struct Assignment
     {
         int field; // -1: not a field of the data set, always written

@@ -47,7 +47,7 @@ ClientDataSet::ClientDataSet(Database &db)
     , fileName(fieldIndex(item::FileName))
     , ext(fieldIndex(item::Ext))
 {
-    setUpdateSql(QString::fromLatin1(sql::InsertItem), QString::fromLatin1(sql::ModifyItem),
+    setUpdateSql(QString::fromLatin1(sql::InsertItem), sql::ModifyItem,
                  QString::fromLatin1(sql::DeleteItem));
     setGenerator(item::KindCode, QString::fromLatin1(sql::DocumentKeys));
     setGoneText(item::Gone);

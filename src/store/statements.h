@@ -2,7 +2,18 @@
 
 // Every SQL text the program issues, kept in one place and run as it stands.
 
+#include <initializer_list>
+
 namespace store::sql {
+
+// How a changed row is written back: "update TABLE set C = :C, ... where KEY", each
+// column set only when its value changed.
+struct RowUpdate
+{
+    const char *table;
+    std::initializer_list<const char *> columns;
+    const char *where;
+};
 
 // Items
 // Item query: head line, one of the two filter lines, tail line. Line 1 is the one replaced per user.
@@ -16,8 +27,10 @@ inline constexpr const char ItemQueryTail[] =
     "ORDER BY Layer,SortID";
 inline constexpr const char InsertItem[] =
     "insert into DOCUMENT (KINDCODE, TITLE, PARENTCODE, PROPERTY, LAYER, LASTLAYER, FILENAME, MEMO, SORTID, CONTRACTNO, EXT) values (:KINDCODE, :TITLE, :PARENTCODE, :PROPERTY, :LAYER, :LASTLAYER, :FILENAME, :MEMO, :SORTID, :CONTRACTNO, :EXT)";
-inline constexpr const char ModifyItem[] =
-    "update DOCUMENT set KINDCODE = :KINDCODE, TITLE = :TITLE, PARENTCODE = :PARENTCODE, PROPERTY = :PROPERTY, LAYER = :LAYER, LASTLAYER = :LASTLAYER, FILENAME = :FILENAME, MEMO = :MEMO, SORTID = :SORTID, CONTRACTNO = :CONTRACTNO, EXT = :EXT where KINDCODE = :OLD_KINDCODE";
+inline constexpr RowUpdate ModifyItem{
+    "DOCUMENT",
+    {"KINDCODE", "TITLE", "PARENTCODE", "PROPERTY", "LAYER", "LASTLAYER", "FILENAME", "MEMO", "SORTID", "CONTRACTNO", "EXT"},
+    "KINDCODE = :OLD_KINDCODE"};
 inline constexpr const char DeleteItem[] =
     "delete from DOCUMENT where KINDCODE = :OLD_KINDCODE";
 // An item's children as stored, those hidden from the user included. A parent code
@@ -92,8 +105,10 @@ inline constexpr const char AllUsers[] =
     "select * from MSysUsers";
 inline constexpr const char InsertUser[] =
     "insert into MSysUsers (USERID, POSITIONID, USERNAME, USERPWD) values (:USERID, :POSITIONID, :USERNAME, :USERPWD)";
-inline constexpr const char ModifyUser[] =
-    "update MSysUsers set USERID = :USERID, POSITIONID = :POSITIONID, USERNAME = :USERNAME, USERPWD = :USERPWD where USERID = :OLD_USERID";
+inline constexpr RowUpdate ModifyUser{
+    "MSysUsers",
+    {"USERID", "POSITIONID", "USERNAME", "USERPWD"},
+    "USERID = :OLD_USERID"};
 inline constexpr const char DeleteUser[] =
     "delete from MSysUsers where USERID = :OLD_USERID";
 inline constexpr const char UserPassword[] =
@@ -106,8 +121,10 @@ inline constexpr const char ItemRights[] =
     "select Roles.*,MSysUsers.UserName from Roles,MSysUsers where MSysUsers.UserID=Roles.UserID and KindCode=:KindCode and MSysUsers.UserID<>'admin' order by MSysUsers.UserID";
 inline constexpr const char InsertRight[] =
     "insert into Roles (USERID, KINDCODE, DOCROLE) values (:USERID, :KINDCODE, :DOCROLE)";
-inline constexpr const char ModifyRight[] =
-    "update Roles set USERID = :USERID, KINDCODE = :KINDCODE, DOCROLE = :DOCROLE where USERID = :OLD_USERID and KINDCODE = :OLD_KINDCODE";
+inline constexpr RowUpdate ModifyRight{
+    "Roles",
+    {"USERID", "KINDCODE", "DOCROLE"},
+    "USERID = :OLD_USERID and KINDCODE = :OLD_KINDCODE"};
 inline constexpr const char DeleteRight[] =
     "delete from Roles where USERID = :OLD_USERID and KINDCODE = :OLD_KINDCODE";
 // Every user gets a row for the item, not visible: opening the window grants nothing.

@@ -55,7 +55,7 @@ DocumentRights::DocumentRights(tree::Workspace &ws)
     , UserPower(ws.db(), rightFields())
 {
     UserPower.setSelectSql(QString::fromLatin1(store::sql::ItemRights));
-    UserPower.setUpdateSql(QString::fromLatin1(store::sql::InsertRight), QString::fromLatin1(store::sql::ModifyRight),
+    UserPower.setUpdateSql(QString::fromLatin1(store::sql::InsertRight), store::sql::ModifyRight,
                            QString::fromLatin1(store::sql::DeleteRight));
 }
 

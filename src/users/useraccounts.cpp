@@ -41,7 +41,7 @@ UserAccounts::UserAccounts(store::Database &db)
     , QyUser(db, userFields())
 {
     QyUser.setSelectSql(QString::fromLatin1(store::sql::AllUsers));
-    QyUser.setUpdateSql(QString::fromLatin1(store::sql::InsertUser), QString::fromLatin1(store::sql::ModifyUser),
+    QyUser.setUpdateSql(QString::fromLatin1(store::sql::InsertUser), store::sql::ModifyUser,
                         QString::fromLatin1(store::sql::DeleteUser));
     QyUser.onNewRecord = [this] { QyUser.setValue(PositionId, QStringLiteral("013")); };
 }

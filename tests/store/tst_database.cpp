@@ -249,11 +249,9 @@ void TestDatabase::characterOutsideGb2312IsRefused()
     temp.db().commitRetaining();
 
     Query query(temp.db());
-    query.setSql(q(store::sql::ModifyItem));
-    query.bind(QStringLiteral("KINDCODE"), 1);
+    query.setSql(QStringLiteral("update DOCUMENT set TITLE = :TITLE where KINDCODE = :OLD_KINDCODE"));
     query.bind(QStringLiteral("OLD_KINDCODE"), 1);
     query.bind(QStringLiteral("TITLE"), QStringLiteral("价格 €5"));
-    query.bind(QStringLiteral("PARENTCODE"), QStringLiteral("0"));
     try {
         query.execute();
         QFAIL("a character outside GB 2312 was written");
