@@ -181,7 +181,7 @@ int main(int argc, char **argv)
         const qint64 charsBefore = bench::bytesPassedToWrite();
         const qint64 databaseBefore = QFileInfo(dbPath).size();
         timer.restart();
-        window.actions().ActPost->trigger();
+        window.mainActions().ActPost->trigger();
         const double save = bench::seconds(timer);
         const qint64 savePeak = bench::peakResident() - beforeSave;
         // Attaching made nothing the save had to write again: the bytes of both count.

@@ -64,7 +64,7 @@ double refusalOfHeldRow(Application &app)
     QElapsedTimer timer;
     timer.start();
     bench.prompts.quiet = true;
-    reportErrors(bench.prompts, [&bench] { bench.window.actions().ActUp->trigger(); });
+    reportErrors(bench.prompts, [&bench] { bench.window.mainActions().ActUp->trigger(); });
     const double ms = double(timer.nsecsElapsed()) / 1e6;
     if (bench.prompts.messages != 1)
         qFatal("the held item was not refused");

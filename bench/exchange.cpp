@@ -93,7 +93,7 @@ int main(int argc, char **argv)
     const qint64 charsBefore = bench::bytesPassedToWrite();
     QElapsedTimer timer;
     timer.start();
-    window.actions().ActImportDirectory->trigger();
+    window.mainActions().ActImportDirectory->trigger();
     const double import = bench::seconds(timer);
     const qint64 written = bench::bytesWritten() - writtenBefore;
     const qint64 chars = bench::bytesPassedToWrite() - charsBefore;
@@ -119,7 +119,7 @@ int main(int argc, char **argv)
         bench::resetPeak();
         const qint64 idleAgain = bench::resident();
         timer.restart();
-        window.actions().ActExportDirectory->trigger();
+        window.mainActions().ActExportDirectory->trigger();
         exported = std::min(exported, bench::seconds(timer));
         exportPeak = std::max(exportPeak, bench::peakResident() - idleAgain);
     }

@@ -128,7 +128,7 @@ int main(int argc, char **argv)
 
     window.workspace().select(node(keys.lastSibling));
     timer.restart();
-    window.actions().ActUp->trigger();
+    window.mainActions().ActUp->trigger();
     const double up = bench::seconds(timer);
     if (node(keys.lastSibling)->row != Siblings - 2)
         qFatal("the item did not move up");

@@ -52,7 +52,7 @@ public:
     void showNote(const QString &text, int milliseconds = 5000);
 
     tree::Workspace &workspace() { return m_workspace; }
-    MainActions &actions() const { return *m_actions; }
+    MainActions &mainActions() const { return *m_actions; }
     Ui::TfrmMain &form() const { return *m_ui; }
     DocumentTreeModel &treeModel() const;
     ViewerPanel &viewer() const { return *m_viewer; }

@@ -53,7 +53,7 @@ int main(int argc, char **argv)
     QTimer::singleShot(0, [&window] {
         std::puts("importing");
         std::fflush(stdout);
-        window.actions().ActImportDirectory->trigger();
+        window.mainActions().ActImportDirectory->trigger();
     });
     const int code = app.exec();
     watch.stop();

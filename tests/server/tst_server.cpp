@@ -250,20 +250,20 @@ void TestServer::workstationsSeeEachOthersWork()
     Workstation p2(server.name());
 
     p1.select(1);
-    p1.run(p1.window->actions().ActEdit);
+    p1.run(p1.window->mainActions().ActEdit);
     p1.ws().items().setValue(store::item::Title, QStringLiteral("from P1"));
-    p1.run(p1.window->actions().ActPost);
-    p1.run(p1.window->actions().ActAdd);
+    p1.run(p1.window->mainActions().ActPost);
+    p1.run(p1.window->mainActions().ActAdd);
     QVERIFY2(p1.prompts.messages().isEmpty(), qPrintable(p1.prompts.messages().join(QLatin1Char('\n'))));
     QCOMPARE(storedValue(p2.db, QStringLiteral("select count(*) from Document")), QStringLiteral("3"));
 
     // P2 still has the old title; starting to edit shows the stored one.
     p2.select(1);
     QCOMPARE(p2.title(), QStringLiteral("A"));
-    p2.run(p2.window->actions().ActEdit);
+    p2.run(p2.window->mainActions().ActEdit);
     QCOMPARE(p2.title(), QStringLiteral("from P1"));
     p2.ws().items().setValue(store::item::Memo, QStringLiteral("from P2"));
-    p2.run(p2.window->actions().ActPost);
+    p2.run(p2.window->mainActions().ActPost);
     QVERIFY(p2.prompts.messages().isEmpty());
     QCOMPARE(storedValue(p1.db, QStringLiteral("select Title || '/' || Memo from Document where KindCode=1")),
              QStringLiteral("from P1/from P2"));
@@ -280,7 +280,7 @@ void TestServer::heldRowIsRefusedAtOnce()
 
     // Refused, not waited on (how fast is a figure of scripts/bench ending).
     p1.select(2);
-    p1.run(p1.window->actions().ActUp);
+    p1.run(p1.window->mainActions().ActUp);
     QVERIFY2(!held.ranOut(), "the move waited for the row");
     QCOMPARE(p1.prompts.shown.size(), 1);
     QCOMPARE(p1.prompts.shown[0].caption, applicationTitle());
@@ -288,7 +288,7 @@ void TestServer::heldRowIsRefusedAtOnce()
     QCOMPARE(treeShape(p1.ws().tree().root()), QStringLiteral("A,B"));
 
     held.commit();
-    p1.run(p1.window->actions().ActUp);
+    p1.run(p1.window->mainActions().ActUp);
     QCOMPARE(p1.prompts.shown.size(), 1);
     QCOMPARE(treeShape(p1.ws().tree().root()), QStringLiteral("B,A"));
     QCOMPARE(storedValue(server.db(), QStringLiteral("select Memo || '/' || SortID from Document where KindCode=2")),
@@ -309,14 +309,14 @@ void TestServer::editsNeverOverwriteEachOther()
     QTest::keyClicks(p1.window->findChild<QLineEdit *>(QStringLiteral("DBEdit1")), QStringLiteral("1"));
     QCOMPARE(p1.ws().items().state(), store::CachedDataSet::State::Edit);
     p2.select(1);
-    p2.run(p2.window->actions().ActEdit);
+    p2.run(p2.window->mainActions().ActEdit);
     QCOMPARE(p2.prompts.messages().size(), 1);
     QCOMPARE(p2.ws().items().state(), store::CachedDataSet::State::Browse);
-    p1.run(p1.window->actions().ActPost);
-    p2.run(p2.window->actions().ActEdit);
+    p1.run(p1.window->mainActions().ActPost);
+    p2.run(p2.window->mainActions().ActEdit);
     QCOMPARE(p2.prompts.messages().size(), 1);
     QCOMPARE(p2.title(), QStringLiteral("A1"));
-    p2.run(p2.window->actions().ActCancel);
+    p2.run(p2.window->mainActions().ActCancel);
 
     // P1 attaches a file to B; P2 cannot rename B meanwhile.
     const QString file = QDir::temp().filePath(QStringLiteral("huijian-server-%1.pdf").arg(QCoreApplication::applicationPid()));
@@ -328,18 +328,18 @@ void TestServer::editsNeverOverwriteEachOther()
     p1.prompts.answerFile(file);
     p1.window->findChild<QToolButton *>(QStringLiteral("SpeedButton1"))->click();
     p2.select(2);
-    p2.run(p2.window->actions().ActEdit);
+    p2.run(p2.window->mainActions().ActEdit);
     QCOMPARE(p2.prompts.messages().size(), 2);
-    p1.run(p1.window->actions().ActPost);
+    p1.run(p1.window->mainActions().ActPost);
     QFile::remove(file);
     QCOMPARE(storedValue(server.db(), QStringLiteral("select Ext from Document where KindCode=2")), QStringLiteral("pdf"));
 
     // P1 deletes C; P2's edit of it is refused with a word and C leaves P2's tree.
     p1.select(3);
     p1.prompts.answerConfirm(true);
-    p1.run(p1.window->actions().ActDel);
+    p1.run(p1.window->mainActions().ActDel);
     p2.select(3);
-    p2.run(p2.window->actions().ActEdit);
+    p2.run(p2.window->mainActions().ActEdit);
     QCOMPARE(p2.prompts.messages().last(), QStringLiteral("该项目已被其他用户删除"));
     QVERIFY(!p2.ws().nodeOf(3));
     QVERIFY(p1.prompts.messages().isEmpty());
@@ -362,13 +362,13 @@ void TestServer::lostConnectionOffersToReconnect()
     insertItems(server, {"1|0|1|0|A", "2|0|1|1|B"});
     Workstation p1(server.name());
     p1.select(2);
-    p1.run(p1.window->actions().ActEdit);
+    p1.run(p1.window->mainActions().ActEdit);
     p1.ws().items().setValue(store::item::Title, QStringLiteral("lost"));
     const QString id = storedValue(p1.db, QStringLiteral("select current_connection from rdb$database"));
     server.exec(QStringLiteral("delete from mon$attachments where mon$attachment_id = %1").arg(id));
 
     p1.prompts.answerChoice(choice);
-    p1.run(p1.window->actions().ActPost);
+    p1.run(p1.window->mainActions().ActPost);
     QCOMPARE(p1.prompts.shown.size(), 1);
     QCOMPARE(p1.prompts.shown[0].kind, QStringLiteral("choose"));
     const QString text = p1.prompts.shown[0].text;
@@ -385,9 +385,9 @@ void TestServer::lostConnectionOffersToReconnect()
     QCOMPARE(p1.ws().items().state(), store::CachedDataSet::State::Browse);
     QCOMPARE(storedValue(server.db(), QStringLiteral("select Title from Document where KindCode=2")), QStringLiteral("B"));
     // The workstation works again.
-    p1.run(p1.window->actions().ActEdit);
+    p1.run(p1.window->mainActions().ActEdit);
     p1.ws().items().setValue(store::item::Title, QStringLiteral("again"));
-    p1.run(p1.window->actions().ActPost);
+    p1.run(p1.window->mainActions().ActPost);
     QCOMPARE(p1.prompts.shown.size(), 1);
     QCOMPARE(storedValue(server.db(), QStringLiteral("select Title from Document where KindCode=2")), QStringLiteral("again"));
 }

@@ -87,12 +87,12 @@ int main(int argc, char **argv)
         reportErrors(prompts, [&] {
             ws.select(ws.nodeOf(words.value(1).toLongLong()));
             if (words.value(0) == QLatin1String("edit")) {
-                window.actions().ActEdit->trigger();
+                window.mainActions().ActEdit->trigger();
             } else if (words.value(0) == QLatin1String("save")) {
                 scripted.answerFile(words.value(2));
                 window.findChild<QToolButton *>(QStringLiteral("SpeedButton1"))->click();
                 say("saving");
-                window.actions().ActPost->trigger();
+                window.mainActions().ActPost->trigger();
             }
         });
         say("done");

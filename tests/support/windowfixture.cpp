@@ -79,7 +79,7 @@ store::ClientDataSet &WindowFixture::items() const
 
 MainActions &WindowFixture::actions() const
 {
-    return window->actions();
+    return window->mainActions();
 }
 
 tree::Node *WindowFixture::node(qint64 key) const

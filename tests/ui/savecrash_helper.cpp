@@ -32,7 +32,7 @@ int main(int argc, char **argv)
     window.findChild<QToolButton *>(QStringLiteral("SpeedButton1"))->click();
     std::puts("saving");
     std::fflush(stdout);
-    window.actions().ActPost->trigger();
+    window.mainActions().ActPost->trigger();
     std::puts(prompts.shown.isEmpty() ? "saved" : "failed");
     std::fflush(stdout);
     return 0;
