@@ -1,7 +1,5 @@
 #pragma once
 
-#include "formats/officeconversion.h"
-
 #include <QString>
 
 #include <functional>
@@ -14,6 +12,9 @@ class QObject;
 class QProcess;
 class QTimer;
 
+namespace formats {
+class OfficeProfile;
+}
 namespace store {
 class Database;
 }

@@ -5,8 +5,8 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QProcess>
-#include <QThread>
 #include <QStandardPaths>
+#include <QThread>
 #include <QUrl>
 
 #include <atomic>
