@@ -58,7 +58,7 @@ int mendExtensions(tree::Workspace &ws)
                 mend.bind(QStringLiteral("KindCode"), key);
                 mend.bind(QStringLiteral("OldExt"), stored);
                 if (mend.execute() > 0)
-                    fulltext::forgetText(ws.db(), key);
+                    fulltext::readAgain(ws.db(), key);
             });
         } catch (const store::DatabaseError &error) {
             if (error.cause() != store::DatabaseError::Cause::Conflict)

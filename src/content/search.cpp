@@ -38,10 +38,13 @@ void Search::findContent(const QString &text)
     store::Query query(m_ws.db());
     query.setSql(QStringList{QString::fromLatin1(store::sql::ContentSearchHead),
                              QString::fromLatin1(store::sql::ContentSearchFrom),
-                             QString::fromLatin1(store::sql::ContentSearchUnindexed),
                              QString::fromLatin1(store::sql::ContentSearchTail)}
                      .join(QLatin1Char('\n')));
-    query.bind(QStringLiteral("Title"), QLatin1Char('%') + text + QLatin1Char('%'));
+    QString pattern = text;
+    pattern.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+        .replace(QLatin1Char('%'), QStringLiteral("\\%"))
+        .replace(QLatin1Char('_'), QStringLiteral("\\_"));
+    query.bind(QStringLiteral("Title"), QLatin1Char('%') + pattern + QLatin1Char('%'));
     query.open();
     // The stored bytes of files the index cannot read yet, and the text of the others.
     std::vector<qint64> found = fulltext::findText(m_ws.db(), text);

@@ -22,8 +22,8 @@ public:
 
     // One press of "查询": selects the next item whose title holds the text exactly
     // (Title), or whose stored document holds it (Content: its text as the full-text
-    // index keeps it, letters in either case alike; a file the index has no text of by
-    // its stored bytes, where "%" and "_" are wildcards),
+    // index keeps it, letters in either case alike; a file the index has not read yet
+    // by its stored bytes; "%" and "_" are plain characters in both),
     // and returns its node. Null when there is none: then nothing changes on screen and
     // the next press starts from the top. A new text or a change of mode starts from the
     // top; in content mode the text is looked up in the database first, and only then. A

@@ -3,6 +3,7 @@
 #include "formats/extraction.h"
 #include "formats/officeconversion.h"
 #include "formats/scratchfolders.h"
+#include "fulltext/batches.h"
 #include "fulltext/textindex.h"
 #include "store/database.h"
 #include "store/databaseerror.h"
@@ -16,6 +17,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSysInfo>
 #include <QTemporaryDir>
 
 #include <map>
@@ -48,12 +50,15 @@ struct Stopping
 {
 };
 
+// Kept texts go into a batch of the term index when this much waits, or this long.
+constexpr qint64 PostEveryBytes = 16 * 1024 * 1024;
+constexpr qint64 PostEveryMs = 20000;
+
 struct Pending
 {
     qint64 key;
-    qint64 blobId;
+    qint64 upTo; // the last change of its file seen
     QString ext;
-    bool stale; // a text of the file it replaced is kept
 };
 
 }
@@ -75,51 +80,75 @@ QString Indexing::defaultExtractProgram()
     return QStringLiteral(HUIJIAN_EXTRACT_FALLBACK);
 }
 
+QString Indexing::workstation()
+{
+    static const QString name = QStringLiteral("%1:%2").arg(QSysInfo::machineHostName().left(40)).arg(::getpid());
+    return name;
+}
+
 int Indexing::run(const Progress &progress)
 {
-    // What is stored, with the version of the file each text was read from.
-    store::Query scan(m_db);
-    scan.setSql(QStringLiteral("select B.KindCode, B.FileContent, D.Ext, T.BlobId, octet_length(B.FileContent) "
-                               "from BlobFile B "
-                               "join Document D on D.KindCode=B.KindCode "
-                               "left join FT_TEXT T on T.KindCode=B.KindCode"));
-    scan.open();
-    std::vector<Pending> pending;
-    while (scan.next()) {
-        const qint64 blobId =
-            store::fileVersion(scan.blobId(QStringLiteral("FILECONTENT")), store::toInt(scan.value(4)));
-        const store::Value kept = scan.value(3);
-        const qint64 key = store::toInt(scan.value(0));
-        if (m_skipped && m_skipped->count({key, blobId}))
-            continue;
-        if (blobId != 0 && (store::isNull(kept) || store::toInt(kept) != blobId))
-            pending.push_back({store::toInt(scan.value(0)), blobId, store::trimmed(store::toText(scan.value(2))).toLower(),
-                               !store::isNull(kept)});
-    }
-    scan.close();
-    forgetRemovedFiles();
+    lookAtEveryFileIfNeeded();
 
-    const int total = int(pending.size());
+    // Files changed since their text was read, unless another workstation is at them.
+    store::Query query(m_db);
+    query.setSql(QStringLiteral("select C.KindCode, max(C.Seq), max(D.Ext) from FT_CHANGE C "
+                                "left join Document D on D.KindCode=C.KindCode "
+                                "where C.Owner is null or C.Owner=:Me or C.Claimed < dateadd(-10 minute to current_timestamp) "
+                                "group by C.KindCode"));
+    query.bind(QStringLiteral("Me"), m_workstation);
+    query.open();
+    std::vector<Pending> pending;
+    while (query.next()) {
+        const Pending file{store::toInt(query.value(0)), store::toInt(query.value(1)),
+                           store::trimmed(store::toText(query.value(2))).toLower()};
+        if (!m_skipped || !m_skipped->count({file.key, file.upTo}))
+            pending.push_back(file);
+    }
+    query.close();
+    Batches batches(m_db, m_workstation, m_stop);
+    const int waiting = batches.waiting();
+    if (pending.empty() && waiting == 0)
+        return 0;
+
+    const int total = int(pending.size()) + waiting;
     int done = 0;
+    int posted = 0;
+    qint64 unposted = 0;
+    QElapsedTimer sincePost;
+    sincePost.start();
+    const auto post = [&] {
+        const int added = batches.addWaiting([&](int) {
+            ++posted;
+            return !aborted() && (!progress || progress(std::min(done + posted, total - 1), total));
+        });
+        unposted = 0;
+        sincePost.restart();
+        return added;
+    };
+    int read = 0;
     for (const Pending &file : pending) {
-        if (aborted() || (progress && !progress(done, total)))
-            return done;
+        if (aborted() || (progress && !progress(done + posted, total)))
+            return read;
         try {
-            // The text of the file it replaced goes first, on its own: until the new one
-            // is read (by this workstation, or another that can), the file is searched
-            // by its stored bytes.
-            if (file.stale) {
-                forgetText(m_db, file.key);
-                m_db.commitRetaining();
+            if (!claim(file.key, file.upTo)) {
+                ++done;
+                continue;
             }
-            const std::optional<QString> text = textOf(file.key, file.ext);
+            qint64 version = 0;
+            const std::optional<QString> text = textOf(file.key, file.ext, version);
             if (aborted())
-                return done;
-            keepText(m_db, file.key, file.blobId, text);
+                return read;
+            if (version == 0)
+                dropText(m_db, file.key, file.upTo);
+            else
+                keepText(m_db, file.key, version, text, file.upTo);
             m_db.commitRetaining();
+            ++read;
+            unposted += text ? text->size() * 2 : 0;
         } catch (const Stopping &) {
             m_db.rollbackRetaining();
-            return done;
+            return read;
         } catch (const formats::ReaderBusy &) {
             // The converter is showing a document to the user: the next pass reads it.
             m_db.rollbackRetaining();
@@ -128,7 +157,7 @@ int Indexing::run(const Progress &progress)
             // one that can, and not tried again in this run. The user hears why.
             m_db.rollbackRetaining();
             if (m_skipped)
-                m_skipped->insert({file.key, file.blobId});
+                m_skipped->insert({file.key, file.upTo});
             if (cannotRead)
                 cannotRead(QString::fromStdString(why.what()));
         } catch (const store::DatabaseError &error) {
@@ -143,39 +172,96 @@ int Indexing::run(const Progress &progress)
                 cannotRead(QStringLiteral("全文索引暂时无法读取文件：%1").arg(QString::fromUtf8(error.what())));
         }
         ++done;
+        if (unposted >= PostEveryBytes || (unposted > 0 && sincePost.elapsed() >= PostEveryMs))
+            post();
     }
+    // Texts added or gone: the batches may be tidied.
+    if (!aborted() && (post() > 0 || read > 0) && !aborted())
+        batches.tidy();
     if (progress)
         progress(total, total);
-    return done;
+    return read;
 }
 
-// Texts of files no longer stored go, each by its item's key (an indexed look-up); a
-// row another workstation removes at the same time is left to it.
-void Indexing::forgetRemovedFiles()
+// A claim on the item's changes up to upTo, committed, so that other workstations leave
+// the file to this one; false when another holds them or takes them at this moment.
+bool Indexing::claim(qint64 key, qint64 upTo)
 {
-    store::Query stale(m_db);
-    stale.setSql(QStringLiteral("select T.KindCode from FT_TEXT T where not exists "
-                                "(select 1 from BlobFile B where B.KindCode=T.KindCode and B.FileContent is not null)"));
-    stale.open();
-    std::vector<qint64> keys;
-    while (stale.next())
-        keys.push_back(store::toInt(stale.value(0)));
-    stale.close();
-    for (const qint64 key : keys) {
-        try {
-            forgetText(m_db, key);
-            m_db.commitRetaining();
-        } catch (const store::DatabaseError &error) {
-            m_db.rollbackRetaining();
-            if (error.cause() == store::DatabaseError::Cause::ConnectionLost)
-                throw;
+    try {
+        store::Query query(m_db);
+        query.setSql(QStringLiteral("update FT_CHANGE set Owner=:Me, Claimed=current_timestamp "
+                                    "where KindCode=:KindCode and Seq<=:Seq and (Owner is null or Owner=:Me "
+                                    "or Claimed < dateadd(-10 minute to current_timestamp))"));
+        query.bind(QStringLiteral("Me"), m_workstation);
+        query.bind(QStringLiteral("KindCode"), key);
+        query.bind(QStringLiteral("Seq"), upTo);
+        const qint64 claimed = query.execute();
+        m_db.commitRetaining();
+        return claimed > 0;
+    } catch (const store::DatabaseError &error) {
+        m_db.rollbackRetaining();
+        if (error.cause() == store::DatabaseError::Cause::ConnectionLost)
+            throw;
+        return false;
+    }
+}
+
+// Files stored before the change trigger existed (an older database, one restored from
+// an older backup) are looked at once, each whose text is missing or of another
+// version asked for again; without the trigger (it could not be made while others used
+// the table) at every pass.
+void Indexing::lookAtEveryFileIfNeeded()
+{
+    store::Query query(m_db);
+    query.setSql(QStringLiteral("select S.Scanned, (select count(*) from RDB$TRIGGERS "
+                                "where RDB$TRIGGER_NAME='FT_BLOBFILE_CHANGED') from FT_STATE S where S.ID=1"));
+    query.open();
+    const bool scanned = query.next() && store::toInt(query.value(0)) == 1;
+    const bool trigger = store::toInt(query.value(1)) > 0;
+    query.close();
+    if (scanned && trigger)
+        return;
+    query.setSql(QStringLiteral("select B.KindCode, B.FileContent, octet_length(B.FileContent), T.BlobId, "
+                                "(select count(*) from FT_CHANGE C where C.KindCode=B.KindCode) "
+                                "from BlobFile B left join FT_TEXT T on T.KindCode=B.KindCode"));
+    query.open();
+    std::vector<qint64> again;
+    while (query.next()) {
+        const qint64 version =
+            store::fileVersion(query.blobId(QStringLiteral("FILECONTENT")), store::toInt(query.value(2)));
+        const store::Value kept = query.value(3);
+        const bool asked = store::toInt(query.value(4)) > 0;
+        const bool current = store::isNull(kept) ? version == 0 : store::toInt(kept) == version;
+        if (!asked && !current)
+            again.push_back(store::toInt(query.value(0)));
+    }
+    query.close();
+    query.setSql(QStringLiteral("select T.KindCode from FT_TEXT T where not exists "
+                                "(select 1 from BlobFile B where B.KindCode=T.KindCode) and not exists "
+                                "(select 1 from FT_CHANGE C where C.KindCode=T.KindCode)"));
+    query.open();
+    while (query.next())
+        again.push_back(store::toInt(query.value(0)));
+    query.close();
+    try {
+        for (const qint64 key : again)
+            readAgain(m_db, key);
+        if (trigger) {
+            query.setSql(QStringLiteral("update FT_STATE set Scanned=1 where ID=1"));
+            query.execute();
         }
+        m_db.commitRetaining();
+    } catch (const store::DatabaseError &error) {
+        // Another workstation is at the same: its rows serve.
+        m_db.rollbackRetaining();
+        if (error.cause() == store::DatabaseError::Cause::ConnectionLost)
+            throw;
     }
 }
 
 // The text of an item's stored file as it is now; nothing when it has none. A file of
 // the current blob is read; one replaced meanwhile is read again at the next pass.
-std::optional<QString> Indexing::textOf(qint64 key, const QString &ext)
+std::optional<QString> Indexing::textOf(qint64 key, const QString &ext, qint64 &version)
 {
     store::Query query(m_db);
     query.setSql(QStringLiteral("select FileContent from BlobFile where KindCode=:KindCode"));
@@ -184,6 +270,7 @@ std::optional<QString> Indexing::textOf(qint64 key, const QString &ext)
     if (!query.next())
         return std::nullopt;
     const qint64 size = query.blobSize(QStringLiteral("FILECONTENT"));
+    version = store::fileVersion(query.blobId(QStringLiteral("FILECONTENT")), size);
     if (size <= 0 || size > formats::MaxFileBytes)
         return std::nullopt;
     // Which reader takes it is told by its extension and first bytes; a file no reader

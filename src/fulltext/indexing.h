@@ -14,12 +14,12 @@ class Database;
 
 namespace fulltext {
 
-// One pass of the index over a database: every stored file whose text is not kept yet,
-// or was read from another blob than the one stored now (a file replaced here, by
-// another workstation or by an older program), is read and its text kept, one commit
-// per file; rows of files no longer stored go. A file that cannot be read is kept as
-// having no text and is not read again until it changes. A failure of the database for
-// one file (another workstation holds its row) leaves it for the next pass.
+// One pass of the index over a database: the files changed since their text was read
+// (FT_CHANGE, written by the saves themselves) are claimed, read and their texts kept,
+// one commit per file, and the kept texts go into the term index in batches. A file
+// that cannot be read is kept as having no text and is not read again until it
+// changes; an item without a file loses its text. A failure of the database for one
+// file (another workstation holds its row) leaves it for the next pass.
 class Indexing
 {
 public:
@@ -28,7 +28,7 @@ public:
 
     // extractProgram: the child that reads risky formats (huijian-extract); stop, when
     // given, set from another thread ends the pass at once, a child at work killed.
-    // skipped, when given, collects the files (item, blob) this workstation cannot read
+    // skipped, when given, collects the files (item, last change) this workstation cannot read
     // (no converter here) so that later passes of this run leave them alone.
     Indexing(store::Database &db, QString extractProgram, const std::atomic<bool> *stop = nullptr,
              std::set<std::pair<qint64, qint64>> *skipped = nullptr);
@@ -43,15 +43,22 @@ public:
     // Where the child program is: beside the program, or in the build's bin folder.
     static QString defaultExtractProgram();
 
+    // This workstation's name in the claims it makes: its host and process.
+    static QString workstation();
+    // Another name, for two indexers of one process that stand for two workstations.
+    void setWorkstation(const QString &name) { m_workstation = name; }
+
 private:
-    std::optional<QString> textOf(qint64 key, const QString &ext);
-    void forgetRemovedFiles();
+    std::optional<QString> textOf(qint64 key, const QString &ext, qint64 &version);
+    bool claim(qint64 key, qint64 upTo);
+    void lookAtEveryFileIfNeeded();
 
     store::Database &m_db;
     QString m_extractProgram;
     bool aborted() const { return m_stop && *m_stop; }
 
     const std::atomic<bool> *m_stop;
+    QString m_workstation = workstation();
     std::set<std::pair<qint64, qint64>> *m_skipped;
 };
 

@@ -17,23 +17,6 @@ bool isWordChar(char32_t c)
     return !isHan(c) && QChar::isLetterOrNumber(c);
 }
 
-// A term as a number: FNV-1a over its kind and characters, kept positive. Two terms of
-// one number only add a candidate, which the text itself then rules out.
-qint64 term(char kind, const char32_t *chars, int count)
-{
-    quint64 hash = 14695981039346656037ULL;
-    auto add = [&hash](quint32 value) {
-        for (int i = 0; i < 4; ++i) {
-            hash ^= (value >> (8 * i)) & 0xFF;
-            hash *= 1099511628211ULL;
-        }
-    };
-    add(quint32(kind));
-    for (int i = 0; i < count; ++i)
-        add(chars[i]);
-    return qint64(hash & 0x7FFFFFFFFFFFFFFFULL);
-}
-
 // The code point at i, moving i past it; a lone surrogate stands for itself.
 char32_t nextPoint(const QString &text, qsizetype &i)
 {
@@ -43,6 +26,8 @@ char32_t nextPoint(const QString &text, qsizetype &i)
     return c.unicode();
 }
 
+}
+
 std::vector<char32_t> codePoints(const QString &text)
 {
     std::vector<char32_t> points;
@@ -50,36 +35,6 @@ std::vector<char32_t> codePoints(const QString &text)
     for (qsizetype i = 0; i < text.size();)
         points.push_back(nextPoint(text, i));
     return points;
-}
-
-void sortUnique(std::vector<qint64> &terms)
-{
-    std::sort(terms.begin(), terms.end());
-    terms.erase(std::unique(terms.begin(), terms.end()), terms.end());
-}
-
-// Walks the runs of Han characters and of word characters of a text.
-template<typename HanRun, typename WordRun>
-void runs(const std::vector<char32_t> &points, HanRun &&han, WordRun &&word)
-{
-    size_t i = 0;
-    while (i < points.size()) {
-        size_t end = i;
-        if (isHan(points[i])) {
-            while (end < points.size() && isHan(points[end]))
-                ++end;
-            han(&points[i], int(end - i), i, end);
-        } else if (isWordChar(points[i])) {
-            while (end < points.size() && isWordChar(points[end]))
-                ++end;
-            word(&points[i], int(end - i), i, end);
-        } else {
-            ++end;
-        }
-        i = end;
-    }
-}
-
 }
 
 QString normalized(const QString &text)
@@ -112,55 +67,35 @@ QString normalized(const QString &text)
     return out;
 }
 
-std::vector<qint64> documentTerms(const QString &text)
+DocumentTerms documentTerms(const std::vector<char32_t> &points)
 {
-    std::vector<qint64> terms;
-    runs(
-        codePoints(text),
-        [&terms](const char32_t *run, int count, size_t, size_t) {
-            for (int i = 0; i < count; ++i) {
-                terms.push_back(term('h', run + i, 1));
-                if (i + 1 < count)
-                    terms.push_back(term('h', run + i, 2));
-            }
-        },
-        [&terms](const char32_t *run, int count, size_t, size_t) {
-            if (count < 3)
-                terms.push_back(term('w', run, count));
-            for (int i = 0; i + 3 <= count; ++i)
-                terms.push_back(term('w', run + i, 3));
+    DocumentTerms terms;
+    terms.characters.assign(points.begin(), points.end());
+    std::sort(terms.characters.begin(), terms.characters.end());
+    terms.characters.erase(std::unique(terms.characters.begin(), terms.characters.end()), terms.characters.end());
+    if (points.size() > 1) {
+        terms.pairs.reserve(points.size() - 1);
+        for (size_t i = 0; i + 1 < points.size(); ++i)
+            terms.pairs.push_back({pairTerm(points[i], points[i + 1]), quint32(i)});
+        std::sort(terms.pairs.begin(), terms.pairs.end(), [](const DocumentTerms::Pair &a, const DocumentTerms::Pair &b) {
+            return a.term != b.term ? a.term < b.term : a.position < b.position;
         });
-    sortUnique(terms);
+    }
     return terms;
 }
 
-bool isOneTerm(const QString &text)
+std::vector<SearchTerm> searchTerms(const std::vector<char32_t> &points)
 {
-    const std::vector<char32_t> points = codePoints(text);
-    return !points.empty() && points.size() <= 2 && std::all_of(points.begin(), points.end(), isHan);
-}
-
-std::vector<qint64> searchTerms(const QString &text)
-{
-    const std::vector<char32_t> points = codePoints(text);
-    std::vector<qint64> terms;
-    runs(
-        points,
-        [&terms](const char32_t *run, int count, size_t, size_t) {
-            if (count == 1)
-                terms.push_back(term('h', run, 1));
-            for (int i = 0; i + 1 < count; ++i)
-                terms.push_back(term('h', run + i, 2));
-        },
-        [&terms, &points](const char32_t *run, int count, size_t begin, size_t end) {
-            // A word at the text's edge may be part of a longer one in the document.
-            const bool whole = begin > 0 && end < points.size();
-            if (count < 3 && whole)
-                terms.push_back(term('w', run, count));
-            for (int i = 0; i + 3 <= count; ++i)
-                terms.push_back(term('w', run + i, 3));
-        });
-    sortUnique(terms);
+    if (points.empty())
+        return {};
+    if (points.size() == 1)
+        return {{characterTerm(points[0]), 0}};
+    std::vector<SearchTerm> terms;
+    const size_t last = points.size() - 2;
+    for (size_t i = 0; i <= last; i += 2)
+        terms.push_back({pairTerm(points[i], points[i + 1]), quint32(i)});
+    if (last % 2 != 0)
+        terms.push_back({pairTerm(points[last], points[last + 1]), quint32(last)});
     return terms;
 }
 

@@ -12,19 +12,50 @@ namespace fulltext {
 // a word did, and a blank around a Latin word inside Chinese is a matter of taste).
 QString normalized(const QString &text);
 
-// The terms a text is found by, as numbers, sorted and without repeats: every Han
-// character and every pair of adjacent ones (the index finds one- and two-character
-// words, and longer ones through their pairs), and for other letters and digits each
-// word's runs of three (whole words when shorter). Takes normalized text.
-std::vector<qint64> documentTerms(const QString &text);
+std::vector<char32_t> codePoints(const QString &text);
 
-// Whether a normalized text is one term exactly (one or two Han characters), so that
-// the documents holding that term hold the text.
-bool isOneTerm(const QString &text);
+// A term of the index: one character (its code point), or two adjacent ones. Exact, so
+// that the documents holding a one- or two-character text are those holding its term.
+using Term = quint64;
 
-// The terms a document must hold to contain a searched text (normalized): its pairs, a
-// lone Han character, the runs of three of its words, and a short word that the text
-// shows whole. Empty when the text gives none (a short word cut at its edge).
-std::vector<qint64> searchTerms(const QString &text);
+inline Term characterTerm(char32_t c)
+{
+    return c;
+}
+
+inline Term pairTerm(char32_t first, char32_t second)
+{
+    return (Term(1) << 42) | (Term(first) << 21) | second;
+}
+
+// Pairs are kept with their places in the text, characters without.
+inline bool hasPositions(Term term)
+{
+    return term >> 42;
+}
+
+// The terms of a normalized text: every character (letters, digits, punctuation and
+// blanks alike), and every pair of adjacent ones with the place of its first character.
+struct DocumentTerms
+{
+    struct Pair
+    {
+        Term term;
+        quint32 position;
+    };
+    std::vector<Term> characters; // sorted, without repeats
+    std::vector<Pair> pairs;      // sorted by term, then position
+};
+DocumentTerms documentTerms(const std::vector<char32_t> &points);
+
+// What a document must hold to contain a searched text (normalized): its character when
+// it is one, its pair when two, else pairs at these offsets from its start, which cover
+// every character of it. Empty for an empty text.
+struct SearchTerm
+{
+    Term term;
+    quint32 offset;
+};
+std::vector<SearchTerm> searchTerms(const std::vector<char32_t> &points);
 
 }

@@ -1,136 +1,182 @@
 #include "fulltext/textindex.h"
 
+#include "fulltext/liveness.h"
+#include "fulltext/postings.h"
 #include "fulltext/terms.h"
-#include "store/fileversion.h"
 #include "store/indextables.h"
 #include "store/query.h"
 
 #include <algorithm>
+#include <map>
 
 namespace fulltext {
 
-void keepText(store::Database &db, qint64 key, qint64 fileVersion, const std::optional<QString> &text)
+void keepText(store::Database &db, qint64 key, qint64 fileVersion, const std::optional<QString> &text,
+              qint64 changesUpTo)
 {
     store::Query query(db);
-    query.setSql(QStringLiteral("delete from FT_TERM where KindCode=:KindCode"));
-    query.bind(QStringLiteral("KindCode"), key);
-    query.execute();
-    query.setSql(QStringLiteral("update or insert into FT_TEXT (KindCode, BlobId, State, Body) "
-                                "values (:KindCode, :BlobId, :State, :Body) matching (KindCode)"));
+    query.setSql(QStringLiteral("update or insert into FT_TEXT (KindCode, BlobId, State, Body, Seq, Batch) "
+                                "values (:KindCode, :BlobId, :State, :Body, gen_id(FT_TEXT_SEQ, 1), null) "
+                                "matching (KindCode)"));
     query.bind(QStringLiteral("KindCode"), key);
     query.bind(QStringLiteral("BlobId"), fileVersion);
-    const QString body = text ? normalized(*text) : QString();
     query.bind(QStringLiteral("State"), qint64(text ? store::TextState::Text : store::TextState::NoText));
     if (text)
-        query.bindBlob(QStringLiteral("Body"), body.toUtf8());
+        query.bindBlob(QStringLiteral("Body"), normalized(*text).toUtf8());
     else
         query.bindNull(QStringLiteral("Body"));
     query.execute();
-    if (!text)
-        return;
-    store::Query insert(db);
-    insert.setSql(QStringLiteral("insert into FT_TERM (Term, KindCode) values (:Term, :KindCode)"));
-    for (const qint64 term : documentTerms(body)) {
-        insert.bind(QStringLiteral("Term"), term);
-        insert.bind(QStringLiteral("KindCode"), key);
-        insert.execute();
-    }
+    query.setSql(QStringLiteral("delete from FT_CHANGE where KindCode=:KindCode and Seq<=:Seq"));
+    query.bind(QStringLiteral("KindCode"), key);
+    query.bind(QStringLiteral("Seq"), changesUpTo);
+    query.execute();
 }
 
-void forgetText(store::Database &db, qint64 key)
+void dropText(store::Database &db, qint64 key, qint64 changesUpTo)
 {
     store::Query query(db);
-    for (const char *table : {"FT_TERM", "FT_TEXT"}) {
-        query.setSql(QStringLiteral("delete from %1 where KindCode=:KindCode").arg(QLatin1String(table)));
-        query.bind(QStringLiteral("KindCode"), key);
-        query.execute();
-    }
+    query.setSql(QStringLiteral("delete from FT_TEXT where KindCode=:KindCode"));
+    query.bind(QStringLiteral("KindCode"), key);
+    query.execute();
+    query.setSql(QStringLiteral("delete from FT_CHANGE where KindCode=:KindCode and Seq<=:Seq"));
+    query.bind(QStringLiteral("KindCode"), key);
+    query.bind(QStringLiteral("Seq"), changesUpTo);
+    query.execute();
+}
+
+void readAgain(store::Database &db, qint64 key)
+{
+    store::Query query(db);
+    query.setSql(QStringLiteral("insert into FT_CHANGE (Seq, KindCode) values (gen_id(FT_SEQ, 1), :KindCode)"));
+    query.bind(QStringLiteral("KindCode"), key);
+    query.execute();
 }
 
 namespace {
 
-std::vector<qint64> keysOf(store::Query &query)
+// Each batch's bucket holding a term, read once per search.
+class Buckets
 {
-    std::vector<qint64> keys;
-    query.open();
-    while (query.next())
-        keys.push_back(store::toInt(query.value(0)));
-    query.close();
-    std::sort(keys.begin(), keys.end());
-    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-    return keys;
+public:
+    explicit Buckets(store::Database &db)
+        : m_query(db)
+    {
+        m_query.setSql(QStringLiteral("select P.BatchId, P.Body from FT_POSTING P "
+                                      "join FT_BATCH B on B.BatchId=P.BatchId and B.Format=:Format "
+                                      "where P.Bucket=:Bucket"));
+    }
+
+    // Batch → bucket.
+    const std::map<int, QByteArray> &of(Term term)
+    {
+        const int bucket = postings::bucketOf(term);
+        auto it = m_read.find(bucket);
+        if (it != m_read.end())
+            return it->second;
+        std::map<int, QByteArray> &batches = m_read[bucket];
+        m_query.bind(QStringLiteral("Format"), qint64(postings::FormatVersion));
+        m_query.bind(QStringLiteral("Bucket"), qint64(bucket));
+        m_query.open();
+        while (m_query.next())
+            batches[int(store::toInt(m_query.value(0)))] = m_query.asBlob(QStringLiteral("BODY"));
+        m_query.close();
+        return batches;
+    }
+
+private:
+    store::Query m_query;
+    std::map<int, std::map<int, QByteArray>> m_read;
+};
+
+// Whether the places of the search's terms line up in the current document of each
+// cursor: a place of the first with each other term at its offset from it.
+bool linedUp(std::vector<postings::PostingCursor> &cursors, const std::vector<SearchTerm> &terms)
+{
+    const std::vector<quint32> &first = cursors[0].places();
+    for (const quint32 start : first) {
+        bool all = true;
+        for (size_t j = 1; j < cursors.size() && all; ++j) {
+            const std::vector<quint32> &places = cursors[j].places();
+            all = std::binary_search(places.begin(), places.end(), start + terms[j].offset - terms[0].offset);
+        }
+        if (all)
+            return true;
+    }
+    return false;
 }
 
-// The keys a query gives whose kept text was read from the file stored now: a text kept
-// from a file since replaced (the index has not read the new one yet) is no longer the
-// item's text. Columns: the key, the version of the file the text was read from, the
-// stored file and its size.
-std::vector<qint64> currentKeysOf(store::Query &query)
+// The documents of one batch holding every term, at their offsets when there are
+// several.
+void findInBatch(std::vector<QByteArrayView> lists, const std::vector<SearchTerm> &terms, int batch,
+                 const Liveness &live, std::vector<qint64> &found)
 {
-    std::vector<qint64> keys;
-    query.open();
-    while (query.next()) {
-        const qint64 stored = store::fileVersion(query.blobId(QStringLiteral("FILECONTENT")), store::toInt(query.value(3)));
-        if (store::toInt(query.value(1)) == stored)
-            keys.push_back(store::toInt(query.value(0)));
+    std::vector<postings::PostingCursor> cursors;
+    for (size_t i = 0; i < lists.size(); ++i)
+        cursors.emplace_back(lists[i], hasPositions(terms[i].term));
+    if (cursors.size() == 1) {
+        while (cursors[0].next()) {
+            if (live.isLive(cursors[0].key(), batch))
+                found.push_back(cursors[0].key());
+        }
+        return;
     }
-    query.close();
-    std::sort(keys.begin(), keys.end());
-    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-    return keys;
+    for (auto &cursor : cursors) {
+        if (!cursor.next())
+            return;
+    }
+    // Leapfrog: the cursors behind move up to the one ahead until all stand on one key.
+    for (;;) {
+        qint64 highest = cursors[0].key();
+        for (const auto &cursor : cursors)
+            highest = std::max(highest, cursor.key());
+        bool same = true;
+        for (auto &cursor : cursors) {
+            while (cursor.key() < highest) {
+                if (!cursor.next())
+                    return;
+            }
+            same = same && cursor.key() == highest;
+        }
+        if (!same)
+            continue;
+        if (live.isLive(highest, batch) && linedUp(cursors, terms))
+            found.push_back(highest);
+        if (!cursors[0].next())
+            return;
+    }
 }
 
 }
 
 std::vector<qint64> findText(store::Database &db, const QString &text)
 {
-    const QString wanted = normalized(text);
-    if (wanted.isEmpty())
+    const std::vector<SearchTerm> terms = searchTerms(codePoints(normalized(text)));
+    if (terms.empty())
         return {};
-    const std::vector<qint64> terms = searchTerms(wanted);
-    std::vector<qint64> candidates;
-    store::Query query(db);
-    if (terms.empty()) {
-        query.setSql(QStringLiteral("select X.KindCode, X.BlobId, B.FileContent, octet_length(B.FileContent) from FT_TEXT X "
-                                    "join BlobFile B on B.KindCode=X.KindCode where X.State=1"));
-        candidates = currentKeysOf(query);
-    } else {
-        for (size_t i = 0; i < terms.size(); ++i) {
-            // The first term's documents are checked for a current text; the others only
-            // narrow them.
-            query.setSql(i == 0 ? QStringLiteral("select T.KindCode, X.BlobId, B.FileContent, octet_length(B.FileContent) "
-                                                 "from FT_TERM T "
-                                                 "join FT_TEXT X on X.KindCode=T.KindCode "
-                                                 "join BlobFile B on B.KindCode=T.KindCode where T.Term=:Term")
-                                : QStringLiteral("select KindCode from FT_TERM where Term=:Term"));
-            query.bind(QStringLiteral("Term"), terms[i]);
-            std::vector<qint64> holding = i == 0 ? currentKeysOf(query) : keysOf(query);
-            if (i == 0) {
-                candidates = std::move(holding);
-            } else {
-                std::vector<qint64> both;
-                std::set_intersection(candidates.begin(), candidates.end(), holding.begin(), holding.end(),
-                                      std::back_inserter(both));
-                candidates = std::move(both);
-            }
-            if (candidates.empty())
-                return {};
-        }
-    }
-    // One term that is the whole text (a word of one or two Han characters, a short
-    // word) needs no second look: its number names exactly that text.
-    if (isOneTerm(wanted))
-        return candidates;
+    Liveness &live = Liveness::of(db);
+    std::lock_guard lock(live.mutex());
+    live.refresh(db);
+
+    Buckets buckets(db);
+    std::vector<const std::map<int, QByteArray> *> ofTerm;
+    for (const SearchTerm &term : terms)
+        ofTerm.push_back(&buckets.of(term.term));
     std::vector<qint64> found;
-    query.setSql(QStringLiteral("select Body from FT_TEXT where KindCode=:KindCode and State=1"));
-    for (const qint64 key : candidates) {
-        query.bind(QStringLiteral("KindCode"), key);
-        query.open();
-        // Normalized again: a text kept by an older version may keep blanks this one drops.
-        if (query.next() && normalized(QString::fromUtf8(query.asBlob(QStringLiteral("BODY")))).contains(wanted))
-            found.push_back(key);
-        query.close();
+    for (const auto &[batch, bucket] : *ofTerm[0]) {
+        std::vector<QByteArrayView> lists;
+        for (size_t i = 0; i < terms.size(); ++i) {
+            const auto it = ofTerm[i]->find(batch);
+            const QByteArrayView list =
+                it == ofTerm[i]->end() ? QByteArrayView() : postings::BucketReader(it->second).find(terms[i].term);
+            if (list.isEmpty())
+                break;
+            lists.push_back(list);
+        }
+        if (lists.size() == terms.size())
+            findInBatch(std::move(lists), terms, batch, live, found);
     }
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
     return found;
 }
 

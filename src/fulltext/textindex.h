@@ -12,19 +12,24 @@ class Database;
 namespace fulltext {
 
 // Keeps the text read from an item's stored file, of the version store::fileVersion
-// tells, with its terms, in place of what was kept before; nothing (std::nullopt)
-// records that the file has no text. Does not commit.
-void keepText(store::Database &db, qint64 key, qint64 fileVersion, const std::optional<QString> &text);
+// tells, in place of what was kept before, and takes the item's changes up to
+// changesUpTo (FT_CHANGE.SEQ) as done; nothing (std::nullopt) records that the file
+// has no text. Its terms are added to the index by the next batch (fulltext/batches).
+// Does not commit.
+void keepText(store::Database &db, qint64 key, qint64 fileVersion, const std::optional<QString> &text,
+              qint64 changesUpTo);
 
-// Forgets an item's kept text, so that the index reads its file again. Does not commit.
-// Storing a file need not call it: a text read from another version than the one stored
-// counts for nothing, so a save never writes the rows the indexer may hold.
-void forgetText(store::Database &db, qint64 key);
+// Forgets the text of an item that has no stored file any more. Does not commit.
+void dropText(store::Database &db, qint64 key, qint64 changesUpTo);
 
-// The items whose kept text holds the text, letters in either case alike, sorted by key:
-// candidates are looked up through the text's terms and each is then confirmed on its
-// text, unless the text is one term exactly. A text kept from a file since replaced is
-// not looked at.
+// Asks for the item's file to be read again, as a save does: a row of its own, which
+// never meets a row the indexer writes. Does not commit.
+void readAgain(store::Database &db, qint64 key);
+
+// The items whose kept text holds the text, letters in either case alike, sorted by
+// key; looked up in the term index alone (texts of three or more characters by the
+// places of their pairs). An item whose file changed since its text was read is not
+// among them: its stored bytes are searched instead (content::Search).
 std::vector<qint64> findText(store::Database &db, const QString &text);
 
 }

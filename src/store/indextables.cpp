@@ -1,44 +1,81 @@
 #include "store/indextables.h"
 
-#include "store/query.h"
 #include "store/database.h"
+#include "store/query.h"
 
 namespace store {
 
 namespace {
 
-bool exists(store::Database &db, const char *sql, const char *name)
+using Exists = bool (*)(Database &, const char *);
+
+bool exists(Database &db, const char *sql, const char *name = nullptr, const char *second = nullptr)
 {
-    store::Query query(db);
+    Query query(db);
     query.setSql(QString::fromLatin1(sql));
-    query.bind(QStringLiteral("Name"), QString::fromLatin1(name));
+    if (name)
+        query.bind(QStringLiteral("Name"), QString::fromLatin1(name));
+    if (second)
+        query.bind(QStringLiteral("Second"), QString::fromLatin1(second));
     query.open();
-    return query.next() && store::toInt(query.value(0)) > 0;
+    return query.next() && toInt(query.value(0)) > 0;
 }
 
-bool tableExists(store::Database &db, const char *name)
+bool tableExists(Database &db, const char *name)
 {
     return exists(db, "select count(*) from RDB$RELATIONS where RDB$RELATION_NAME=:Name", name);
 }
 
-bool indexExists(store::Database &db, const char *name)
+bool indexExists(Database &db, const char *name)
 {
     return exists(db, "select count(*) from RDB$INDICES where RDB$INDEX_NAME=:Name", name);
 }
 
+bool generatorExists(Database &db, const char *name)
+{
+    return exists(db, "select count(*) from RDB$GENERATORS where RDB$GENERATOR_NAME=:Name", name);
+}
+
+bool triggerExists(Database &db, const char *name)
+{
+    return exists(db, "select count(*) from RDB$TRIGGERS where RDB$TRIGGER_NAME=:Name", name);
+}
+
+// Table and column as "TABLE.COLUMN".
+bool columnExists(Database &db, const char *name)
+{
+    const QByteArray both(name);
+    const int dot = both.indexOf('.');
+    return exists(db,
+                  "select count(*) from RDB$RELATION_FIELDS where RDB$RELATION_NAME=:Name and RDB$FIELD_NAME=:Second",
+                  both.left(dot).constData(), both.mid(dot + 1).constData());
+}
+
+// Runs statements and commits; on failure rolls back and throws.
+void run(Database &db, std::initializer_list<const char *> statements)
+{
+    try {
+        Query query(db);
+        for (const char *sql : statements) {
+            query.setSql(QString::fromLatin1(sql));
+            query.execute();
+        }
+        db.commitRetaining();
+    } catch (...) {
+        db.rollbackRetaining();
+        throw;
+    }
+}
+
 // Makes one object unless it is there; two workstations starting at once may both try,
 // and the one that comes second finds it made.
-void ensure(store::Database &db, const char *name, bool (*isThere)(store::Database &, const char *), const char *sql)
+void ensure(Database &db, const char *name, Exists isThere, std::initializer_list<const char *> statements)
 {
     if (isThere(db, name))
         return;
     try {
-        store::Query query(db);
-        query.setSql(QString::fromLatin1(sql));
-        query.execute();
-        db.commitRetaining();
+        run(db, statements);
     } catch (...) {
-        db.rollbackRetaining();
         if (!isThere(db, name))
             throw;
     }
@@ -53,11 +90,58 @@ void ensureIndexTables(Database &db)
     // The text is kept as UTF-8 bytes, whatever the database's own character set; BLOBID
     // holds the version of the file it was read from (fileVersion), not the bare blob id.
     ensure(db, "FT_TEXT", tableExists,
-           "create table FT_TEXT (KINDCODE integer not null, BLOBID bigint not null, STATE smallint not null, "
-           "BODY blob sub_type binary, constraint PK_FT_TEXT primary key (KINDCODE))");
-    ensure(db, "FT_TERM", tableExists, "create table FT_TERM (TERM bigint not null, KINDCODE integer not null)");
-    ensure(db, "IX_FT_TERM", indexExists, "create index IX_FT_TERM on FT_TERM (TERM)");
-    ensure(db, "IX_FT_TERM_ITEM", indexExists, "create index IX_FT_TERM_ITEM on FT_TERM (KINDCODE)");
+           {"create table FT_TEXT (KINDCODE integer not null, BLOBID bigint not null, STATE smallint not null, "
+            "BODY blob sub_type binary, SEQ bigint, BATCH integer, constraint PK_FT_TEXT primary key (KINDCODE))"});
+    ensure(db, "FT_TEXT.SEQ", columnExists, {"alter table FT_TEXT add SEQ bigint"});
+    ensure(db, "FT_TEXT.BATCH", columnExists, {"alter table FT_TEXT add BATCH integer"});
+    ensure(db, "IX_FT_TEXT_SEQ", indexExists, {"create index IX_FT_TEXT_SEQ on FT_TEXT (SEQ)"});
+    ensure(db, "IX_FT_TEXT_BATCH", indexExists, {"create index IX_FT_TEXT_BATCH on FT_TEXT (BATCH)"});
+    // Numbers for changes of stored files, for writings of texts and for batches.
+    ensure(db, "FT_SEQ", generatorExists, {"create sequence FT_SEQ"});
+    ensure(db, "FT_TEXT_SEQ", generatorExists, {"create sequence FT_TEXT_SEQ"});
+    ensure(db, "FT_BATCH_SEQ", generatorExists, {"create sequence FT_BATCH_SEQ"});
+    ensure(db, "FT_CHANGE", tableExists,
+           {"create table FT_CHANGE (SEQ bigint not null, KINDCODE integer not null, OWNER varchar(64), "
+            "CLAIMED timestamp, constraint PK_FT_CHANGE primary key (SEQ))"});
+    ensure(db, "IX_FT_CHANGE_ITEM", indexExists, {"create index IX_FT_CHANGE_ITEM on FT_CHANGE (KINDCODE)"});
+    ensure(db, "FT_BATCH", tableExists,
+           {"create table FT_BATCH (BATCHID integer not null, FORMAT smallint not null, DOCS integer not null, "
+            "TEXTBYTES bigint not null, INDEXBYTES bigint not null, constraint PK_FT_BATCH primary key (BATCHID))"});
+    ensure(db, "FT_POSTING", tableExists,
+           {"create table FT_POSTING (BUCKET integer not null, BATCHID integer not null, BODY blob sub_type binary, "
+            "constraint PK_FT_POSTING primary key (BUCKET, BATCHID))"});
+    ensure(db, "IX_FT_POSTING_BATCH", indexExists, {"create index IX_FT_POSTING_BATCH on FT_POSTING (BATCHID)"});
+    // Files stored before the trigger existed have to be looked at once (SCANNED 0).
+    ensure(db, "FT_STATE", tableExists,
+           {"create table FT_STATE (ID integer not null, SCANNED smallint not null, POSTER varchar(64), "
+            "constraint PK_FT_STATE primary key (ID))"});
+    if (!exists(db, "select count(*) from FT_STATE where ID=1")) {
+        try {
+            run(db, {"insert into FT_STATE (ID, SCANNED) values (1, 0)"});
+        } catch (const std::exception &) {
+            // Another workstation made it at the same moment.
+        }
+    }
+    // Every program's saves are seen by the trigger. Made while other workstations use
+    // the table it may be refused; then the indexer looks at every file at each pass
+    // until a later start makes it (fulltext::Indexing).
+    try {
+        ensure(db, "FT_BLOBFILE_CHANGED", triggerExists,
+               {"create trigger FT_BLOBFILE_CHANGED for BLOBFILE after insert or update or delete as begin "
+                "insert into FT_CHANGE (SEQ, KINDCODE) values (gen_id(FT_SEQ, 1), coalesce(new.KINDCODE, old.KINDCODE)); "
+                "end",
+                "update FT_STATE set SCANNED=0"});
+    } catch (const std::exception &) {
+    }
+    // The index of the older version: one row per term per item. Its texts are indexed
+    // again (their BATCH is null); a workstation still using the table keeps it until
+    // the next start finds it free.
+    if (tableExists(db, "FT_TERM")) {
+        try {
+            run(db, {"drop table FT_TERM"});
+        } catch (const std::exception &) {
+        }
+    }
 }
 
 }

@@ -66,16 +66,17 @@ inline constexpr const char MendItemExt[] =
 inline constexpr const char LockItem[] =
     "select * from DOCUMENT where KindCode=:KindCode with lock";
 // Content search: three lines joined. The key names the items found, since titles need
-// not be unique. The pattern is cast to bytes: left to itself,
-// Firebird 3 takes it for a binary blob and then matches no pattern holding Chinese.
+// not be unique. The pattern is cast to bytes: left to itself, Firebird 3 takes it for a
+// binary blob and then matches no pattern holding Chinese. "%" and "_" in the searched
+// text are escaped: they are the characters themselves, as in the full-text index.
 inline constexpr const char ContentSearchHead[] =
     "select Title, Document.KindCode ";
+// Only the stored bytes of files whose text the index has not read (yet) are searched:
+// the others are found through their text, and a file found without text has no words
+// to find. Driven by the few rows of FT_CHANGE, never by every stored file.
 inline constexpr const char ContentSearchFrom[] =
-    "from Document,BLOBFILE where Document.KindCode=BLOBFILE.KindCode and CONTENT like cast(:Title as varchar(32765) character set octets)";
-// Narrows the search of stored bytes to the files the index has not read: the others are
-// found through their text, and a file it found without text has no words to find.
-inline constexpr const char ContentSearchUnindexed[] =
-    "and not exists (select 1 from FT_TEXT T where T.KindCode=BLOBFILE.KindCode)";
+    "from FT_CHANGE C join BLOBFILE on BLOBFILE.KindCode=C.KindCode join Document on Document.KindCode=BLOBFILE.KindCode "
+    "where CONTENT like cast(:Title as varchar(32765) character set octets) escape '\\'";
 inline constexpr const char ContentSearchTail[] =
     "order by ParentCode,SortID";
 

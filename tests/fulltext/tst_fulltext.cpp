@@ -8,6 +8,7 @@
 #include "formats/extraction.h"
 #include "formats/officeconversion.h"
 #include "fulltext/indexing.h"
+#include "fulltext/textindex.h"
 #include "fulltext/terms.h"
 #include "store/fileversion.h"
 #include "store/indextables.h"
@@ -29,6 +30,9 @@
 #include <QPdfWriter>
 #include <QStatusBar>
 #include <QStringEncoder>
+
+#include <atomic>
+#include <thread>
 
 
 using Mode = content::Search::Mode;
@@ -59,6 +63,16 @@ QByteArray gb18030(const QString &text)
 {
     QStringEncoder encoder("GB18030");
     return encoder.encode(text);
+}
+
+// Takes a database back to before the index had tables: an older program's.
+void dropIndexTables(TempDatabase &temp)
+{
+    for (const char *sql : {"drop trigger FT_BLOBFILE_CHANGED", "drop table FT_CHANGE", "drop table FT_POSTING",
+                            "drop table FT_BATCH", "drop table FT_STATE", "drop table FT_TEXT", "drop sequence FT_SEQ",
+                            "drop sequence FT_TEXT_SEQ", "drop sequence FT_BATCH_SEQ"})
+        temp.exec(QString::fromLatin1(sql));
+    temp.db().commitRetaining();
 }
 
 struct Fixture
@@ -114,6 +128,13 @@ class TestFullText : public QObject
 
 private Q_SLOTS:
     void terms();
+    void findsExactlyWhatTheTextHolds_data();
+    void findsExactlyWhatTheTextHolds();
+    void wildcardsAreCharactersBeforeIndexingToo();
+    void savesNeverFailWhileTheirFilesAreIndexed();
+    void twoWorkstationsNeverReadOneFileTwice();
+    void olderTermIndexIsMovedWithoutLosingAWord();
+    void batchesAreKeptFew();
     void formats_data();
     void formats();
     void replacedFileIsFoundByItsNewText();
@@ -130,8 +151,8 @@ private Q_SLOTS:
     void badInput();
 };
 
-// Pairs and single Han characters, words by their runs of three; a line break between
-// two Han characters is no break in the text.
+// Text is kept normalized; a searched text's terms are among those of any document that
+// holds it, and its pairs cover every character of it.
 void TestFullText::terms()
 {
     QCOMPARE(fulltext::normalized(QStringLiteral("内\n容  Report\tTWO")), QStringLiteral("内容report two"));
@@ -139,15 +160,58 @@ void TestFullText::terms()
     QCOMPARE(fulltext::normalized(QStringLiteral("会议 ab\r\n纪要")), QStringLiteral("会议ab纪要"));
     QCOMPARE(fulltext::normalized(QStringLiteral("PAM 的配置 3 月")), QStringLiteral("pam的配置3月"));
     QCOMPARE(fulltext::normalized(QStringLiteral("会议 ， ab")), QStringLiteral("会议 ， ab"));
-    const std::vector<qint64> document = fulltext::documentTerms(QStringLiteral("会议纪要 report"));
+    const fulltext::DocumentTerms document = fulltext::documentTerms(fulltext::codePoints(QStringLiteral("会议纪要 report")));
+    auto holds = [&document](const fulltext::SearchTerm &term) {
+        if (!fulltext::hasPositions(term.term))
+            return std::binary_search(document.characters.begin(), document.characters.end(), term.term);
+        return std::any_of(document.pairs.begin(), document.pairs.end(),
+                           [&term](const auto &pair) { return pair.term == term.term; });
+    };
     for (const QString &search : {QStringLiteral("会议"), QStringLiteral("议"), QStringLiteral("议纪要"),
-                                  QStringLiteral("port"), QStringLiteral("要 report")}) {
-        for (const qint64 term : fulltext::searchTerms(search))
-            QVERIFY2(std::binary_search(document.begin(), document.end(), term), qPrintable(search));
+                                  QStringLiteral("port"), QStringLiteral("要 report"), QStringLiteral("re")}) {
+        const std::vector<fulltext::SearchTerm> terms = fulltext::searchTerms(fulltext::codePoints(search));
+        QVERIFY2(!terms.empty() && std::all_of(terms.begin(), terms.end(), holds), qPrintable(search));
+        // Each character of the text is in one of its terms.
+        if (search.size() > 2) {
+            QCOMPARE(terms.front().offset, 0u);
+            QCOMPARE(terms.back().offset, quint32(search.size() - 2));
+            for (size_t i = 1; i < terms.size(); ++i)
+                QVERIFY(terms[i].offset - terms[i - 1].offset <= 2);
+        }
     }
-    QVERIFY(fulltext::searchTerms(QStringLiteral("re")).empty()); // may be part of a longer word
-    QVERIFY(fulltext::isOneTerm(QStringLiteral("会议")));
-    QVERIFY(!fulltext::isOneTerm(QStringLiteral("会议纪")));
+}
+
+// What the index finds in kept texts, one case per row: the text is substring of the
+// normalized text, nothing looser.
+void TestFullText::findsExactlyWhatTheTextHolds_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QList<qint64>>("items");
+    QTest::newRow("one character") << "议" << QList<qint64>{1, 3};
+    QTest::newRow("two characters") << "会议" << QList<qint64>{1, 3};
+    QTest::newRow("three") << "会议纪" << QList<qint64>{1};
+    QTest::newRow("pairs present, apart") << "议会议" << QList<qint64>{};
+    QTest::newRow("one character repeated") << "哈哈哈" << QList<qint64>{2};
+    QTest::newRow("repeated once too often") << "哈哈哈哈" << QList<qint64>{};
+    QTest::newRow("at the very end") << "结束" << QList<qint64>{3};
+    QTest::newRow("two letters inside a word") << "PC" << QList<qint64>{2};
+    QTest::newRow("number and character") << "3月" << QList<qint64>{2};
+    QTest::newRow("percent is a character") << "50%" << QList<qint64>{3};
+    QTest::newRow("underscore is a character") << "5_" << QList<qint64>{};
+    QTest::newRow("percent between") << "0%的" << QList<qint64>{3};
+    QTest::newRow("in no text") << "不存在" << QList<qint64>{};
+}
+
+void TestFullText::findsExactlyWhatTheTextHolds()
+{
+    QFETCH(QString, text);
+    QFETCH(QList<qint64>, items);
+    Fixture f;
+    f.store(1, QStringLiteral("txt"), QStringLiteral("会议纪要，议题").toUtf8());
+    f.store(2, QStringLiteral("txt"), QStringLiteral("哈哈哈 PCs 3月").toUtf8());
+    f.store(3, QStringLiteral("txt"), QStringLiteral("议会 增长50%的会议结束").toUtf8());
+    QCOMPARE(f.index(), 3);
+    QCOMPARE(f.found(text), items);
 }
 
 void TestFullText::formats_data()
@@ -206,10 +270,11 @@ void TestFullText::replacedFileIsFoundByItsNewText()
     store::Database indexer;
     indexer.open(f.temp.path());
     store::Query hold(indexer);
-    hold.setSql(QStringLiteral("update FT_TEXT set State=State where KindCode=1"));
-    hold.execute();
-    hold.setSql(QStringLiteral("delete from FT_TERM where KindCode=1"));
-    hold.execute();
+    for (const char *sql : {"update FT_TEXT set State=State where KindCode=1", "update FT_STATE set Poster='x'",
+                            "update FT_POSTING set BatchId=BatchId", "update FT_BATCH set Docs=Docs"}) {
+        hold.setSql(QString::fromLatin1(sql));
+        hold.execute();
+    }
     f.store(1, QStringLiteral("docx"), officefiles::docx({QStringLiteral("新的文字")}));
     indexer.rollbackRetaining();
     QCOMPARE(f.found(QStringLiteral("旧的")), QList<qint64>{});
@@ -221,8 +286,9 @@ void TestFullText::replacedFileIsFoundByItsNewText()
 
 // A kept text names the version of the file it was read from: the blob's id with its
 // size. One kept with the bare id (an older program), or read from a blob whose id the
-// engine gave again to a file of another size, is not the item's text: it is not found,
-// and the file is read again.
+// engine gave again to a file of another size, is not the item's text: a database that
+// comes without the change trigger (an older one) has its files compared once, and
+// such a file is read again.
 void TestFullText::textOfAnotherVersionOfTheBlobIsNotTaken_data()
 {
     QTest::addColumn<qint64>("sizeChange"); // -1: the bare id
@@ -244,14 +310,15 @@ void TestFullText::textOfAnotherVersionOfTheBlobIsNotTaken()
     const qint64 blobId = stored.blobId(QStringLiteral("FILECONTENT"));
     stored.close();
     const qint64 kept = sizeChange < 0 ? blobId : store::fileVersion(blobId, bytes.size() + sizeChange);
-    stored.setSql(QStringLiteral("update FT_TEXT set BlobId=:V, Body=:B where KindCode=1"));
+    stored.setSql(QStringLiteral("update FT_TEXT set BlobId=:V where KindCode=1"));
     stored.bind(QStringLiteral("V"), kept);
-    stored.bindBlob(QStringLiteral("B"), QStringLiteral("旧的文字").toUtf8());
+    stored.execute();
+    stored.setSql(QStringLiteral("update FT_STATE set Scanned=0"));
     stored.execute();
     f.temp.db().commitRetaining();
-    QCOMPARE(f.found(QStringLiteral("旧的文字")), QList<qint64>{});
     QCOMPARE(f.index(), 1);
     QCOMPARE(f.found(QStringLiteral("新的文字")), QList<qint64>{1});
+    QCOMPARE(f.index(), 0);
 }
 
 // The stored bytes are searched only for files the index has not read: a binary file
@@ -275,6 +342,168 @@ void TestFullText::filesWithoutTextHaveNoWordsToFind()
     QCOMPARE(f.state(1), QStringLiteral("2"));
     storeObject(2);
     QCOMPARE(f.found(QStringLiteral("未")), QList<qint64>{2});
+}
+
+// "%" and "_" are the characters themselves when the stored bytes of a file not read
+// yet are searched, as they are in the index.
+void TestFullText::wildcardsAreCharactersBeforeIndexingToo()
+{
+    Fixture f;
+    const QString path = f.files.filePath(QStringLiteral("a.pdf"));
+    fixtures::writeBytes(path, pdf(QStringLiteral("不读")));
+    f.temp.exec(QStringLiteral("update Document set Ext='pdf' where KindCode=1"));
+    QBuffer object;
+    object.setData(QByteArray("BDOC") + gb2312Bytes(QStringLiteral("增长50%以上")));
+    object.open(QIODevice::ReadOnly);
+    content::storeContent(f.temp.db(), 1, path, &object, -1);
+    f.temp.db().commitRetaining();
+    QCOMPARE(f.found(QStringLiteral("50%")), QList<qint64>{1});
+    QCOMPARE(f.found(QStringLiteral("5_")), QList<qint64>{});
+    QCOMPARE(f.found(QStringLiteral("增长%以上")), QList<qint64>{});
+}
+
+// A save writes the file and nothing of the index: an indexer at work on the same items
+// on another connection never makes it fail, and the last version of each is the one
+// found at the end.
+void TestFullText::savesNeverFailWhileTheirFilesAreIndexed()
+{
+    Fixture f(2);
+    std::atomic<bool> stop{false};
+    std::atomic<int> passes{0};
+    QString indexerError;
+    std::thread indexer([&] {
+        store::Database db;
+        db.open(f.temp.path());
+        fulltext::Indexing indexing(db, fulltext::Indexing::defaultExtractProgram(), &stop);
+        while (!stop) {
+            try {
+                indexing.run({});
+            } catch (const std::exception &error) {
+                indexerError = QString::fromUtf8(error.what());
+            }
+            ++passes;
+        }
+        db.close();
+    });
+    constexpr int Saves = 40;
+    for (int i = 0; i < Saves; ++i) {
+        const QString text = QStringLiteral("第%1版 文字").arg(i);
+        try {
+            if (i % 4 < 2)
+                f.store(1 + i % 2, QStringLiteral("docx"), officefiles::docx({text}));
+            else
+                f.store(1 + i % 2, QStringLiteral("txt"), text.toUtf8());
+        } catch (const std::exception &error) {
+            stop = true;
+            indexer.join();
+            QFAIL(qPrintable(QStringLiteral("save %1 failed: %2").arg(i).arg(QString::fromUtf8(error.what()))));
+        }
+    }
+    QTRY_VERIFY(passes > 2);
+    stop = true;
+    indexer.join();
+    QCOMPARE(indexerError, QString());
+    f.index();
+    QCOMPARE(f.found(QStringLiteral("第%1版").arg(Saves - 1)), QList<qint64>{2});
+    QCOMPARE(f.found(QStringLiteral("第%1版").arg(Saves - 2)), QList<qint64>{1});
+    QCOMPARE(f.found(QStringLiteral("第%1版").arg(Saves - 3)), QList<qint64>{});
+    QCOMPARE(storedValue(f.temp.db(), QStringLiteral("select count(*) from FT_CHANGE")), QStringLiteral("0"));
+}
+
+// Each workstation claims a file before it reads it: two at work on the same files at
+// once read each file once between them.
+void TestFullText::twoWorkstationsNeverReadOneFileTwice()
+{
+    constexpr int Files = 8;
+    Fixture f(Files);
+    for (int key = 1; key <= Files; ++key)
+        f.store(key, QStringLiteral("docx"), officefiles::docx({QStringLiteral("文件%1号").arg(key)}));
+    std::atomic<int> ready{0};
+    int reads[2] = {0, 0};
+    auto workstation = [&](int which) {
+        store::Database db;
+        db.open(f.temp.path());
+        fulltext::Indexing indexing(db, fulltext::Indexing::defaultExtractProgram());
+        indexing.setWorkstation(QStringLiteral("station %1").arg(which));
+        ++ready;
+        while (ready < 2) {
+        }
+        reads[which] = indexing.run({});
+        db.close();
+    };
+    std::thread first(workstation, 0);
+    std::thread second(workstation, 1);
+    first.join();
+    second.join();
+    QCOMPARE(reads[0] + reads[1], Files);
+    f.index();
+    for (int key = 1; key <= Files; ++key)
+        QCOMPARE(f.found(QStringLiteral("文件%1号").arg(key)), QList<qint64>{key});
+}
+
+// A database whose index is the older one, a row per term per item, keeps its texts and
+// loses that table: the texts go into the new index without a file read again, and every
+// word is found as before.
+void TestFullText::olderTermIndexIsMovedWithoutLosingAWord()
+{
+    Fixture f(3);
+    const QStringList texts{QStringLiteral("年度总结 Report"), QStringLiteral("会议纪要"), QStringLiteral("预算表格")};
+    for (int key = 1; key <= 3; ++key)
+        f.store(key, QStringLiteral("txt"), texts[key - 1].toUtf8());
+    dropIndexTables(f.temp);
+    f.temp.exec(QStringLiteral("create table FT_TEXT (KINDCODE integer not null, BLOBID bigint not null, "
+                               "STATE smallint not null, BODY blob sub_type binary, constraint PK_FT_TEXT primary key (KINDCODE))"));
+    f.temp.exec(QStringLiteral("create table FT_TERM (TERM bigint not null, KINDCODE integer not null)"));
+    f.temp.exec(QStringLiteral("create index IX_FT_TERM on FT_TERM (TERM)"));
+    f.temp.db().commitRetaining();
+    for (int key = 1; key <= 3; ++key) {
+        store::Query old(f.temp.db());
+        old.setSql(QStringLiteral("select FileContent, octet_length(FileContent) from BlobFile where KindCode=:K"));
+        old.bind(QStringLiteral("K"), qint64(key));
+        old.open();
+        QVERIFY(old.next());
+        const qint64 version = store::fileVersion(old.blobId(QStringLiteral("FILECONTENT")), store::toInt(old.value(1)));
+        old.close();
+        old.setSql(QStringLiteral("insert into FT_TEXT (KindCode, BlobId, State, Body) values (:K, :V, 1, :B)"));
+        old.bind(QStringLiteral("K"), qint64(key));
+        old.bind(QStringLiteral("V"), version);
+        old.bindBlob(QStringLiteral("B"), fulltext::normalized(texts[key - 1]).toUtf8());
+        old.execute();
+        old.setSql(QStringLiteral("insert into FT_TERM (Term, KindCode) values (:T, :K)"));
+        old.bind(QStringLiteral("T"), qint64(1000 + key));
+        old.bind(QStringLiteral("K"), qint64(key));
+        old.execute();
+    }
+    f.temp.db().commitRetaining();
+
+    store::ensureIndexTables(f.temp.db());
+    QCOMPARE(storedValue(f.temp.db(), QStringLiteral("select count(*) from RDB$RELATIONS where RDB$RELATION_NAME='FT_TERM'")),
+             QStringLiteral("0"));
+    QCOMPARE(f.index(), 0);
+    for (const QString &word : {QStringLiteral("总结"), QStringLiteral("report"), QStringLiteral("纪要"), QStringLiteral("预算表")})
+        QCOMPARE(f.found(word).size(), 1);
+}
+
+// Each pass that reads files makes a batch; small batches are built again as one once
+// there are several, and a batch whose items mostly lost their files is built again
+// from those left.
+void TestFullText::batchesAreKeptFew()
+{
+    constexpr int Files = 12;
+    Fixture f(Files);
+    for (int key = 1; key <= Files; ++key) {
+        f.store(key, QStringLiteral("txt"), QStringLiteral("文件%1号").arg(key).toUtf8());
+        QCOMPARE(f.index(), 1);
+    }
+    QVERIFY(storedValue(f.temp.db(), QStringLiteral("select count(*) from FT_BATCH")).toInt() < 8);
+    for (int key = 1; key <= Files; ++key)
+        QCOMPARE(f.found(QStringLiteral("文件%1号").arg(key)), QList<qint64>{key});
+
+    f.temp.exec(QStringLiteral("delete from BlobFile where KindCode<=8"));
+    f.temp.db().commitRetaining();
+    QCOMPARE(f.index(), 8);
+    QCOMPARE(storedValue(f.temp.db(), QStringLiteral("select sum(Docs) from FT_BATCH")), QStringLiteral("4"));
+    QCOMPARE(f.found(QStringLiteral("文件")), (QList<qint64>{9, 10, 11, 12}));
 }
 
 // The index reads a stored file from a copy in a folder named as the program's other
@@ -314,8 +543,8 @@ void TestFullText::whatCannotBeReadHereIsSaid()
     QCOMPARE(f.state(1), QStringLiteral("<none>"));
     QCOMPARE(f.state(2), QStringLiteral("1"));
 
-    // A file replaced by one this workstation cannot read loses its old text, and is
-    // found by its stored bytes meanwhile.
+    // A file replaced by one this workstation cannot read is no longer found by its old
+    // text, and is found by its stored bytes meanwhile.
     const QString path = f.files.filePath(QStringLiteral("new.pdf"));
     fixtures::writeBytes(path, pdf(QStringLiteral("新的")));
     f.temp.exec(QStringLiteral("update Document set Ext='pdf' where KindCode=2"));
@@ -325,7 +554,6 @@ void TestFullText::whatCannotBeReadHereIsSaid()
     content::storeContent(f.temp.db(), 2, path, &object, -1);
     f.temp.db().commitRetaining();
     indexing.run({});
-    QCOMPARE(f.state(2), QStringLiteral("<none>"));
     QCOMPARE(f.found(QStringLiteral("文字")), QList<qint64>{});
     QCOMPARE(f.found(QStringLiteral("新的文件")), QList<qint64>{2});
 }
@@ -338,10 +566,11 @@ void TestFullText::textsKeptByAnOlderVersionAreComparedAnew()
     f.store(1, QStringLiteral("txt"), QStringLiteral("PAM 的配置").toUtf8());
     f.index();
     store::Query older(f.temp.db());
-    older.setSql(QStringLiteral("update FT_TEXT set Body=:B where KindCode=1"));
+    older.setSql(QStringLiteral("update FT_TEXT set Body=:B, Batch=null where KindCode=1"));
     older.bindBlob(QStringLiteral("B"), QStringLiteral("pam 的配置").toUtf8());
     older.execute();
     f.temp.db().commitRetaining();
+    QCOMPARE(f.index(), 0);
     QCOMPARE(f.found(QStringLiteral("PAM的配置")), QList<qint64>{1});
 }
 
@@ -353,8 +582,7 @@ void TestFullText::olderDatabaseIsIndexedInTheBackground()
     WindowFixture f;
     f.indexing = true;
     insertItems(f.temp, {QStringLiteral("1|0|1|0|报告")});
-    f.temp.exec(QStringLiteral("drop table FT_TERM"));
-    f.temp.exec(QStringLiteral("drop table FT_TEXT"));
+    dropIndexTables(f.temp);
     f.temp.exec(QStringLiteral("update Document set Ext='txt' where KindCode=1"));
     store::Query insert(f.temp.db());
     insert.setSql(QStringLiteral("insert into BlobFile (KindCode, FileContent) values (1, :F)"));
@@ -382,12 +610,12 @@ void TestFullText::olderDatabaseIsIndexedInTheBackground()
 void TestFullText::missingIndexesAreMade()
 {
     TempDatabase temp;
-    temp.exec(QStringLiteral("drop index IX_FT_TERM"));
-    temp.exec(QStringLiteral("drop index IX_FT_TERM_ITEM"));
+    temp.exec(QStringLiteral("drop index IX_FT_TEXT_SEQ"));
+    temp.exec(QStringLiteral("drop index IX_FT_CHANGE_ITEM"));
     temp.db().commitRetaining();
     CHECK_NO_THROW(store::ensureIndexTables(temp.db()));
-    QCOMPARE(storedValue(temp.db(), QStringLiteral("select count(*) from RDB$INDICES where RDB$RELATION_NAME='FT_TERM' "
-                                                   "and RDB$INDEX_NAME starting with 'IX_FT_TERM'")),
+    QCOMPARE(storedValue(temp.db(), QStringLiteral("select count(*) from RDB$INDICES where RDB$INDEX_NAME in "
+                                                   "('IX_FT_TEXT_SEQ', 'IX_FT_CHANGE_ITEM')")),
              QStringLiteral("2"));
 }
 

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "fulltext/terms.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+#include <string>
+#include <vector>
+
+// The term index's own format. A batch of documents is cut into buckets by term; a
+// bucket is one blob:
+//   varint count of terms, varint length of the directory that follows
+//   count times: varint term minus the previous term, varint length of its postings
+//   the postings of each term, in that order
+// A term's postings are segments, each: varint count of documents, then for each its
+// key minus the previous key of the segment (the first one whole), and for a pair
+// term the count of its places and each place minus the previous one. Keys rise across
+// the segments of a term too, so a reader walks them as one list.
+namespace fulltext::postings {
+
+// Kept in FT_BATCH.FORMAT: a batch of another format is built again, never read.
+constexpr int FormatVersion = 2;
+constexpr int Buckets = 8192;
+
+int bucketOf(Term term);
+
+// Builds the buckets of one batch; documents come in rising order of key. Memory stays
+// near the size of the index being built: terms are sorted a few megabytes of text at a
+// time, and the sorted runs are joined at the end.
+class BatchBuilder
+{
+public:
+    BatchBuilder();
+
+    void add(qint64 key, const QString &normalizedText);
+    qint64 documents() const { return m_documents; }
+    qint64 textBytes() const { return m_textBytes; }
+
+    // The encoded buckets by number; an empty one holds no term. Ends the builder.
+    std::vector<QByteArray> finish();
+
+private:
+    struct Record
+    {
+        Term term;
+        quint32 key;
+        quint32 offset; // of its places in m_places
+        quint32 length;
+    };
+    void closeRun();
+
+    qint64 m_documents = 0;
+    qint64 m_textBytes = 0;
+    qint64 m_runBytes = 0;
+    std::vector<Record> m_records;
+    std::string m_places;
+    // For each run, each bucket's terms in order: varint term, varint length, segment.
+    std::vector<std::vector<std::string>> m_runs;
+};
+
+// Finds terms in one bucket.
+class BucketReader
+{
+public:
+    explicit BucketReader(QByteArrayView bucket);
+    // The postings of a term; empty when the bucket does not hold it.
+    QByteArrayView find(Term term) const;
+
+private:
+    QByteArrayView m_bucket;
+};
+
+// Walks the documents of a term's postings, and the places of a pair in each.
+class PostingCursor
+{
+public:
+    PostingCursor(QByteArrayView postings, bool positions);
+
+    bool next();
+    qint64 key() const { return m_key; }
+    // The places of the current document, rising.
+    const std::vector<quint32> &places();
+
+private:
+    const uchar *m_at;
+    const uchar *m_end;
+    bool m_positions;
+    qint64 m_key = 0;
+    quint64 m_left = 0; // documents left in the segment
+    bool m_placesRead = true;
+    std::vector<quint32> m_places;
+};
+
+}
