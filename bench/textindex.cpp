@@ -1,10 +1,24 @@
-// Indexes 2,000 stored documents (PDF, .docx and text files; 1 GB in all) from scratch
-// with the program's background indexer, while the event loop's longest stall is
-// measured, then runs 100 searches of two- to four-character Chinese words and compares
-// them with grep -rlF over the same extracted text written to files.
+// The full-text index at an office's scale, in two parts.
+//
+// Texts: DOCUMENTS kept texts (default 100,000) of 2 to 40 KB each of Chinese office text
+// at random (bench/zipftext.h), written straight to the shared text table as an
+// extraction would leave them, then indexed by one pass of the program's indexer:
+// index bytes per byte of text, MB/s of text, searches of 200 words of one to four
+// characters (common, taken from the texts, rare, longer ones with Latin and numbers),
+// the cost of an idle pass, and grep -rlF over the same texts written to files.
+//
+// Files: FILES stored documents (PDF, .docx, text; default 300, 150 MB in all) indexed
+// from scratch with the background indexer, extraction included, while the event loop's
+// longest stall is measured.
+//
+// Usage: textindex [DOCUMENTS] [FILES]
 
 #include "benchsupport.h"
 #include "officefiles.h"
+#include "zipftext.h"
+#include "fulltext/indexing.h"
+#include "fulltext/terms.h"
+#include "store/indextables.h"
 #include "fulltext/backgroundindexer.h"
 #include "fulltext/textindex.h"
 #include "store/database.h"
@@ -26,8 +40,7 @@
 
 namespace {
 
-constexpr int Documents = 2000;
-constexpr qint64 TotalBytes = 1024LL * 1024 * 1024;
+constexpr qint64 BytesPerFile = 512 * 1024;
 constexpr int WordsPerDocument = 300;
 
 // A vocabulary of two-character words drawn from the common Han characters.
@@ -96,11 +109,174 @@ double median(std::vector<double> values)
 
 }
 
+qint64 fileSize(const QString &path)
+{
+    return QFileInfo(path).size();
+}
+
+// Words to search: common characters, pieces of the texts, rare characters, and longer
+// pieces (with Latin words and numbers where the texts hold them).
+std::vector<QString> searchWords(bench::ZipfText &zipf, const std::vector<QString> &samples)
+{
+    std::vector<QString> words;
+    QRandomGenerator &random = zipf.random();
+    for (int i = 0; i < 200; ++i) {
+        const int length = 1 + i % 4;
+        QString word;
+        switch (i / 50) {
+        case 0:
+            for (int c = 0; c < length; ++c)
+                word += zipf.character(int(random.bounded(30)));
+            break;
+        case 2:
+            for (int c = 0; c < length; ++c)
+                word += zipf.character(2000 + int(random.bounded(zipf.characterCount() - 2000)));
+            break;
+        default: {
+            const QString &text = samples[random.bounded(int(samples.size()))];
+            const int size = i / 50 == 1 ? length : length + 3;
+            word = text.mid(int(random.bounded(qMax(1, int(text.size()) - size))), size).trimmed();
+            break;
+        }
+        }
+        if (!word.isEmpty())
+            words.push_back(word);
+    }
+    return words;
+}
+
+// The texts part; returns nothing, prints its figures.
+void texts(int documents, const QString &folder)
+{
+    const QString path = folder + QStringLiteral("/TEXTS.FDB");
+    store::createDatabase(path);
+    store::Database db;
+    db.open(path);
+    store::ensureIndexTables(db);
+    const QString files = folder + QStringLiteral("/texts");
+
+    bench::ZipfText zipf(11);
+    std::vector<QString> samples;
+    qint64 textBytes = 0;
+    QElapsedTimer timer;
+    timer.start();
+    {
+        store::Query insert(db);
+        insert.setSql(QStringLiteral("insert into FT_TEXT (KindCode, BlobId, State, Body, Seq) "
+                                     "values (:K, :K, 1, :B, gen_id(FT_TEXT_SEQ, 1))"));
+        for (int key = 1; key <= documents; ++key) {
+            const qint64 size = 2048 + zipf.random().bounded(38 * 1024);
+            const QByteArray body = fulltext::normalized(zipf.text(size)).toUtf8();
+            textBytes += body.size();
+            insert.bind(QStringLiteral("K"), qint64(key));
+            insert.bindBlob(QStringLiteral("B"), body);
+            insert.execute();
+            if (key % 500 == 0)
+                db.commitRetaining();
+            if (key % 997 == 0)
+                samples.push_back(QString::fromUtf8(body));
+            const QString sub = files + QStringLiteral("/%1").arg(key / 1000);
+            if (key % 1000 == 0 || key == 1)
+                QDir().mkpath(sub);
+            QFile file(sub + QStringLiteral("/%1.txt").arg(key));
+            file.open(QIODevice::WriteOnly);
+            file.write(body);
+        }
+        db.commitRetaining();
+    }
+    QTextStream(stdout) << "texts written in " << bench::seconds(timer) << " s" << Qt::endl;
+    const qint64 before = fileSize(path);
+
+    // One pass of the indexer: nothing to extract, every text waiting for a batch.
+    timer.restart();
+    fulltext::Indexing indexing(db, fulltext::Indexing::defaultExtractProgram());
+    indexing.run({});
+    const double indexSeconds = bench::seconds(timer);
+    const qint64 peak = bench::peakResident();
+    store::Query query(db);
+    query.setSql(QStringLiteral("select sum(IndexBytes), count(*), sum(Docs) from FT_BATCH"));
+    query.open();
+    query.next();
+    const qint64 postingBytes = store::toInt(query.value(0));
+    const qint64 batches = store::toInt(query.value(1));
+    const qint64 indexed = store::toInt(query.value(2));
+    query.close();
+    const qint64 after = fileSize(path);
+
+    // The first search reads which batch holds each item; the others only what changed.
+    timer.restart();
+    fulltext::findText(db, QStringLiteral("的"));
+    const double firstSearch = bench::seconds(timer) * 1000;
+    const std::vector<QString> words = searchWords(zipf, samples);
+    std::vector<double> ours;
+    std::vector<double> byKind[4];
+    qint64 hits = 0;
+    for (size_t i = 0; i < words.size(); ++i) {
+        QElapsedTimer one;
+        one.start();
+        hits += qint64(fulltext::findText(db, words[i]).size());
+        ours.push_back(bench::seconds(one) * 1000);
+        byKind[std::min<size_t>(i / 50, 3)].push_back(ours.back());
+    }
+
+    // An idle pass: nothing changed.
+    std::vector<double> idle;
+    for (int i = 0; i < 20; ++i) {
+        QElapsedTimer one;
+        one.start();
+        fulltext::Indexing pass(db, fulltext::Indexing::defaultExtractProgram());
+        pass.run({});
+        idle.push_back(bench::seconds(one) * 1000);
+    }
+
+    // grep over the same texts: every tenth word (one run reads all the text).
+    std::vector<double> grep;
+    std::vector<double> oursOfThose;
+    for (size_t i = 0; i < words.size(); i += 10) {
+        grep.push_back(runCommand(QStringLiteral("grep"), {QStringLiteral("-rlF"), words[i], files}) * 1000);
+        oursOfThose.push_back(ours[i]);
+    }
+    db.close();
+
+    const double mb = double(textBytes) / (1024 * 1024);
+    bench::figure(QStringLiteral("texts"), documents, QString());
+    bench::figure(QStringLiteral("text"), mb, QStringLiteral("MB"));
+    bench::figure(QStringLiteral("texts indexed"), double(indexed), QString());
+    bench::figure(QStringLiteral("batches"), double(batches), QString());
+    bench::figure(QStringLiteral("index blobs / text"), double(postingBytes) / double(textBytes), QStringLiteral("x"));
+    bench::figure(QStringLiteral("database growth while indexing / text"), double(after - before) / double(textBytes),
+                  QStringLiteral("x"));
+    bench::figure(QStringLiteral("indexing (extraction excluded)"), indexSeconds, QStringLiteral("s"));
+    bench::figure(QStringLiteral("indexing throughput, text"), mb / indexSeconds, QStringLiteral("MB/s"));
+    bench::figure(QStringLiteral("process peak while indexing"), double(peak) / (1024 * 1024), QStringLiteral("MB"));
+    bench::figure(QStringLiteral("first search (reads the item map)"), firstSearch, QStringLiteral("ms"));
+    bench::figure(QStringLiteral("search, median"), median(ours), QStringLiteral("ms"));
+    bench::figure(QStringLiteral("search, slowest"), *std::max_element(ours.begin(), ours.end()), QStringLiteral("ms"));
+    const char *kinds[] = {"common characters", "pieces of the texts", "rare characters", "longer pieces"};
+    for (int k = 0; k < 4; ++k) {
+        bench::figure(QStringLiteral("search, median, %1").arg(QLatin1String(kinds[k])), median(byKind[k]), QStringLiteral("ms"));
+        bench::figure(QStringLiteral("search, slowest, %1").arg(QLatin1String(kinds[k])),
+                      *std::max_element(byKind[k].begin(), byKind[k].end()), QStringLiteral("ms"));
+    }
+    bench::figure(QStringLiteral("items found in all"), double(hits), QString());
+    bench::figure(QStringLiteral("idle pass, median"), median(idle), QStringLiteral("ms"));
+    bench::figure(QStringLiteral("idle pass, slowest"), *std::max_element(idle.begin(), idle.end()), QStringLiteral("ms"));
+    bench::figure(QStringLiteral("grep -rlF, median"), median(grep), QStringLiteral("ms"));
+    bench::figure(QStringLiteral("search / grep (medians of the same words)"), median(oursOfThose) / median(grep),
+                  QStringLiteral("x"));
+}
+
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     Application app(argc, argv);
+    const int documents = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
+    const int fileCount = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 300;
     QTemporaryDir dir;
+    if (documents > 0)
+        texts(documents, dir.path());
+    if (fileCount <= 0)
+        return 0;
     const QString path = dir.filePath(QStringLiteral("NOTEPAD.FDB"));
     store::createDatabase(path);
     store::Database db;
@@ -109,13 +285,13 @@ int main(int argc, char **argv)
     // The documents, stored as a save stores them.
     QRandomGenerator random(7);
     const QStringList words = vocabulary(random);
-    const qint64 each = TotalBytes / Documents;
+    const qint64 each = BytesPerFile;
     QImage picture(700, 700, QImage::Format_RGB32);
     random.fillRange(reinterpret_cast<quint32 *>(picture.bits()), int(picture.sizeInBytes() / 4));
     qint64 stored = 0;
     {
         store::Query insert(db);
-        for (int key = 1; key <= Documents; ++key) {
+        for (int key = 1; key <= fileCount; ++key) {
             const QString text = textOf(words, random);
             QByteArray bytes;
             const char *ext = "txt";
@@ -177,59 +353,12 @@ int main(int argc, char **argv)
     if (!worked)
         qFatal("nothing was indexed");
 
-    // The searches: words of two to four characters, half of them made of two words.
-    std::vector<QString> searched;
-    for (int i = 0; i < 100; ++i) {
-        const QString word = words[random.bounded(words.size())];
-        switch (i % 3) {
-        case 0:
-            searched.push_back(word);
-            break;
-        case 1:
-            searched.push_back(word + words[random.bounded(words.size())].left(1));
-            break;
-        default:
-            searched.push_back(word + words[random.bounded(words.size())]);
-            break;
-        }
-    }
-    std::vector<double> ours;
-    qint64 hits = 0;
-    db.commitRetaining();
-    for (const QString &text : searched) {
-        QElapsedTimer one;
-        one.start();
-        hits += qint64(fulltext::findText(db, text).size());
-        ours.push_back(bench::seconds(one) * 1000);
-    }
-
-    // The same text on disk for grep.
-    const QString texts = dir.filePath(QStringLiteral("texts"));
-    QDir().mkpath(texts);
-    {
-        store::Query bodies(db);
-        bodies.setSql(QStringLiteral("select KindCode, Body from FT_TEXT where State=1"));
-        bodies.open();
-        while (bodies.next()) {
-            QFile file(texts + QStringLiteral("/%1.txt").arg(store::toInt(bodies.value(0))));
-            file.open(QIODevice::WriteOnly);
-            file.write(bodies.asBlob(QStringLiteral("BODY")));
-        }
-    }
-    std::vector<double> grep;
-    for (const QString &text : searched)
-        grep.push_back(runCommand(QStringLiteral("grep"), {QStringLiteral("-rlF"), text, texts}) * 1000);
-
-    bench::figure(QStringLiteral("documents stored"), Documents, QString());
+    bench::figure(QStringLiteral("documents stored"), fileCount, QString());
     bench::figure(QStringLiteral("bytes stored"), double(stored) / (1024 * 1024), QStringLiteral("MB"));
     bench::figure(QStringLiteral("indexing from scratch"), indexing, QStringLiteral("s"));
-    bench::figure(QStringLiteral("indexing throughput"), double(stored) / (1024 * 1024) / indexing, QStringLiteral("MB/s"));
+    bench::figure(QStringLiteral("indexing throughput, files (extraction included)"), double(stored) / (1024 * 1024) / indexing,
+                  QStringLiteral("MB/s"));
     bench::figure(QStringLiteral("longest event-loop stall while indexing"), double(longestStall), QStringLiteral("ms"));
-    bench::figure(QStringLiteral("search, median"), median(ours), QStringLiteral("ms"));
-    bench::figure(QStringLiteral("search, slowest"), *std::max_element(ours.begin(), ours.end()), QStringLiteral("ms"));
-    bench::figure(QStringLiteral("items found in all"), double(hits), QString());
-    bench::figure(QStringLiteral("grep -rlF, median"), median(grep), QStringLiteral("ms"));
-    bench::figure(QStringLiteral("search / grep (medians)"), median(ours) / median(grep), QStringLiteral("x"));
     db.close();
     return 0;
 }

@@ -142,7 +142,7 @@ std::vector<QByteArray> BatchBuilder::finish()
         for (const auto &run : m_runs) {
             const std::string &bytes = run[size_t(b)];
             RunCursor cursor{reinterpret_cast<const uchar *>(bytes.data()),
-                             reinterpret_cast<const uchar *>(bytes.data()) + bytes.size()};
+                             reinterpret_cast<const uchar *>(bytes.data()) + bytes.size(), 0, {}};
             if (cursor.next())
                 cursors.push_back(cursor);
         }

@@ -39,28 +39,44 @@ std::vector<char32_t> codePoints(const QString &text)
 
 QString normalized(const QString &text)
 {
+    return normalized(text, nullptr);
+}
+
+QString normalized(const QString &text, std::vector<qsizetype> *sources)
+{
     QString out;
     out.reserve(text.size());
     char32_t last = 0;
     bool blank = false;
+    qsizetype blankAt = 0;
     for (qsizetype i = 0; i < text.size();) {
+        const qsizetype at = i;
         const char32_t c = nextPoint(text, i);
         if (QChar::isSpace(c) || c == 0) {
+            if (!blank)
+                blankAt = at;
             blank = true;
             continue;
         }
         // No blank stays beside a Han character, unless punctuation is on the other side:
         // "PAM 的配置" and "PAM的配置" are one text.
         const bool joined = (isHan(last) && (isHan(c) || isWordChar(c))) || (isWordChar(last) && isHan(c));
-        if (blank && !out.isEmpty() && !joined)
+        if (blank && !out.isEmpty() && !joined) {
             out += QLatin1Char(' ');
+            if (sources)
+                sources->push_back(blankAt);
+        }
         blank = false;
         const char32_t lower = QChar::toLower(c);
         if (QChar::requiresSurrogates(lower)) {
             out += QChar(QChar::highSurrogate(lower));
             out += QChar(QChar::lowSurrogate(lower));
+            if (sources)
+                sources->insert(sources->end(), {at, at + 1});
         } else {
             out += QChar(char16_t(lower));
+            if (sources)
+                sources->push_back(at);
         }
         last = c;
     }

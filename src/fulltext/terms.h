@@ -11,6 +11,8 @@ namespace fulltext {
 // (Chinese has no spaces; a break between two of them is where a line ended, not where
 // a word did, and a blank around a Latin word inside Chinese is a matter of taste).
 QString normalized(const QString &text);
+// The same, telling for each unit of the result the unit of text it came from.
+QString normalized(const QString &text, std::vector<qsizetype> *sources);
 
 std::vector<char32_t> codePoints(const QString &text);
 

@@ -1,5 +1,7 @@
 #include "ui/containerview.h"
 
+#include "ui/markedpdfview.h"
+
 #include "ui/icons.h"
 
 #include "content/objectdocument.h"
@@ -17,7 +19,7 @@ ContainerView::ContainerView(QPdfDocument *document, QWidget *parent)
     : QStackedWidget(parent)
     , m_image(new ImageView(this))
     , m_text(new QPlainTextEdit(this))
-    , m_pdf(new QPdfView(this))
+    , m_pdf(new MarkedPdfView(this))
     , m_icon(new QLabel)
     , m_summary(new QLabel)
     , m_unshowable(new QLabel(QStringLiteral("无法显示此文档对象。"), this))

@@ -5,7 +5,7 @@
 class ImageView;
 class QLabel;
 class QPdfDocument;
-class QPdfView;
+class MarkedPdfView;
 class QPlainTextEdit;
 
 namespace content {
@@ -29,11 +29,13 @@ public:
     // The picture of the file's type beside the summary.
     QPixmap summaryIcon() const;
     QString shownText() const;
+    // The view of the object's PDF (an Office document's pages).
+    MarkedPdfView *pdfView() const { return m_pdf; }
 
 private:
     ImageView *m_image;
     QPlainTextEdit *m_text;
-    QPdfView *m_pdf;
+    MarkedPdfView *m_pdf;
     QLabel *m_icon;
     QLabel *m_summary;
     QLabel *m_unshowable;

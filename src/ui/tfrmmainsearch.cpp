@@ -2,13 +2,21 @@
 
 #include "ui/tfrmmain.h"
 
+#include "ui/statuspanels.h"
+#include "ui/viewerpanel.h"
+
 #include "ui_tfrmmain.h"
 
 void TfrmMain::SpeedButton3Click()
 {
     const auto mode = m_ui->RadioContent->isChecked() ? content::Search::Mode::Content : content::Search::Mode::Title;
-    if (m_search.next(mode, m_ui->Edit1->text()))
-        m_ui->TreeView->setFocus();
+    const QString text = m_ui->Edit1->text();
+    if (!m_search.next(mode, text))
+        return;
+    m_ui->TreeView->setFocus();
+    // A document found by its words opens where they stand.
+    if (mode == content::Search::Mode::Content)
+        m_viewer->markText(m_workspace.currentKey(), text, [this](const QString &note) { m_status->showNote(note, 15000); });
 }
 
 void TfrmMain::RadioGroup1Click()

@@ -4,10 +4,12 @@
 #include "store/apperror.h"
 #include "ui/containerview.h"
 #include "ui/imageview.h"
+#include "ui/markedpdfview.h"
 #include "ui/shell.h"
 
 #include <QFileInfo>
 #include <QPdfView>
+#include <QStringList>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -18,7 +20,7 @@ ViewerPanel::ViewerPanel(content::DocumentViewer &documents, Shell &shell, QWidg
     : m_documents(documents)
     , m_shell(shell)
     , m_imageView(new ImageView(area))
-    , m_pdfView(new QPdfView(area))
+    , m_pdfView(new MarkedPdfView(area))
     , m_containerView(new ContainerView(documents.object().pdf(), area))
     , m_pageUp(pageUp)
     , m_pageDown(pageDown)
@@ -80,10 +82,50 @@ void ViewerPanel::draw()
     m_pageUp->setVisible(pages);
     m_pageDown->setVisible(pages);
     m_pageNote->setVisible(pages);
+    markWhenShown();
+}
+
+MarkedPdfView *ViewerPanel::shownPages() const
+{
+    const Shown shown = m_documents.shown();
+    if (shown == Shown::Pdf)
+        return m_pdfView;
+    if (shown == Shown::Object && m_containerView->page() == ContainerView::Pdf)
+        return m_containerView->pdfView();
+    return nullptr;
+}
+
+void ViewerPanel::markText(qint64 kindCode, const QString &text, std::function<void(const QString &note)> tell)
+{
+    m_marking = {kindCode, text, std::move(tell), nullptr};
+    markWhenShown();
+}
+
+// An Office document's pages may come later than the search that found it.
+void ViewerPanel::markWhenShown()
+{
+    MarkedPdfView *view = shownPages();
+    if (m_marking.text.isEmpty() || m_marking.key != m_shownKey || !view || view == m_marking.markedIn)
+        return;
+    m_marking.markedIn = view;
+    view->markText(m_marking.text, [text = m_marking.text, tell = m_marking.tell](const QList<int> &pages) {
+        if (pages.isEmpty() || !tell)
+            return;
+        QStringList numbers;
+        for (int i = 0; i < std::min<qsizetype>(pages.size(), 10); ++i)
+            numbers << QString::number(pages[i] + 1);
+        tell(QStringLiteral("“%1”在第 %2 页%3").arg(text, numbers.join(QStringLiteral("、")),
+                                                   pages.size() > 10 ? QStringLiteral("等 %1 页").arg(pages.size())
+                                                                     : QString()));
+    });
 }
 
 void ViewerPanel::showItem(qint64 kindCode, const QString &ext, const QString &name)
 {
+    m_shownKey = kindCode;
+    if (m_marking.key != kindCode)
+        m_marking = {};
+    m_marking.markedIn = nullptr;
     try {
         m_documents.showItem(kindCode, ext, name);
     } catch (...) {
@@ -95,6 +137,8 @@ void ViewerPanel::showItem(qint64 kindCode, const QString &ext, const QString &n
 
 void ViewerPanel::previewFile(const QString &path, const QString &ext, const content::Container *object)
 {
+    m_shownKey = 0;
+    m_marking = {};
     m_documents.showFile(path, ext, object);
     draw();
 }
@@ -113,6 +157,8 @@ void ViewerPanel::pageDown()
 
 void ViewerPanel::clearAll()
 {
+    m_shownKey = 0;
+    m_marking = {};
     m_documents.clear();
     draw();
 }

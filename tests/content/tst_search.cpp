@@ -97,8 +97,9 @@ void TestSearch::presses_data()
     // Only the 报告 whose own object holds the words, never its namesake.
     QTest::newRow("content, by key") << content << "年度总结" << QList<qint64>{7, 0, 7};
     QTest::newRow("content, no match") << content << "没有的词" << QList<qint64>{0, 0};
-    QTest::newRow("content, % is a wildcard") << content << "年度%结" << QList<qint64>{7, 0};
-    QTest::newRow("content, _ is a wildcard") << content << "AB_D" << QList<qint64>{3, 0};
+    // As in the full-text index, before a file is read and after.
+    QTest::newRow("content, % is a plain character") << content << "年度%结" << QList<qint64>{0};
+    QTest::newRow("content, _ is a plain character") << content << "AB_D" << QList<qint64>{0};
 }
 
 void TestSearch::presses()

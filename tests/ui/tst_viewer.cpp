@@ -776,10 +776,11 @@ void TestViewer::olderExtensionsAreMended()
     QCOMPARE(f.storedField(4, "EXT"), QStringLiteral("txt"));
     QCOMPARE(f.storedField(1, "EXT"), QStringLiteral("docx"));
     store::Query kept(f.temp.db());
-    kept.setSql(QStringLiteral("select count(*) from FT_TEXT where KindCode=2"));
+    // Its file is read again by the index, under its mended extension.
+    kept.setSql(QStringLiteral("select count(*) from FT_CHANGE where KindCode=2"));
     kept.open();
     QVERIFY(kept.next());
-    QCOMPARE(store::toInt(kept.value(0)), 0);
+    QVERIFY(store::toInt(kept.value(0)) > 0);
     kept.close();
     f.select(2);
     QVERIFY(f.visible(f.viewer().pdfView()));
