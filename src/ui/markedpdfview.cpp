@@ -36,16 +36,28 @@ void MarkedPdfView::clearMarks()
 void MarkedPdfView::markText(const QString &text, std::function<void(const QList<int> &pages)> done)
 {
     clearMarks();
-    if (!document() || document()->status() != QPdfDocument::Status::Ready)
+    if (!document() || text.isEmpty())
         return;
     m_text = text;
     m_nextPage = 0;
     m_shownFirst = false;
+    m_started = false;
     m_done = std::move(done);
-    // The document loaded again (another item) takes the marks with it.
+    // A document still loading is looked at once it is ready; one loaded again (another
+    // item) takes the marks with it.
     m_watched = document();
-    connect(m_watched, &QPdfDocument::statusChanged, this, [this] { clearMarks(); });
-    lookFurther();
+    connect(m_watched, &QPdfDocument::statusChanged, this, [this](QPdfDocument::Status status) {
+        if (!m_started && status == QPdfDocument::Status::Ready) {
+            m_started = true;
+            lookFurther();
+        } else if (m_started) {
+            clearMarks();
+        }
+    });
+    if (document()->status() == QPdfDocument::Status::Ready) {
+        m_started = true;
+        lookFurther();
+    }
 }
 
 void MarkedPdfView::lookFurther()
@@ -120,8 +132,8 @@ void MarkedPdfView::paintEvent(QPaintEvent *event)
     if (m_hits.empty())
         return;
     QPainter painter(viewport());
-    painter.setPen(QPen(QColor(230, 120, 0), 1.5));
-    painter.setBrush(QColor(255, 200, 0, 90));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(255, 190, 0, 110));
     for (const content::PdfHit &hit : m_hits) {
         const QRect page = pageRect(hit.page);
         if (page.isNull() || !page.intersects(viewport()->rect()))

@@ -36,6 +36,7 @@ private:
     int m_nextPage = 0;
     std::vector<content::PdfHit> m_hits;
     bool m_shownFirst = false;
+    bool m_started = false;
     std::function<void(const QList<int> &)> m_done;
     QTimer m_step;
     QPointer<QPdfDocument> m_watched;

@@ -21,6 +21,7 @@
 #include "tree/workspace.h"
 #include "ui/tfrmmain.h"
 #include "windowfixture.h"
+#include "ui/viewerpanel.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -29,6 +30,9 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QStatusBar>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QToolButton>
 #include <QStringEncoder>
 
 #include <atomic>
@@ -135,6 +139,7 @@ private Q_SLOTS:
     void twoWorkstationsNeverReadOneFileTwice();
     void olderTermIndexIsMovedWithoutLosingAWord();
     void batchesAreKeptFew();
+    void foundDocumentOpensWhereTheWordsStand();
     void formats_data();
     void formats();
     void replacedFileIsFoundByItsNewText();
@@ -504,6 +509,53 @@ void TestFullText::batchesAreKeptFew()
     QCOMPARE(f.index(), 8);
     QCOMPARE(storedValue(f.temp.db(), QStringLiteral("select sum(Docs) from FT_BATCH")), QStringLiteral("4"));
     QCOMPARE(f.found(QStringLiteral("文件")), (QList<qint64>{9, 10, 11, 12}));
+}
+
+// A PDF found by its words opens at the first page that holds them, with each place
+// marked, and the status bar says on which pages they stand.
+void TestFullText::foundDocumentOpensWhereTheWordsStand()
+{
+    WindowFixture f;
+    insertItems(f.temp, {QStringLiteral("1|0|1|0|目录"), QStringLiteral("2|0|1|1|手册")});
+    QByteArray manual;
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("manual.pdf"));
+        QPdfWriter writer(path);
+        writer.setResolution(72);
+        QPainter painter(&writer);
+        painter.setFont(QFont(QStringLiteral("WenQuanYi Micro Hei"), 12));
+        for (const QString &text : {QStringLiteral("第一页 目录"), QStringLiteral("第二页 说明"), QStringLiteral("第三页 安装步骤")}) {
+            if (text != QStringLiteral("第一页 目录"))
+                writer.newPage();
+            painter.drawText(QPointF(50, 400), text);
+        }
+        painter.end();
+        manual = fixtures::readBytes(path);
+    }
+    QTemporaryDir files;
+    const QString path = files.filePath(QStringLiteral("manual.pdf"));
+    fixtures::writeBytes(path, manual);
+    f.temp.exec(QStringLiteral("update Document set Ext='pdf' where KindCode=2"));
+    content::storeContent(f.temp.db(), 2, path, nullptr, -1);
+    f.temp.db().commitRetaining();
+    fulltext::Indexing indexing(f.temp.db(), fulltext::Indexing::defaultExtractProgram());
+    QCOMPARE(indexing.run({}), 1);
+
+    f.show();
+    f.window->resize(1000, 700);
+    f.child<QRadioButton>("RadioContent")->click();
+    f.child<QLineEdit>("Edit1")->setText(QStringLiteral("安装步骤"));
+    QTest::mouseClick(f.child<QToolButton>("SpeedButton3"), Qt::LeftButton);
+    QCOMPARE(f.window->workspace().currentKey(), 2);
+    MarkedPdfView *view = f.window->viewer().pdfView();
+    QTRY_COMPARE(view->marks().size(), size_t(1));
+    QCOMPARE(view->marks().front().page, 2);
+    QVERIFY(!view->marks().front().rectangles.isEmpty());
+    // Scrolled to the third page: it is in sight, the first is not at the top.
+    QVERIFY(view->pageRect(2).intersects(view->viewport()->rect()));
+    QVERIFY(view->pageRect(0).top() < 0);
+    QTRY_VERIFY2(f.window->statusPanelText(1).contains(QStringLiteral("第 3 页")), qPrintable(f.window->statusPanelText(1)));
 }
 
 // The index reads a stored file from a copy in a folder named as the program's other
