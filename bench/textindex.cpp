@@ -182,6 +182,9 @@ void texts(int documents, const QString &folder)
             file.open(QIODevice::WriteOnly);
             file.write(body);
         }
+        // No stored file goes with them: the pass must not look for one.
+        insert.setSql(QStringLiteral("update FT_STATE set Scanned=1"));
+        insert.execute();
         db.commitRetaining();
     }
     QTextStream(stdout) << "texts written in " << bench::seconds(timer) << " s" << Qt::endl;

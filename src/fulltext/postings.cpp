@@ -8,7 +8,7 @@ namespace fulltext::postings {
 namespace {
 
 // How much text is sorted at a time: its records take about four times as much.
-constexpr qint64 RunTextBytes = 4 * 1024 * 1024;
+constexpr qint64 RunTextBytes = 8 * 1024 * 1024;
 
 void putVarint(std::string &out, quint64 value)
 {
@@ -57,8 +57,10 @@ struct RunCursor
 
 int bucketOf(Term term)
 {
-    // Fibonacci hashing: neighbouring terms land far apart.
-    return int((term * 0x9E3779B97F4A7C15ULL) >> (64 - 13));
+    // Terms of one group of 64 (a pair's first character and the block of its second)
+    // share a bucket, so that the directory counts small steps between them; the groups
+    // are spread by Fibonacci hashing.
+    return int(((term >> 6) * 0x9E3779B97F4A7C15ULL) >> (64 - 13));
 }
 static_assert(Buckets == 1 << 13);
 
@@ -66,23 +68,22 @@ BatchBuilder::BatchBuilder() = default;
 
 void BatchBuilder::add(qint64 key, const QString &normalizedText)
 {
+    if (m_seen.empty()) {
+        m_seen.assign(0x110000, 0);
+        m_open.resize(Buckets);
+    }
+    ++m_serial;
     const std::vector<char32_t> points = codePoints(normalizedText);
-    const DocumentTerms terms = documentTerms(points);
-    for (const Term term : terms.characters)
-        m_records.push_back({term, quint32(key), 0, 0});
-    for (size_t i = 0; i < terms.pairs.size();) {
-        size_t end = i;
-        while (end < terms.pairs.size() && terms.pairs[end].term == terms.pairs[i].term)
-            ++end;
-        const size_t offset = m_places.size();
-        putVarint(m_places, end - i);
-        quint32 previous = 0;
-        for (size_t p = i; p < end; ++p) {
-            putVarint(m_places, terms.pairs[p].position - previous);
-            previous = terms.pairs[p].position;
+    for (size_t i = 0; i < points.size(); ++i) {
+        const char32_t c = std::min<char32_t>(points[i], 0x10FFFF);
+        if (m_seen[c] != m_serial) {
+            m_seen[c] = m_serial;
+            m_open[size_t(bucketOf(characterTerm(c)))].push_back({characterTerm(c), quint32(key), NoPlace});
         }
-        m_records.push_back({terms.pairs[i].term, quint32(key), quint32(offset), quint32(m_places.size() - offset)});
-        i = end;
+        if (i + 1 < points.size()) {
+            const Term pair = pairTerm(c, std::min<char32_t>(points[i + 1], 0x10FFFF));
+            m_open[size_t(bucketOf(pair))].push_back({pair, quint32(key), quint32(i)});
+        }
     }
     ++m_documents;
     const qint64 bytes = normalizedText.toUtf8().size();
@@ -92,48 +93,71 @@ void BatchBuilder::add(qint64 key, const QString &normalizedText)
         closeRun();
 }
 
+// Each bucket's occurrences sorted by term, written as one segment per term; many small
+// sorts that stay in the cache.
 void BatchBuilder::closeRun()
 {
-    if (m_records.empty())
+    if (m_runBytes == 0 && m_open.empty())
         return;
-    // Documents came in rising order of key, so a stable sort by term keeps the keys of
-    // each term rising.
-    std::stable_sort(m_records.begin(), m_records.end(), [](const Record &a, const Record &b) {
-        const int ba = bucketOf(a.term);
-        const int bb = bucketOf(b.term);
-        return ba != bb ? ba < bb : a.term < b.term;
-    });
     std::vector<std::string> run(Buckets);
     std::string segment;
-    for (size_t i = 0; i < m_records.size();) {
-        size_t end = i;
-        while (end < m_records.size() && m_records[end].term == m_records[i].term)
-            ++end;
-        segment.clear();
-        putVarint(segment, end - i);
-        quint32 previous = 0;
-        for (size_t r = i; r < end; ++r) {
-            putVarint(segment, m_records[r].key - previous);
-            previous = m_records[r].key;
-            segment.append(m_places, m_records[r].offset, m_records[r].length);
+    for (size_t b = 0; b < m_open.size(); ++b) {
+        std::vector<Occurrence> &open = m_open[b];
+        // Gathered in order of key and place already: a stable sort by term keeps it.
+        std::stable_sort(open.begin(), open.end(), [](const Occurrence &x, const Occurrence &y) { return x.term < y.term; });
+        std::string &bucket = run[b];
+        for (size_t i = 0; i < open.size();) {
+            const Term term = open[i].term;
+            segment.clear();
+            // Counted first: the documents of the term.
+            quint64 documents = 0;
+            size_t end = i;
+            for (quint32 last = 0; end < open.size() && open[end].term == term; ++end) {
+                if (end == i || open[end].key != last)
+                    ++documents;
+                last = open[end].key;
+            }
+            putVarint(segment, documents);
+            quint32 previousKey = 0;
+            for (size_t d = i; d < end;) {
+                const quint32 key = open[d].key;
+                size_t next = d;
+                while (next < end && open[next].key == key)
+                    ++next;
+                putVarint(segment, key - previousKey);
+                previousKey = key;
+                if (hasPositions(term)) {
+                    // Most pairs stand once in a document: its place alone, doubled.
+                    if (next - d == 1) {
+                        putVarint(segment, quint64(open[d].place) << 1);
+                    } else {
+                        putVarint(segment, (quint64(next - d) << 1) | 1);
+                        quint32 previous = 0;
+                        for (size_t p = d; p < next; ++p) {
+                            putVarint(segment, open[p].place - previous);
+                            previous = open[p].place;
+                        }
+                    }
+                }
+                d = next;
+            }
+            putVarint(bucket, term);
+            putVarint(bucket, segment.size());
+            bucket += segment;
+            i = end;
         }
-        std::string &bucket = run[size_t(bucketOf(m_records[i].term))];
-        putVarint(bucket, m_records[i].term);
-        putVarint(bucket, segment.size());
-        bucket += segment;
-        i = end;
+        open.clear();
     }
     m_runs.push_back(std::move(run));
-    m_records.clear();
-    m_records.shrink_to_fit();
-    m_places.clear();
-    m_places.shrink_to_fit();
     m_runBytes = 0;
 }
 
 std::vector<QByteArray> BatchBuilder::finish()
 {
     closeRun();
+    // What sorting needed is given back before the buckets are joined.
+    std::vector<std::vector<Occurrence>>().swap(m_open);
+    std::vector<quint32>().swap(m_seen);
     std::vector<QByteArray> buckets(Buckets);
     std::string directory;
     std::string data;
@@ -249,11 +273,15 @@ const std::vector<quint32> &PostingCursor::places()
 {
     if (!m_placesRead) {
         m_places.clear();
-        const quint64 count = getVarint(m_at, m_end);
-        quint32 place = 0;
-        for (quint64 i = 0; i < count; ++i) {
-            place += quint32(getVarint(m_at, m_end));
-            m_places.push_back(place);
+        const quint64 first = getVarint(m_at, m_end);
+        if (!(first & 1)) {
+            m_places.push_back(quint32(first >> 1));
+        } else {
+            quint32 place = 0;
+            for (quint64 i = 0; i < (first >> 1); ++i) {
+                place += quint32(getVarint(m_at, m_end));
+                m_places.push_back(place);
+            }
         }
         m_placesRead = true;
     }

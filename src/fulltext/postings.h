@@ -15,7 +15,8 @@
 //   the postings of each term, in that order
 // A term's postings are segments, each: varint count of documents, then for each its
 // key minus the previous key of the segment (the first one whole), and for a pair
-// term the count of its places and each place minus the previous one. Keys rise across
+// term its places: one place as twice its value, several as twice their count plus one
+// followed by each place minus the previous one. Keys rise across
 // the segments of a term too, so a reader walks them as one list.
 namespace fulltext::postings {
 
@@ -26,8 +27,8 @@ constexpr int Buckets = 8192;
 int bucketOf(Term term);
 
 // Builds the buckets of one batch; documents come in rising order of key. Memory stays
-// near the size of the index being built: terms are sorted a few megabytes of text at a
-// time, and the sorted runs are joined at the end.
+// near the size of the index being built: occurrences are sorted a few megabytes of text
+// at a time, and the sorted runs are joined at the end.
 class BatchBuilder
 {
 public:
@@ -41,20 +42,24 @@ public:
     std::vector<QByteArray> finish();
 
 private:
-    struct Record
+    static constexpr quint32 NoPlace = 0xFFFFFFFF;
+    struct Occurrence
     {
         Term term;
         quint32 key;
-        quint32 offset; // of its places in m_places
-        quint32 length;
+        quint32 place; // NoPlace for a character
     };
     void closeRun();
 
     qint64 m_documents = 0;
     qint64 m_textBytes = 0;
     qint64 m_runBytes = 0;
-    std::vector<Record> m_records;
-    std::string m_places;
+    // The run being gathered: each bucket's occurrences.
+    std::vector<std::vector<Occurrence>> m_open;
+    // For each code point, the document that last had it (m_serial): a character is
+    // kept once per document.
+    std::vector<quint32> m_seen;
+    quint32 m_serial = 0;
     // For each run, each bucket's terms in order: varint term, varint length, segment.
     std::vector<std::vector<std::string>> m_runs;
 };

@@ -83,23 +83,6 @@ QString normalized(const QString &text, std::vector<qsizetype> *sources)
     return out;
 }
 
-DocumentTerms documentTerms(const std::vector<char32_t> &points)
-{
-    DocumentTerms terms;
-    terms.characters.assign(points.begin(), points.end());
-    std::sort(terms.characters.begin(), terms.characters.end());
-    terms.characters.erase(std::unique(terms.characters.begin(), terms.characters.end()), terms.characters.end());
-    if (points.size() > 1) {
-        terms.pairs.reserve(points.size() - 1);
-        for (size_t i = 0; i + 1 < points.size(); ++i)
-            terms.pairs.push_back({pairTerm(points[i], points[i + 1]), quint32(i)});
-        std::sort(terms.pairs.begin(), terms.pairs.end(), [](const DocumentTerms::Pair &a, const DocumentTerms::Pair &b) {
-            return a.term != b.term ? a.term < b.term : a.position < b.position;
-        });
-    }
-    return terms;
-}
-
 std::vector<SearchTerm> searchTerms(const std::vector<char32_t> &points)
 {
     if (points.empty())

@@ -36,19 +36,9 @@ inline bool hasPositions(Term term)
     return term >> 42;
 }
 
-// The terms of a normalized text: every character (letters, digits, punctuation and
-// blanks alike), and every pair of adjacent ones with the place of its first character.
-struct DocumentTerms
-{
-    struct Pair
-    {
-        Term term;
-        quint32 position;
-    };
-    std::vector<Term> characters; // sorted, without repeats
-    std::vector<Pair> pairs;      // sorted by term, then position
-};
-DocumentTerms documentTerms(const std::vector<char32_t> &points);
+// A text's terms are every character (letters, digits, punctuation and blanks alike),
+// and every pair of adjacent ones with the place of its first character
+// (fulltext/postings builds them).
 
 // What a document must hold to contain a searched text (normalized): its character when
 // it is one, its pair when two, else pairs at these offsets from its start, which cover

@@ -165,24 +165,26 @@ void TestFullText::terms()
     QCOMPARE(fulltext::normalized(QStringLiteral("会议 ab\r\n纪要")), QStringLiteral("会议ab纪要"));
     QCOMPARE(fulltext::normalized(QStringLiteral("PAM 的配置 3 月")), QStringLiteral("pam的配置3月"));
     QCOMPARE(fulltext::normalized(QStringLiteral("会议 ， ab")), QStringLiteral("会议 ， ab"));
-    const fulltext::DocumentTerms document = fulltext::documentTerms(fulltext::codePoints(QStringLiteral("会议纪要 report")));
-    auto holds = [&document](const fulltext::SearchTerm &term) {
-        if (!fulltext::hasPositions(term.term))
-            return std::binary_search(document.characters.begin(), document.characters.end(), term.term);
-        return std::any_of(document.pairs.begin(), document.pairs.end(),
-                           [&term](const auto &pair) { return pair.term == term.term; });
+    // A searched text's terms: its character, its pair, or pairs that cover it.
+    struct Case
+    {
+        const char *text;
+        std::vector<quint32> offsets;
     };
-    for (const QString &search : {QStringLiteral("会议"), QStringLiteral("议"), QStringLiteral("议纪要"),
-                                  QStringLiteral("port"), QStringLiteral("要 report"), QStringLiteral("re")}) {
-        const std::vector<fulltext::SearchTerm> terms = fulltext::searchTerms(fulltext::codePoints(search));
-        QVERIFY2(!terms.empty() && std::all_of(terms.begin(), terms.end(), holds), qPrintable(search));
-        // Each character of the text is in one of its terms.
-        if (search.size() > 2) {
-            QCOMPARE(terms.front().offset, 0u);
-            QCOMPARE(terms.back().offset, quint32(search.size() - 2));
-            for (size_t i = 1; i < terms.size(); ++i)
-                QVERIFY(terms[i].offset - terms[i - 1].offset <= 2);
+    for (const Case &c : {Case{"议", {0}}, Case{"会议", {0}}, Case{"议纪要", {0, 1}}, Case{"port", {0, 2}},
+                          Case{"要 report", {0, 2, 4, 6}},
+                          Case{"要 repor", {0, 2, 4, 5}}}) {
+        const QString text = QString::fromUtf8(c.text);
+        const std::vector<fulltext::SearchTerm> terms = fulltext::searchTerms(fulltext::codePoints(text));
+        std::vector<quint32> offsets;
+        for (const fulltext::SearchTerm &term : terms) {
+            offsets.push_back(term.offset);
+            const bool pair = text.size() > 1;
+            QCOMPARE(fulltext::hasPositions(term.term), pair);
+            QCOMPARE(term.term, pair ? fulltext::pairTerm(text[term.offset].unicode(), text[term.offset + 1].unicode())
+                                     : fulltext::characterTerm(text[0].unicode()));
         }
+        QCOMPARE(offsets, c.offsets);
     }
 }
 
