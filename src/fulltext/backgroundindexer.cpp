@@ -1,6 +1,7 @@
 #include "fulltext/backgroundindexer.h"
 
 #include "fulltext/indexing.h"
+#include "fulltext/liveness.h"
 #include "store/database.h"
 #include "store/indextables.h"
 
@@ -63,6 +64,10 @@ void BackgroundIndexer::run(const QString &databaseName)
                 last = done;
                 return !m_stop;
             });
+            // A search on the user's thread then reads only what changed since.
+            Liveness &live = Liveness::of(db);
+            std::lock_guard hold(live.mutex());
+            live.refresh(db);
         } catch (const std::exception &) {
             // The database is away (a lost server): the next pass connects again.
             try {

@@ -1,5 +1,6 @@
 #include "fulltext/batches.h"
 
+#include "fulltext/numbering.h"
 #include "fulltext/postings.h"
 #include "fulltext/terms.h"
 #include "store/database.h"
@@ -136,6 +137,7 @@ int Batches::build(const std::vector<Text> &texts, const Progress &progress, con
             write.bind(QStringLiteral("TextBytes"), textBytes);
             write.bind(QStringLiteral("IndexBytes"), indexBytes);
             write.execute();
+            holdNumbering(m_db);
             write.setSql(QStringLiteral("update FT_TEXT set Batch=:BatchId, Seq=gen_id(FT_TEXT_SEQ, 1) "
                                         "where KindCode=:KindCode and Seq is not distinct from :Seq"));
             for (const Text *text : taken) {
@@ -190,6 +192,7 @@ bool Batches::tidy()
         if (!lock())
             return false;
         try {
+            holdNumbering(m_db);
             store::Query query(m_db);
             query.setSql(QStringLiteral("update FT_TEXT set Batch=null, Seq=gen_id(FT_TEXT_SEQ, 1) where Batch in (%1)")
                              .arg(keyList(old)));

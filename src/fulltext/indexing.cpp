@@ -236,7 +236,7 @@ void Indexing::lookAtEveryFileIfNeeded()
             again.push_back(store::toInt(query.value(0)));
     }
     query.close();
-    query.setSql(QStringLiteral("select T.KindCode from FT_TEXT T where not exists "
+    query.setSql(QStringLiteral("select T.KindCode from FT_TEXT T where T.BlobId<>0 and not exists "
                                 "(select 1 from BlobFile B where B.KindCode=T.KindCode) and not exists "
                                 "(select 1 from FT_CHANGE C where C.KindCode=T.KindCode)"));
     query.open();

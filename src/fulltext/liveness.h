@@ -1,9 +1,7 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QString>
 
-#include <map>
 #include <mutex>
 #include <unordered_map>
 #include <unordered_set>
@@ -37,11 +35,6 @@ private:
     std::unordered_map<qint64, int> m_batch; // 0: no terms
     std::unordered_set<qint64> m_pending;
     qint64 m_readTo = 0;
-    // Change numbers not seen yet below the highest one seen: a writing that was not
-    // committed when the search looked, or one rolled back. Looked for again until
-    // they are old enough to be the latter.
-    std::map<qint64, qint64> m_gaps; // change number → when first missed (ms)
-    QElapsedTimer m_clock;
     std::mutex m_mutex;
 
 public:

@@ -1,6 +1,7 @@
 #include "fulltext/textindex.h"
 
 #include "fulltext/liveness.h"
+#include "fulltext/numbering.h"
 #include "fulltext/postings.h"
 #include "fulltext/terms.h"
 #include "store/indextables.h"
@@ -14,6 +15,7 @@ namespace fulltext {
 void keepText(store::Database &db, qint64 key, qint64 fileVersion, const std::optional<QString> &text,
               qint64 changesUpTo)
 {
+    holdNumbering(db);
     store::Query query(db);
     query.setSql(QStringLiteral("update or insert into FT_TEXT (KindCode, BlobId, State, Body, Seq, Batch) "
                                 "values (:KindCode, :BlobId, :State, :Body, gen_id(FT_TEXT_SEQ, 1), null) "
@@ -34,14 +36,7 @@ void keepText(store::Database &db, qint64 key, qint64 fileVersion, const std::op
 
 void dropText(store::Database &db, qint64 key, qint64 changesUpTo)
 {
-    store::Query query(db);
-    query.setSql(QStringLiteral("delete from FT_TEXT where KindCode=:KindCode"));
-    query.bind(QStringLiteral("KindCode"), key);
-    query.execute();
-    query.setSql(QStringLiteral("delete from FT_CHANGE where KindCode=:KindCode and Seq<=:Seq"));
-    query.bind(QStringLiteral("KindCode"), key);
-    query.bind(QStringLiteral("Seq"), changesUpTo);
-    query.execute();
+    keepText(db, key, 0, std::nullopt, changesUpTo);
 }
 
 void readAgain(store::Database &db, qint64 key)

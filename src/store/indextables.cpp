@@ -3,6 +3,8 @@
 #include "store/database.h"
 #include "store/query.h"
 
+#include <utility>
+
 namespace store {
 
 namespace {
@@ -115,11 +117,18 @@ void ensureIndexTables(Database &db)
     ensure(db, "FT_STATE", tableExists,
            {"create table FT_STATE (ID integer not null, SCANNED smallint not null, POSTER varchar(64), "
             "constraint PK_FT_STATE primary key (ID))"});
-    if (!exists(db, "select count(*) from FT_STATE where ID=1")) {
-        try {
-            run(db, {"insert into FT_STATE (ID, SCANNED) values (1, 0)"});
-        } catch (const std::exception &) {
-            // Another workstation made it at the same moment.
+    // Row 1 is held by the workstation writing a batch, row 2 by the one taking text
+    // change numbers (fulltext/numbering).
+    const std::pair<const char *, const char *> rows[] = {
+        {"select count(*) from FT_STATE where ID=1", "insert into FT_STATE (ID, SCANNED) values (1, 0)"},
+        {"select count(*) from FT_STATE where ID=2", "insert into FT_STATE (ID, SCANNED) values (2, 0)"}};
+    for (const auto &[present, insert] : rows) {
+        if (!exists(db, present)) {
+            try {
+                run(db, {insert});
+            } catch (const std::exception &) {
+                // Another workstation made it at the same moment.
+            }
         }
     }
     // Every program's saves are seen by the trigger. Made while other workstations use
@@ -130,7 +139,7 @@ void ensureIndexTables(Database &db)
                {"create trigger FT_BLOBFILE_CHANGED for BLOBFILE after insert or update or delete as begin "
                 "insert into FT_CHANGE (SEQ, KINDCODE) values (gen_id(FT_SEQ, 1), coalesce(new.KINDCODE, old.KINDCODE)); "
                 "end",
-                "update FT_STATE set SCANNED=0"});
+                "update FT_STATE set SCANNED=0 where ID=1"});
     } catch (const std::exception &) {
     }
     // The index of the older version: one row per term per item. Its texts are indexed

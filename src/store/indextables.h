@@ -15,8 +15,9 @@ class Database;
 //   it reads the file (OWNER, CLAIMED), and removes it when the text is kept;
 // - FT_BATCH and FT_POSTING: the term index, in batches of documents, each cut into
 //   buckets of terms (fulltext/postings);
-// - FT_STATE: one row: whether the files stored before the trigger was made have been
-//   looked at (SCANNED), and the lock a workstation takes while it writes a batch.
+// - FT_STATE: row 1 says whether the files stored before the trigger was made have been
+//   looked at (SCANNED) and is the lock a workstation takes while it writes a batch;
+//   row 2 is the lock held while change numbers are taken (fulltext/numbering).
 // A database of an older version, with one row per term per item (FT_TERM), loses
 // that table; its kept texts are indexed again in the background. Commits.
 void ensureIndexTables(Database &db);

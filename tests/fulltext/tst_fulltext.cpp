@@ -137,6 +137,7 @@ private Q_SLOTS:
     void wildcardsAreCharactersBeforeIndexingToo();
     void savesNeverFailWhileTheirFilesAreIndexed();
     void twoWorkstationsNeverReadOneFileTwice();
+    void searchesMissNothingWrittenWhileTheyLooked();
     void olderTermIndexIsMovedWithoutLosingAWord();
     void batchesAreKeptFew();
     void foundDocumentOpensWhereTheWordsStand();
@@ -446,6 +447,45 @@ void TestFullText::twoWorkstationsNeverReadOneFileTwice()
     f.index();
     for (int key = 1; key <= Files; ++key)
         QCOMPARE(f.found(QStringLiteral("文件%1号").arg(key)), QList<qint64>{key});
+}
+
+// Change numbers are taken in turn, each holder committing before the next takes one: a
+// search that looked while one workstation was keeping a text misses nothing written
+// then, and a file taken away takes its words with it at once.
+void TestFullText::searchesMissNothingWrittenWhileTheyLooked()
+{
+    Fixture f(6);
+    for (int key = 1; key <= 5; ++key)
+        f.store(key, QStringLiteral("txt"), QStringLiteral("甲乙丙丁%1").arg(key).toUtf8());
+    f.index();
+    QCOMPARE(f.found(QStringLiteral("甲乙")), (QList<qint64>{1, 2, 3, 4, 5}));
+
+    store::Database first;
+    first.open(f.temp.path());
+    fulltext::keepText(first, 6, 1, QStringLiteral("甲乙庚辛"), 0);
+    std::atomic<bool> kept{false};
+    std::thread second([&] {
+        store::Database db;
+        db.open(f.temp.path());
+        fulltext::keepText(db, 1, 1, QStringLiteral("别的文字"), 0);
+        db.commitRetaining();
+        kept = true;
+        db.close();
+    });
+    QTest::qWait(300);
+    QVERIFY(!kept);
+    QCOMPARE(f.found(QStringLiteral("甲乙")), (QList<qint64>{1, 2, 3, 4, 5}));
+    first.commitRetaining();
+    second.join();
+    first.close();
+    f.index();
+    QCOMPARE(f.found(QStringLiteral("甲乙")), (QList<qint64>{2, 3, 4, 5, 6}));
+    QCOMPARE(f.found(QStringLiteral("别的")), QList<qint64>{1});
+
+    f.temp.exec(QStringLiteral("delete from BlobFile where KindCode=2"));
+    f.temp.db().commitRetaining();
+    f.index();
+    QCOMPARE(f.found(QStringLiteral("甲乙")), (QList<qint64>{3, 4, 5, 6}));
 }
 
 // A database whose index is the older one, a row per term per item, keeps its texts and
