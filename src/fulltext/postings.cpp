@@ -12,6 +12,10 @@ constexpr qint64 RunTextBytes = 8 * 1024 * 1024;
 
 void putVarint(std::string &out, quint64 value)
 {
+    if (value < 0x80) {
+        out.push_back(char(value));
+        return;
+    }
     while (value >= 0x80) {
         out.push_back(char(value | 0x80));
         value >>= 7;
@@ -74,8 +78,11 @@ void BatchBuilder::add(qint64 key, const QString &normalizedText)
     }
     ++m_serial;
     const std::vector<char32_t> points = codePoints(normalizedText);
+    qint64 bytes = 0;
     for (size_t i = 0; i < points.size(); ++i) {
         const char32_t c = std::min<char32_t>(points[i], 0x10FFFF);
+        // Its length in UTF-8, as the text is kept.
+        bytes += c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
         if (m_seen[c] != m_serial) {
             m_seen[c] = m_serial;
             m_open[size_t(bucketOf(characterTerm(c)))].push_back({characterTerm(c), quint32(key), NoPlace});
@@ -86,11 +93,30 @@ void BatchBuilder::add(qint64 key, const QString &normalizedText)
         }
     }
     ++m_documents;
-    const qint64 bytes = normalizedText.toUtf8().size();
     m_textBytes += bytes;
     m_runBytes += bytes;
     if (m_runBytes >= RunTextBytes)
         closeRun();
+}
+
+// The occurrences by term, each term's in the order gathered (of key and place). A term
+// takes 43 bits: with the index of the occurrence beside it, one integer sorts them.
+void BatchBuilder::sortByTerm(const std::vector<Occurrence> &gathered, std::vector<quint64> &order,
+                              std::vector<Occurrence> &sorted)
+{
+    constexpr int IndexBits = 64 - 43;
+    order.resize(gathered.size());
+    sorted.resize(gathered.size());
+    if (gathered.size() < (size_t(1) << IndexBits)) {
+        for (size_t i = 0; i < gathered.size(); ++i)
+            order[i] = (gathered[i].term << IndexBits) | i;
+        std::sort(order.begin(), order.end());
+        for (size_t i = 0; i < order.size(); ++i)
+            sorted[i] = gathered[order[i] & ((quint64(1) << IndexBits) - 1)];
+        return;
+    }
+    sorted = gathered;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const Occurrence &x, const Occurrence &y) { return x.term < y.term; });
 }
 
 // Each bucket's occurrences sorted by term, written as one segment per term; many small
@@ -101,10 +127,11 @@ void BatchBuilder::closeRun()
         return;
     std::vector<std::string> run(Buckets);
     std::string segment;
+    std::vector<quint64> order;
+    std::vector<Occurrence> open;
     for (size_t b = 0; b < m_open.size(); ++b) {
-        std::vector<Occurrence> &open = m_open[b];
-        // Gathered in order of key and place already: a stable sort by term keeps it.
-        std::stable_sort(open.begin(), open.end(), [](const Occurrence &x, const Occurrence &y) { return x.term < y.term; });
+        std::vector<Occurrence> &gathered = m_open[b];
+        sortByTerm(gathered, order, open);
         std::string &bucket = run[b];
         for (size_t i = 0; i < open.size();) {
             const Term term = open[i].term;
@@ -146,7 +173,7 @@ void BatchBuilder::closeRun()
             bucket += segment;
             i = end;
         }
-        open.clear();
+        gathered.clear();
     }
     m_runs.push_back(std::move(run));
     m_runBytes = 0;

@@ -49,6 +49,8 @@ private:
         quint32 key;
         quint32 place; // NoPlace for a character
     };
+    static void sortByTerm(const std::vector<Occurrence> &gathered, std::vector<quint64> &order,
+                           std::vector<Occurrence> &sorted);
     void closeRun();
 
     qint64 m_documents = 0;

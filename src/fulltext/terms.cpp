@@ -17,6 +17,21 @@ bool isWordChar(char32_t c)
     return !isHan(c) && QChar::isLetterOrNumber(c);
 }
 
+// QChar's own answers, asked only of what is neither ASCII nor Han: most of a text is.
+bool isBlank(char32_t c)
+{
+    if (c < 0x80)
+        return c == ' ' || (c >= '\t' && c <= '\r') || c == 0;
+    return !isHan(c) && QChar::isSpace(c);
+}
+
+char32_t lowered(char32_t c)
+{
+    if (c < 0x80)
+        return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
+    return isHan(c) ? c : QChar::toLower(c);
+}
+
 // The code point at i, moving i past it; a lone surrogate stands for itself.
 char32_t nextPoint(const QString &text, qsizetype &i)
 {
@@ -52,7 +67,7 @@ QString normalized(const QString &text, std::vector<qsizetype> *sources)
     for (qsizetype i = 0; i < text.size();) {
         const qsizetype at = i;
         const char32_t c = nextPoint(text, i);
-        if (QChar::isSpace(c) || c == 0) {
+        if (isBlank(c)) {
             if (!blank)
                 blankAt = at;
             blank = true;
@@ -67,7 +82,7 @@ QString normalized(const QString &text, std::vector<qsizetype> *sources)
                 sources->push_back(blankAt);
         }
         blank = false;
-        const char32_t lower = QChar::toLower(c);
+        const char32_t lower = lowered(c);
         if (QChar::requiresSurrogates(lower)) {
             out += QChar(QChar::highSurrogate(lower));
             out += QChar(QChar::lowSurrogate(lower));
