@@ -72,6 +72,8 @@ BatchBuilder::BatchBuilder() = default;
 
 void BatchBuilder::add(qint64 key, const QString &normalizedText)
 {
+    if (m_documents == 0)
+        m_firstKey = quint32(key);
     if (m_seen.empty()) {
         m_seen.assign(0x110000, 0);
         m_open.resize(Buckets);
@@ -209,9 +211,19 @@ std::vector<QByteArray> BatchBuilder::finish()
             for (const RunCursor &cursor : cursors)
                 lowest = std::min(lowest, cursor.term);
             const size_t before = data.size();
+            quint64 previousFirst = m_firstKey;
             for (auto it = cursors.begin(); it != cursors.end();) {
                 if (it->term == lowest) {
-                    data.append(it->segment.data(), size_t(it->segment.size()));
+                    // A segment's first key, whole in its run, becomes its step from the
+                    // previous segment's first key (from the batch's first for the first).
+                    const uchar *at = reinterpret_cast<const uchar *>(it->segment.data());
+                    const uchar *end = at + it->segment.size();
+                    const quint64 documents = getVarint(at, end);
+                    const quint64 first = getVarint(at, end);
+                    putVarint(data, documents);
+                    putVarint(data, first - previousFirst);
+                    previousFirst = first;
+                    data.append(reinterpret_cast<const char *>(at), size_t(end - at));
                     if (!it->next()) {
                         it = cursors.erase(it);
                         continue;
@@ -227,6 +239,7 @@ std::vector<QByteArray> BatchBuilder::finish()
         std::string head;
         putVarint(head, count);
         putVarint(head, directory.size());
+        putVarint(head, m_firstKey);
         QByteArray &bucket = buckets[size_t(b)];
         bucket.reserve(qsizetype(head.size() + directory.size() + data.size()));
         bucket.append(head.data(), qsizetype(head.size()));
@@ -242,7 +255,7 @@ BucketReader::BucketReader(QByteArrayView bucket)
 {
 }
 
-QByteArrayView BucketReader::find(Term term) const
+Postings BucketReader::find(Term term) const
 {
     if (m_bucket.isEmpty())
         return {};
@@ -250,6 +263,7 @@ QByteArrayView BucketReader::find(Term term) const
     const uchar *end = at + m_bucket.size();
     const quint64 count = getVarint(at, end);
     const quint64 directoryBytes = getVarint(at, end);
+    const qint64 base = qint64(getVarint(at, end));
     if (directoryBytes > quint64(end - at))
         throw std::runtime_error("全文索引的数据不完整");
     const uchar *data = at + directoryBytes;
@@ -263,17 +277,18 @@ QByteArrayView BucketReader::find(Term term) const
         if (current == term) {
             if (offset + length > quint64(end - data))
                 throw std::runtime_error("全文索引的数据不完整");
-            return QByteArrayView(data + offset, qsizetype(length));
+            return {QByteArrayView(data + offset, qsizetype(length)), base};
         }
         offset += length;
     }
     return {};
 }
 
-PostingCursor::PostingCursor(QByteArrayView postings, bool positions)
-    : m_at(reinterpret_cast<const uchar *>(postings.data()))
-    , m_end(m_at + postings.size())
+PostingCursor::PostingCursor(const Postings &postings, bool positions)
+    : m_at(reinterpret_cast<const uchar *>(postings.bytes.data()))
+    , m_end(m_at + postings.bytes.size())
     , m_positions(positions)
+    , m_segmentFirst(postings.base)
 {
 }
 
@@ -287,10 +302,11 @@ bool PostingCursor::next()
         m_left = getVarint(m_at, m_end);
         if (m_left == 0)
             return false;
-        // A segment's first key is whole.
-        m_key = 0;
+        m_key = m_segmentFirst + qint64(getVarint(m_at, m_end));
+        m_segmentFirst = m_key;
+    } else {
+        m_key += qint64(getVarint(m_at, m_end));
     }
-    m_key += qint64(getVarint(m_at, m_end));
     --m_left;
     m_placesRead = !m_positions;
     return true;

@@ -10,18 +10,19 @@
 
 // The term index's own format. A batch of documents is cut into buckets by term; a
 // bucket is one blob:
-//   varint count of terms, varint length of the directory that follows
+//   varint count of terms, varint length of the directory, varint first key of the batch
 //   count times: varint term minus the previous term, varint length of its postings
 //   the postings of each term, in that order
 // A term's postings are segments, each: varint count of documents, then for each its
-// key minus the previous key of the segment (the first one whole), and for a pair
-// term its places: one place as twice its value, several as twice their count plus one
-// followed by each place minus the previous one. Keys rise across
-// the segments of a term too, so a reader walks them as one list.
+// key minus the previous key of the segment (the first one minus the first key of the
+// previous segment, or of the batch), and for a pair term its places: one place as
+// twice its value, several as twice their count plus one followed by each place minus
+// the previous one. Keys rise across the segments of a term too, so a reader walks
+// them as one list.
 namespace fulltext::postings {
 
 // Kept in FT_BATCH.FORMAT: a batch of another format is built again, never read.
-constexpr int FormatVersion = 2;
+constexpr int FormatVersion = 3;
 constexpr int Buckets = 8192;
 
 int bucketOf(Term term);
@@ -54,6 +55,7 @@ private:
     void closeRun();
 
     qint64 m_documents = 0;
+    quint32 m_firstKey = 0;
     qint64 m_textBytes = 0;
     qint64 m_runBytes = 0;
     // The run being gathered: each bucket's occurrences.
@@ -66,13 +68,21 @@ private:
     std::vector<std::vector<std::string>> m_runs;
 };
 
+// A term's postings in one batch.
+struct Postings
+{
+    QByteArrayView bytes;
+    qint64 base = 0; // the batch's first key
+    bool isEmpty() const { return bytes.isEmpty(); }
+};
+
 // Finds terms in one bucket.
 class BucketReader
 {
 public:
     explicit BucketReader(QByteArrayView bucket);
     // The postings of a term; empty when the bucket does not hold it.
-    QByteArrayView find(Term term) const;
+    Postings find(Term term) const;
 
 private:
     QByteArrayView m_bucket;
@@ -82,7 +92,7 @@ private:
 class PostingCursor
 {
 public:
-    PostingCursor(QByteArrayView postings, bool positions);
+    PostingCursor(const Postings &postings, bool positions);
 
     bool next();
     qint64 key() const { return m_key; }
@@ -94,6 +104,7 @@ private:
     const uchar *m_end;
     bool m_positions;
     qint64 m_key = 0;
+    qint64 m_segmentFirst;
     quint64 m_left = 0; // documents left in the segment
     bool m_placesRead = true;
     std::vector<quint32> m_places;

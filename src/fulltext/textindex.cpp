@@ -102,7 +102,7 @@ bool linedUp(std::vector<postings::PostingCursor> &cursors, const std::vector<Se
 
 // The documents of one batch holding every term, at their offsets when there are
 // several.
-void findInBatch(std::vector<QByteArrayView> lists, const std::vector<SearchTerm> &terms, int batch,
+void findInBatch(const std::vector<postings::Postings> &lists, const std::vector<SearchTerm> &terms, int batch,
                  const Liveness &live, std::vector<qint64> &found)
 {
     std::vector<postings::PostingCursor> cursors;
@@ -158,17 +158,17 @@ std::vector<qint64> findText(store::Database &db, const QString &text)
         ofTerm.push_back(&buckets.of(term.term));
     std::vector<qint64> found;
     for (const auto &[batch, bucket] : *ofTerm[0]) {
-        std::vector<QByteArrayView> lists;
+        std::vector<postings::Postings> lists;
         for (size_t i = 0; i < terms.size(); ++i) {
             const auto it = ofTerm[i]->find(batch);
-            const QByteArrayView list =
-                it == ofTerm[i]->end() ? QByteArrayView() : postings::BucketReader(it->second).find(terms[i].term);
+            const postings::Postings list =
+                it == ofTerm[i]->end() ? postings::Postings() : postings::BucketReader(it->second).find(terms[i].term);
             if (list.isEmpty())
                 break;
             lists.push_back(list);
         }
         if (lists.size() == terms.size())
-            findInBatch(std::move(lists), terms, batch, live, found);
+            findInBatch(lists, terms, batch, live, found);
     }
     std::sort(found.begin(), found.end());
     found.erase(std::unique(found.begin(), found.end()), found.end());
