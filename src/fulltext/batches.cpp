@@ -1,5 +1,6 @@
 #include "fulltext/batches.h"
 
+#include "fulltext/liveness.h"
 #include "fulltext/numbering.h"
 #include "fulltext/postings.h"
 #include "fulltext/terms.h"
@@ -36,12 +37,15 @@ Batches::Batches(store::Database &db, QString workstation, const std::atomic<boo
 {
 }
 
+// Asked of what this process knows, brought up to date: a look-up of the rows changed
+// since, where a count over the texts would walk every row a batch took for as long as
+// a connection keeps its transaction (the versions they leave stay until then).
 int Batches::waiting()
 {
-    store::Query query(m_db);
-    query.setSql(QStringLiteral("select count(*) from FT_TEXT where Batch is null and State=1"));
-    query.open();
-    return query.next() ? int(store::toInt(query.value(0))) : 0;
+    Liveness &live = Liveness::of(m_db);
+    std::lock_guard hold(live.mutex());
+    live.refresh(m_db);
+    return live.waiting();
 }
 
 // Taken for one batch, until its commit; another workstation at it makes this fail at

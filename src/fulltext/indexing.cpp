@@ -4,6 +4,7 @@
 #include "formats/officeconversion.h"
 #include "formats/scratchfolders.h"
 #include "fulltext/batches.h"
+#include "fulltext/numbering.h"
 #include "fulltext/textindex.h"
 #include "store/database.h"
 #include "store/databaseerror.h"
@@ -246,6 +247,11 @@ void Indexing::lookAtEveryFileIfNeeded()
     try {
         for (const qint64 key : again)
             readAgain(m_db, key);
+        // Texts kept by an older version have no change number: given one, every
+        // workstation learns of them (fulltext/liveness) and they wait for a batch.
+        holdNumbering(m_db);
+        query.setSql(QStringLiteral("update FT_TEXT set Seq=gen_id(FT_TEXT_SEQ, 1) where Seq is null"));
+        query.execute();
         if (trigger) {
             query.setSql(QStringLiteral("update FT_STATE set Scanned=1 where ID=1"));
             query.execute();

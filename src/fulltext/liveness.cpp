@@ -23,6 +23,7 @@ Liveness &Liveness::of(const store::Database &db)
 void Liveness::reset()
 {
     m_batch.clear();
+    m_waiting.clear();
     m_readTo = 0;
 }
 
@@ -50,8 +51,13 @@ void Liveness::refresh(store::Database &db)
     query.open();
     while (query.next()) {
         const qint64 key = store::toInt(query.value(0));
-        const bool terms = !store::isNull(query.value(1)) && store::toInt(query.value(2)) == 1;
-        m_batch[key] = terms ? int(store::toInt(query.value(1))) : 0;
+        const bool text = store::toInt(query.value(2)) == 1;
+        const bool batched = !store::isNull(query.value(1));
+        m_batch[key] = text && batched ? int(store::toInt(query.value(1))) : 0;
+        if (text && !batched)
+            m_waiting.insert(key);
+        else
+            m_waiting.erase(key);
         m_readTo = std::max(m_readTo, store::toInt(query.value(3)));
     }
     query.close();

@@ -28,12 +28,15 @@ public:
     bool isLive(qint64 key, int batch) const;
     // Whether the item's file changed since its text was read (or was never read).
     bool isPending(qint64 key) const { return m_pending.count(key) > 0; }
+    // How many kept texts wait for a batch of the term index.
+    int waiting() const { return int(m_waiting.size()); }
 
 private:
     void reset();
 
     std::unordered_map<qint64, int> m_batch; // 0: no terms
     std::unordered_set<qint64> m_pending;
+    std::unordered_set<qint64> m_waiting;
     qint64 m_readTo = 0;
     std::mutex m_mutex;
 
