@@ -56,7 +56,13 @@ bool Batches::lock()
         store::Query query(m_db);
         query.setSql(QStringLiteral("update FT_STATE set Poster=:Poster where ID=1"));
         query.bind(QStringLiteral("Poster"), m_workstation.left(64));
-        query.execute();
+        if (query.execute() == 0) {
+            // The row is missing (its insert failed at connect time): made, which holds it;
+            // the files are looked at once more.
+            query.setSql(QStringLiteral("insert into FT_STATE (ID, SCANNED, POSTER) values (1, 0, :Poster)"));
+            query.bind(QStringLiteral("Poster"), m_workstation.left(64));
+            query.execute();
+        }
         return true;
     } catch (const store::DatabaseError &error) {
         m_db.rollbackRetaining();

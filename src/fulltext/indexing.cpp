@@ -52,8 +52,10 @@ struct Stopping
 };
 
 // Kept texts go into a batch of the term index when this much waits, or this long.
+// A kept text is found through a batch only, so they are posted soon; a text kept just
+// before a long conversion waits for it, at most ExtractLimitMs.
 constexpr qint64 PostEveryBytes = 16 * 1024 * 1024;
-constexpr qint64 PostEveryMs = 20000;
+constexpr qint64 PostEveryMs = 5000;
 
 struct Pending
 {
@@ -91,12 +93,13 @@ int Indexing::run(const Progress &progress)
 {
     lookAtEveryFileIfNeeded();
 
-    // Files changed since their text was read, unless another workstation is at them.
     store::Query query(m_db);
+    // Files changed since their text was read; one another workstation is reading (a
+    // claim of the last ten minutes on any of its changes) is left to it.
     query.setSql(QStringLiteral("select C.KindCode, max(C.Seq), max(D.Ext) from FT_CHANGE C "
-                                "left join Document D on D.KindCode=C.KindCode "
-                                "where C.Owner is null or C.Owner=:Me or C.Claimed < dateadd(-10 minute to current_timestamp) "
-                                "group by C.KindCode"));
+                                "left join Document D on D.KindCode=C.KindCode group by C.KindCode "
+                                "having max(iif(C.Owner<>:Me and C.Claimed >= dateadd(-10 minute to current_timestamp), "
+                                "1, 0)) = 0"));
     query.bind(QStringLiteral("Me"), m_workstation);
     query.open();
     std::vector<Pending> pending;
@@ -118,11 +121,19 @@ int Indexing::run(const Progress &progress)
     qint64 unposted = 0;
     QElapsedTimer sincePost;
     sincePost.start();
+    // A batch that cannot be written now (another workstation holds the lock rows for
+    // long) is written by a later pass; only a lost connection ends this one.
     const auto post = [&] {
-        const int added = batches.addWaiting([&](int) {
-            ++posted;
-            return !aborted() && (!progress || progress(std::min(done + posted, total - 1), total));
-        });
+        int added = 0;
+        try {
+            added = batches.addWaiting([&](int) {
+                ++posted;
+                return !aborted() && (!progress || progress(std::min(done + posted, total - 1), total));
+            });
+        } catch (const store::DatabaseError &error) {
+            if (error.cause() == store::DatabaseError::Cause::ConnectionLost)
+                throw;
+        }
         unposted = 0;
         sincePost.restart();
         return added;
@@ -140,23 +151,26 @@ int Indexing::run(const Progress &progress)
             const std::optional<QString> text = textOf(file.key, file.ext, version);
             if (aborted())
                 return read;
-            if (version == 0)
-                dropText(m_db, file.key, file.upTo);
-            else
-                keepText(m_db, file.key, version, text, file.upTo);
+            const bool kept = version == 0 ? dropText(m_db, file.key, file.upTo)
+                                           : keepText(m_db, file.key, version, text, file.upTo);
             m_db.commitRetaining();
-            ++read;
-            unposted += text ? text->size() * 2 : 0;
+            if (kept) {
+                ++read;
+                unposted += text ? text->size() * 2 : 0;
+            }
         } catch (const Stopping &) {
             m_db.rollbackRetaining();
+            release(file.key);
             return read;
         } catch (const formats::ReaderBusy &) {
             // The converter is showing a document to the user: the next pass reads it.
             m_db.rollbackRetaining();
+            release(file.key);
         } catch (const NotHere &why) {
             // This workstation cannot read it (no converter, no reader program): left for
             // one that can, and not tried again in this run. The user hears why.
             m_db.rollbackRetaining();
+            release(file.key);
             if (m_skipped)
                 m_skipped->insert({file.key, file.upTo});
             if (cannotRead)
@@ -166,9 +180,11 @@ int Indexing::run(const Progress &progress)
             if (error.cause() == store::DatabaseError::Cause::ConnectionLost)
                 throw;
             // The row is busy or gone: the next pass sees it again.
+            release(file.key);
         } catch (const std::exception &error) {
             // No room for a temporary copy, say: the next pass tries again.
             m_db.rollbackRetaining();
+            release(file.key);
             if (cannotRead)
                 cannotRead(QStringLiteral("全文索引暂时无法读取文件：%1").arg(QString::fromUtf8(error.what())));
         }
@@ -177,8 +193,14 @@ int Indexing::run(const Progress &progress)
             post();
     }
     // Texts added or gone: the batches may be tidied.
-    if (!aborted() && (post() > 0 || read > 0) && !aborted())
-        batches.tidy();
+    if (!aborted() && (post() > 0 || read > 0) && !aborted()) {
+        try {
+            batches.tidy();
+        } catch (const store::DatabaseError &error) {
+            if (error.cause() == store::DatabaseError::Cause::ConnectionLost)
+                throw;
+        }
+    }
     if (progress)
         progress(total, total);
     return read;
@@ -204,6 +226,24 @@ bool Indexing::claim(qint64 key, qint64 upTo)
         if (error.cause() == store::DatabaseError::Cause::ConnectionLost)
             throw;
         return false;
+    }
+}
+
+// Gives up this workstation's claim on an item's changes, so that another need not wait
+// for it to expire; failing, the claim expires.
+void Indexing::release(qint64 key)
+{
+    try {
+        store::Query query(m_db);
+        query.setSql(QStringLiteral("update FT_CHANGE set Owner=null, Claimed=null where KindCode=:KindCode and Owner=:Me"));
+        query.bind(QStringLiteral("KindCode"), key);
+        query.bind(QStringLiteral("Me"), m_workstation);
+        query.execute();
+        m_db.commitRetaining();
+    } catch (const store::DatabaseError &error) {
+        m_db.rollbackRetaining();
+        if (error.cause() == store::DatabaseError::Cause::ConnectionLost)
+            throw;
     }
 }
 

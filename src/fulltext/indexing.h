@@ -51,6 +51,7 @@ public:
 private:
     std::optional<QString> textOf(qint64 key, const QString &ext, qint64 &version);
     bool claim(qint64 key, qint64 upTo);
+    void release(qint64 key);
     void lookAtEveryFileIfNeeded();
 
     store::Database &m_db;

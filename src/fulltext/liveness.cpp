@@ -44,10 +44,20 @@ void Liveness::refresh(store::Database &db)
     if (last < m_readTo)
         reset();
 
-    // Numbers are visible in the order they were taken (fulltext/numbering): none below
-    // the highest read can appear later.
-    query.setSql(QStringLiteral("select KindCode, Batch, State, Seq from FT_TEXT where Seq > :Seq"));
+    // Numbers become visible in the order they were taken (fulltext/numbering), but a
+    // statement sees each row as it is when it comes to it: a commit made while the
+    // first one ran may show only some of its rows. Every number up to the highest it saw
+    // was committed before the second began, which therefore sees all of them.
+    query.setSql(QStringLiteral("select max(Seq) from FT_TEXT where Seq > :Seq"));
     query.bind(QStringLiteral("Seq"), m_readTo);
+    query.open();
+    const qint64 highest = query.next() && !store::isNull(query.value(0)) ? store::toInt(query.value(0)) : m_readTo;
+    query.close();
+    if (highest == m_readTo)
+        return readPending(db);
+    query.setSql(QStringLiteral("select KindCode, Batch, State from FT_TEXT where Seq > :From and Seq <= :To"));
+    query.bind(QStringLiteral("From"), m_readTo);
+    query.bind(QStringLiteral("To"), highest);
     query.open();
     while (query.next()) {
         const qint64 key = store::toInt(query.value(0));
@@ -58,10 +68,15 @@ void Liveness::refresh(store::Database &db)
             m_waiting.insert(key);
         else
             m_waiting.erase(key);
-        m_readTo = std::max(m_readTo, store::toInt(query.value(3)));
     }
     query.close();
+    m_readTo = highest;
+    readPending(db);
+}
 
+void Liveness::readPending(store::Database &db)
+{
+    store::Query query(db);
     m_pending.clear();
     query.setSql(QStringLiteral("select distinct KindCode from FT_CHANGE"));
     query.open();

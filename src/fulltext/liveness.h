@@ -33,6 +33,7 @@ public:
 
 private:
     void reset();
+    void readPending(store::Database &db);
 
     std::unordered_map<qint64, int> m_batch; // 0: no terms
     std::unordered_set<qint64> m_pending;

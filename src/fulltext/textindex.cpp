@@ -12,11 +12,20 @@
 
 namespace fulltext {
 
-void keepText(store::Database &db, qint64 key, qint64 fileVersion, const std::optional<QString> &text,
+bool keepText(store::Database &db, qint64 key, qint64 fileVersion, const std::optional<QString> &text,
               qint64 changesUpTo)
 {
-    holdNumbering(db);
     store::Query query(db);
+    if (changesUpTo > 0) {
+        query.setSql(QStringLiteral("delete from FT_CHANGE where KindCode=:KindCode and Seq<=:Seq"));
+        query.bind(QStringLiteral("KindCode"), key);
+        query.bind(QStringLiteral("Seq"), changesUpTo);
+        // Gone: another workstation took the changes over (the claim had expired) and
+        // kept a text at least as new.
+        if (query.execute() == 0)
+            return false;
+    }
+    holdNumbering(db);
     query.setSql(QStringLiteral("update or insert into FT_TEXT (KindCode, BlobId, State, Body, Seq, Batch) "
                                 "values (:KindCode, :BlobId, :State, :Body, gen_id(FT_TEXT_SEQ, 1), null) "
                                 "matching (KindCode)"));
@@ -28,15 +37,12 @@ void keepText(store::Database &db, qint64 key, qint64 fileVersion, const std::op
     else
         query.bindNull(QStringLiteral("Body"));
     query.execute();
-    query.setSql(QStringLiteral("delete from FT_CHANGE where KindCode=:KindCode and Seq<=:Seq"));
-    query.bind(QStringLiteral("KindCode"), key);
-    query.bind(QStringLiteral("Seq"), changesUpTo);
-    query.execute();
+    return true;
 }
 
-void dropText(store::Database &db, qint64 key, qint64 changesUpTo)
+bool dropText(store::Database &db, qint64 key, qint64 changesUpTo)
 {
-    keepText(db, key, 0, std::nullopt, changesUpTo);
+    return keepText(db, key, 0, std::nullopt, changesUpTo);
 }
 
 void readAgain(store::Database &db, qint64 key)

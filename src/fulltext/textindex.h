@@ -13,16 +13,18 @@ namespace fulltext {
 
 // Keeps the text read from an item's stored file, of the version store::fileVersion
 // tells, in place of what was kept before, and takes the item's changes up to
-// changesUpTo (FT_CHANGE.SEQ) as done; nothing (std::nullopt) records that the file
-// has no text. Its terms are added to the index by the next batch (fulltext/batches).
-// Holds the numbering row (fulltext/numbering): the caller commits at once.
-void keepText(store::Database &db, qint64 key, qint64 fileVersion, const std::optional<QString> &text,
+// changesUpTo (FT_CHANGE.SEQ; 0 for none) as done; nothing (std::nullopt) records that
+// the file has no text. False, keeping nothing, when those changes are gone: another
+// workstation took them over and kept a newer text. Its terms are added to the index by
+// the next batch (fulltext/batches). Holds the numbering row (fulltext/numbering): the
+// caller commits at once.
+bool keepText(store::Database &db, qint64 key, qint64 fileVersion, const std::optional<QString> &text,
               qint64 changesUpTo);
 
-// Forgets the text of an item that has no stored file any more: its row stays, without
-// text and with a new change number, so that every workstation learns its terms are
-// gone. Does not commit.
-void dropText(store::Database &db, qint64 key, qint64 changesUpTo);
+// Forgets the text of an item that has no stored file any more, as keepText does: its
+// row stays, without text and with a new change number, so that every workstation
+// learns its terms are gone.
+bool dropText(store::Database &db, qint64 key, qint64 changesUpTo);
 
 // Asks for the item's file to be read again, as a save does: a row of its own, which
 // never meets a row the indexer writes. Does not commit.

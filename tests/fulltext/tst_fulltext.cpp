@@ -138,6 +138,7 @@ private Q_SLOTS:
     void savesNeverFailWhileTheirFilesAreIndexed();
     void twoWorkstationsNeverReadOneFileTwice();
     void searchesMissNothingWrittenWhileTheyLooked();
+    void aFileAnotherWorkstationReadsIsLeftToIt();
     void olderTermIndexIsMovedWithoutLosingAWord();
     void batchesAreKeptFew();
     void foundDocumentOpensWhereTheWordsStand();
@@ -488,6 +489,29 @@ void TestFullText::searchesMissNothingWrittenWhileTheyLooked()
     QCOMPARE(f.found(QStringLiteral("甲乙")), (QList<qint64>{3, 4, 5, 6}));
 }
 
+// A file another workstation has claimed is left to it; once its claim has expired (it
+// vanished mid-read) the file is taken over, and a text that workstation keeps late
+// never replaces the newer one.
+void TestFullText::aFileAnotherWorkstationReadsIsLeftToIt()
+{
+    Fixture f(1);
+    f.store(1, QStringLiteral("txt"), QStringLiteral("旧的文字").toUtf8());
+    const qint64 first = storedValue(f.temp.db(), QStringLiteral("select max(Seq) from FT_CHANGE")).toLongLong();
+    f.temp.exec(QStringLiteral("update FT_CHANGE set Owner='station A', Claimed=current_timestamp"));
+    f.temp.db().commitRetaining();
+    QCOMPARE(f.index(), 0);
+    QCOMPARE(f.state(1), QStringLiteral("<none>"));
+
+    f.temp.exec(QStringLiteral("update FT_CHANGE set Claimed=dateadd(-11 minute to current_timestamp)"));
+    f.store(1, QStringLiteral("txt"), QStringLiteral("新的文字").toUtf8());
+    QCOMPARE(f.index(), 1);
+    QVERIFY(!fulltext::keepText(f.temp.db(), 1, 1, QStringLiteral("旧的文字"), first));
+    f.temp.db().commitRetaining();
+    f.index();
+    QCOMPARE(f.found(QStringLiteral("新的")), QList<qint64>{1});
+    QCOMPARE(f.found(QStringLiteral("旧的")), QList<qint64>{});
+}
+
 // A database whose index is the older one, a row per term per item, keeps its texts and
 // loses that table: the texts go into the new index without a file read again, and every
 // word is found as before.
@@ -636,6 +660,9 @@ void TestFullText::whatCannotBeReadHereIsSaid()
     QVERIFY2(told.first().contains(QStringLiteral("无法启动")) && told.first().contains(missing), qPrintable(told.first()));
     QCOMPARE(f.state(1), QStringLiteral("<none>"));
     QCOMPARE(f.state(2), QStringLiteral("1"));
+    // Its claim is given back at once: a workstation that can read it need not wait.
+    QCOMPARE(storedValue(f.temp.db(), QStringLiteral("select count(*) from FT_CHANGE where KindCode=1 and Owner is null")),
+             QStringLiteral("1"));
 
     // A file replaced by one this workstation cannot read is no longer found by its old
     // text, and is found by its stored bytes meanwhile.
