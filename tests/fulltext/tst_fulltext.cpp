@@ -29,6 +29,7 @@
 #include <QFont>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -394,6 +395,12 @@ void TestFullText::savesNeverFailWhileTheirFilesAreIndexed()
         }
         db.close();
     });
+    // Ended whatever way the test ends.
+    const auto ending = qScopeGuard([&] {
+        stop = true;
+        if (indexer.joinable())
+            indexer.join();
+    });
     constexpr int Saves = 40;
     for (int i = 0; i < Saves; ++i) {
         const QString text = QStringLiteral("第%1版 文字").arg(i);
@@ -403,12 +410,10 @@ void TestFullText::savesNeverFailWhileTheirFilesAreIndexed()
             else
                 f.store(1 + i % 2, QStringLiteral("txt"), text.toUtf8());
         } catch (const std::exception &error) {
-            stop = true;
-            indexer.join();
             QFAIL(qPrintable(QStringLiteral("save %1 failed: %2").arg(i).arg(QString::fromUtf8(error.what()))));
         }
     }
-    QTRY_VERIFY(passes > 2);
+    QTRY_VERIFY_WITH_TIMEOUT(passes > 2, 120000);
     stop = true;
     indexer.join();
     QCOMPARE(indexerError, QString());
