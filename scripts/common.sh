@@ -15,6 +15,8 @@ packages=(
     # Office documents shown as pages and read for the index
     libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui
     fonts-wqy-microhei
+    # scanned pages and pictures read for the index: Simplified Chinese and English
+    libtesseract-dev tesseract-ocr-chi-sim tesseract-ocr-eng
     xauth procps
     tango-icon-theme
     qt6-translations-l10n

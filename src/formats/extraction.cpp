@@ -1,6 +1,7 @@
 #include "formats/extraction.h"
 
 #include "formats/officeconversion.h"
+#include "formats/recognition.h"
 #include "formats/textdecoding.h"
 
 #include <QBuffer>
@@ -8,12 +9,14 @@
 #include <QPdfDocument>
 #include <QDir>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QLockFile>
 #include <QXmlStreamReader>
 
 #include <zip.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace formats {
@@ -47,6 +50,27 @@ bool acceptsPdf(const QString &, const QByteArray &head)
     return head.startsWith("%PDF-");
 }
 
+// A page without a text layer (a scanned one) is recognised from its picture, drawn at
+// the resolution scans are made at.
+QString recognisedPage(QPdfDocument &document, int page, std::unique_ptr<Recogniser> &recogniser)
+{
+    if (!recogniser)
+        recogniser = std::make_unique<Recogniser>();
+    if (!recogniser->ready())
+        return {};
+    const QSizeF points = document.pagePointSize(page);
+    double dpi = AssumedDpi;
+    const double pixels = points.width() * points.height() * (dpi / 72) * (dpi / 72);
+    if (pixels > double(MaxPagePixels))
+        dpi *= std::sqrt(double(MaxPagePixels) / pixels);
+    const QSize size(int(points.width() * dpi / 72), int(points.height() * dpi / 72));
+    if (size.isEmpty())
+        return {};
+    const QImage picture = document.render(page, size);
+    const std::optional<PageText> found = recogniser->page(picture, int(dpi));
+    return found ? found->text : QString();
+}
+
 std::optional<QString> extractPdf(const QString &path)
 {
     QPdfDocument document;
@@ -54,10 +78,68 @@ std::optional<QString> extractPdf(const QString &path)
     if (document.status() != QPdfDocument::Status::Ready)
         return std::nullopt; // damaged, or locked by a password
     CappedText text;
+    std::unique_ptr<Recogniser> recogniser;
+    int recognised = 0;
     for (int page = 0; page < document.pageCount(); ++page) {
-        if (!text.add(document.getAllText(page).text() + QLatin1Char('\n')))
+        QString pageText = document.getAllText(page).text();
+        if (pageText.trimmed().isEmpty() && recognised < MaxRecognisedPages) {
+            tellPage(page + 1, document.pageCount());
+            pageText = recognisedPage(document, page, recogniser);
+            ++recognised;
+        }
+        if (!text.add(pageText + QLatin1Char('\n')))
             break;
     }
+    return text.take();
+}
+
+// ---- Pictures: scans and photographs of pages ----
+
+bool acceptsPicture(const QString &ext, const QByteArray &head)
+{
+    static const QStringList known{QStringLiteral("tif"), QStringLiteral("tiff"), QStringLiteral("jpg"),
+                                   QStringLiteral("jpeg"), QStringLiteral("png"),  QStringLiteral("bmp"),
+                                   QStringLiteral("gif")};
+    return known.contains(ext) || head.startsWith("II*\0") || head.startsWith("MM\0*") || head.startsWith("\xFF\xD8\xFF")
+        || head.startsWith("\x89PNG") || head.startsWith("GIF8");
+}
+
+// Every page of the picture (a TIFF holds many), each read at a bounded size.
+std::optional<QString> extractPicture(const QString &path)
+{
+    QImageReader reader(path);
+    if (!reader.canRead())
+        return std::nullopt;
+    Recogniser recogniser;
+    if (!recogniser.ready())
+        throw ReaderMissing();
+    const int pages = std::clamp(reader.imageCount(), 1, MaxRecognisedPages);
+    CappedText text;
+    bool any = false;
+    for (int page = 0; page < MaxRecognisedPages; ++page) {
+        tellPage(page + 1, pages);
+        const QSize size = reader.size();
+        double scale = 1;
+        if (size.isValid() && qint64(size.width()) * size.height() > MaxPagePixels) {
+            scale = std::sqrt(double(MaxPagePixels) / (double(size.width()) * size.height()));
+            reader.setScaledSize(QSize(int(size.width() * scale), int(size.height() * scale)));
+        } else {
+            reader.setScaledSize(QSize());
+        }
+        const QImage picture = reader.read();
+        if (!picture.isNull()) {
+            const int dpi = dpiOf(picture);
+            if (const std::optional<PageText> found = recogniser.page(picture, scale < 1 && dpi > 0 ? int(dpi * scale) : dpi)) {
+                any = true;
+                if (!text.add(found->text + QLatin1Char('\n')))
+                    break;
+            }
+        }
+        if (!reader.jumpToNextImage())
+            break;
+    }
+    if (!any)
+        return std::nullopt;
     return text.take();
 }
 
@@ -213,6 +295,7 @@ const std::vector<Extractor> &extractors()
         {"pdf", acceptsPdf, extractPdf, true},
         {"officexml", acceptsOfficeXml, extractOfficeXml, true},
         {"office", acceptsOffice, extractOffice, true},
+        {"picture", acceptsPicture, extractPicture, true},
         {"text", acceptsText, extractText, false},
     };
     return all;

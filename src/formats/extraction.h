@@ -15,9 +15,9 @@ constexpr qint64 MaxTextBytes = 20LL * 1024 * 1024;
 // Larger files are recorded as having no text without being read.
 constexpr qint64 MaxFileBytes = 512LL * 1024 * 1024;
 
-// What reads the text of one format. The program knows PDF, the Office XML formats and
-// text files; another reader (an Office converter, OCR) is one more entry in
-// extractors(). A risky reader (a parser of a complex format) runs in a child process,
+// What reads the text of one format. The program knows PDF (scanned pages recognised),
+// the Office XML formats, other Office formats through a converter, pictures of pages
+// (recognised) and text files; another reader is one more entry in extractors(). A risky reader (a parser of a complex format) runs in a child process,
 // so that a crash or a hang in it costs only that file.
 struct Extractor
 {
@@ -36,6 +36,13 @@ struct ReaderBusy
 };
 // The child's exit code for it.
 constexpr int ReaderBusyExitCode = 4;
+
+// Thrown by a reader whose engine is not installed on this workstation (text
+// recognition without its languages): another workstation may read the file.
+struct ReaderMissing
+{
+};
+constexpr int ReaderMissingExitCode = 5;
 
 // The readers in the order they are asked; the first that accepts a file reads it.
 const std::vector<Extractor> &extractors();

@@ -56,6 +56,7 @@ void BackgroundIndexer::run(const QString &databaseName)
                 if (m_said.insert(why).second)
                     Q_EMIT cannotRead(why);
             };
+            indexing.recognising = [this](int page, int pages) { Q_EMIT recognising(page, pages); };
             int last = -1;
             indexing.run([this, &last](int done, int total) {
                 // Told to the window only when there is work, and then for each file.

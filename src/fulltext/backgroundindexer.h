@@ -33,6 +33,8 @@ Q_SIGNALS:
     void passEnded();
     // Why files cannot be read on this workstation: each reason once.
     void cannotRead(const QString &why);
+    // A page of a scan or picture is being recognised.
+    void recognising(int page, int pages);
 
 private:
     void run(const QString &databaseName);

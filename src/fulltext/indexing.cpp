@@ -375,17 +375,25 @@ std::optional<QString> Indexing::textOf(qint64 key, const QString &ext, qint64 &
     child.setProgram(m_extractProgram);
     child.setArguments({QString::fromLatin1(extractor->name), path});
     child.setStandardInputFile(QProcess::nullDevice());
-    child.setStandardErrorFile(QProcess::nullDevice());
-    // In a group of its own (with the converter it may start), ended with this program.
+    // Text recognition on one thread: its own threads only slow it down beside others.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
+    child.setProcessEnvironment(environment);
+    // In a group of its own (with the converter it may start), ended with this program,
+    // and behind the user's work.
     child.setChildProcessModifier([] {
         ::setpgid(0, 0);
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::nice(10) == -1) {
+            // Left at the program's priority.
+        }
     });
     child.start();
     if (!child.waitForStarted())
         throw NotHere(QStringLiteral("读取文档文字的程序 %1 无法启动，PDF 和 Office 文档的文字无法读取，按内容查询找不到其中的文字。")
                           .arg(QDir::toNativeSeparators(m_extractProgram)));
     QByteArray out;
+    QByteArray pages;
     QElapsedTimer spent;
     spent.start();
     while (child.state() != QProcess::NotRunning) {
@@ -400,6 +408,18 @@ std::optional<QString> Indexing::textOf(qint64 key, const QString &ext, qint64 &
         }
         child.waitForReadyRead(200);
         out += child.readAllStandardOutput();
+        // Each page recognised is a sign of life: a scan of many pages takes as long as
+        // its pages do, each within its own limit.
+        pages += child.readAllStandardError();
+        for (qsizetype end = pages.indexOf('\n'); end >= 0; end = pages.indexOf('\n')) {
+            const QList<QByteArray> words = pages.left(end).split(' ');
+            pages.remove(0, end + 1);
+            if (words.size() == 3 && words[0] == "page") {
+                spent.restart();
+                if (recognising)
+                    recognising(words[1].toInt(), words[2].toInt());
+            }
+        }
         if (out.size() > formats::MaxTextBytes * 2) {
             formats::killOfficeProcess(child);
             return std::nullopt;
@@ -408,6 +428,8 @@ std::optional<QString> Indexing::textOf(qint64 key, const QString &ext, qint64 &
     out += child.readAllStandardOutput();
     if (child.exitStatus() == QProcess::NormalExit && child.exitCode() == formats::ReaderBusyExitCode)
         throw formats::ReaderBusy();
+    if (child.exitStatus() == QProcess::NormalExit && child.exitCode() == formats::ReaderMissingExitCode)
+        throw NotHere(QStringLiteral("本机没有安装文字识别（Tesseract 及其简体中文数据），扫描件和图片里的文字无法读取，按内容查询找不到其中的文字。"));
     if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
         return std::nullopt;
     return QString::fromUtf8(out);

@@ -39,6 +39,8 @@ public:
     // Told why a file cannot be read on this workstation (no converter, the reader
     // program missing, no room for a copy), each time it happens.
     std::function<void(const QString &why)> cannotRead;
+    // Told of each page of a scan or picture as it is recognised.
+    std::function<void(int page, int pages)> recognising;
 
     // Where the child program is: beside the program, or in the build's bin folder.
     static QString defaultExtractProgram();

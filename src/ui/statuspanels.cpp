@@ -51,11 +51,16 @@ void StatusPanels::follow(fulltext::BackgroundIndexer &indexer)
         if (!m_noteTimer.isActive())
             setText(1, done < total ? working + QStringLiteral(" %1/%2").arg(done).arg(total) : QString());
     });
+    static const QString recognising = QStringLiteral("正在识别扫描页");
+    connect(&indexer, &fulltext::BackgroundIndexer::recognising, this, [this](int page, int pages) {
+        if (!m_noteTimer.isActive())
+            setText(1, recognising + QStringLiteral(" %1/%2").arg(page).arg(pages));
+    });
     // Said once per reason, for a while.
     connect(&indexer, &fulltext::BackgroundIndexer::cannotRead, this, [this](const QString &why) { showNote(why, 30000); });
     // A pass cut short (a lost connection) does not leave its count behind.
     connect(&indexer, &fulltext::BackgroundIndexer::passEnded, this, [this] {
-        if (text(1).startsWith(working))
+        if (text(1).startsWith(working) || text(1).startsWith(recognising))
             setText(1, QString());
     });
 }

@@ -17,6 +17,7 @@
 #include "tempdatabase.h"
 #include "testmain.h"
 #include "officefiles.h"
+#include "scannedpages.h"
 #include "zipfiles.h"
 #include "tree/workspace.h"
 #include "ui/tfrmmain.h"
@@ -35,6 +36,7 @@
 #include <QRadioButton>
 #include <QToolButton>
 #include <QStringEncoder>
+#include <QtEndian>
 
 #include <atomic>
 #include <thread>
@@ -56,6 +58,16 @@ QByteArray pdf(const QString &text)
         painter.drawText(QPointF(50, 50), text);
     }
     return fixtures::readBytes(path);
+}
+
+QByteArray pngOf(QImage picture)
+{
+    picture.fill(Qt::white);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return bytes;
 }
 
 QByteArray gb2312Bytes(const QString &text)
@@ -155,6 +167,7 @@ private Q_SLOTS:
     void olderDatabaseIsIndexedInTheBackground();
     void missingIndexesAreMade();
     void converterProfilesAreNeverShared();
+    void scannedPagesAreFoundByTheirWords();
     void badInput_data();
     void badInput();
 };
@@ -763,6 +776,30 @@ void TestFullText::converterProfilesAreNeverShared()
     QCOMPARE(again->path(), freed);
 }
 
+// Pictures of pages and PDF pages without a text layer are read by recognising their
+// text: a word printed on the second page of a TIFF, or on a scanned PDF page, is found,
+// a word they lack is not, and a file read once is not recognised again.
+void TestFullText::scannedPagesAreFoundByTheirWords()
+{
+    Fixture f(3);
+    const QList<QImage> pages{scannedpages::page(QStringLiteral("会议通知：明天上午九点在三楼开会")),
+                              scannedpages::page(QStringLiteral("请各部门负责人准时参加"))};
+    f.store(1, QStringLiteral("tif"), scannedpages::tiff(pages));
+    f.store(2, QStringLiteral("pdf"), scannedpages::pdf({pages[1]}));
+    fulltext::Indexing indexing(f.temp.db(), fulltext::Indexing::defaultExtractProgram());
+    QList<QPair<int, int>> told;
+    indexing.recognising = [&told](int page, int pages) { told << qMakePair(page, pages); };
+    QCOMPARE(indexing.run({}), 2);
+    QVERIFY2(told.contains(qMakePair(2, 2)), "the second page of the TIFF is told");
+    QCOMPARE(f.found(QStringLiteral("会议通知")), QList<qint64>{1});
+    QCOMPARE(f.found(QStringLiteral("负责人")), (QList<qint64>{1, 2}));
+    QCOMPARE(f.found(QStringLiteral("准时参加")), (QList<qint64>{1, 2}));
+    QCOMPARE(f.found(QStringLiteral("年度预算")), QList<qint64>{});
+    told.clear();
+    QCOMPARE(indexing.run({}), 0);
+    QCOMPARE(told, (QList<QPair<int, int>>{}));
+}
+
 void TestFullText::badInput_data()
 {
     QTest::addColumn<QString>("ext");
@@ -778,6 +815,14 @@ void TestFullText::badInput_data()
     huge += "</w:t></w:r></w:p></w:body></w:document>";
     QTest::newRow("zip bomb posing as .docx") << "docx" << zipOf({{"word/document.xml", huge}}) << "1";
     QTest::newRow("binary bytes") << "dat" << QByteArray("\x00\x01\x02\x03\xFF", 5) << "2";
+    QTest::newRow("corrupt TIFF") << "tif" << QByteArray("II*\0\x08\0\0\0\xFF\xFF garbage", 18) << "2";
+    // A directory that says 30,000 × 30,000 pixels, over the pixels of a small page.
+    QByteArray large = scannedpages::tiff({QImage(64, 64, QImage::Format_Grayscale8)});
+    const quint32 directory = qFromLittleEndian<quint32>(large.constData() + 4);
+    qToLittleEndian<quint32>(30000, large.data() + directory + 2 + 8);
+    qToLittleEndian<quint32>(30000, large.data() + directory + 2 + 12 + 8);
+    QTest::newRow("TIFF of 30,000 × 30,000 pixels") << "tif" << large << "2";
+    QTest::newRow("picture without text") << "png" << pngOf(QImage(800, 600, QImage::Format_RGB32)) << "2";
 }
 
 // Each is recorded, as text or as none, and the pass goes on: no crash, no hang.
