@@ -11,7 +11,7 @@ namespace formats {
 
 namespace {
 
-PageProgress pageProgress = nullptr;
+ReadingReport reading;
 
 }
 
@@ -62,6 +62,7 @@ std::optional<PageText> Recogniser::page(const QImage &picture, int dpi)
     m_api->Clear();
     if (result.text.isEmpty())
         return std::nullopt;
+    tellRecognised(result.confidence);
     return result;
 }
 
@@ -72,15 +73,21 @@ int dpiOf(const QImage &picture)
     return dpi >= 100 && dpi <= 1200 ? dpi : 0;
 }
 
-void setPageProgress(PageProgress progress)
+void setReadingReport(const ReadingReport &report)
 {
-    pageProgress = progress;
+    reading = report;
 }
 
 void tellPage(int page, int pages)
 {
-    if (pageProgress)
-        pageProgress(page, pages);
+    if (reading.page)
+        reading.page(page, pages);
+}
+
+void tellRecognised(int confidence)
+{
+    if (reading.recognised)
+        reading.recognised(confidence);
 }
 
 }

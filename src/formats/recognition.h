@@ -53,10 +53,16 @@ private:
 // The resolution a picture says it has, or 0.
 int dpiOf(const QImage &picture);
 
-// Told of each page as the reading of a file goes on (the reader's process writes it
-// for the program); nothing by default.
-using PageProgress = void (*)(int page, int pages);
-void setPageProgress(PageProgress progress);
+// Told of each page as the reading of a file goes on, and of the confidence of each
+// page whose text was recognised (the reader's process writes both for the program);
+// nothing by default.
+struct ReadingReport
+{
+    void (*page)(int page, int pages) = nullptr;
+    void (*recognised)(int confidence) = nullptr;
+};
+void setReadingReport(const ReadingReport &report);
 void tellPage(int page, int pages);
+void tellRecognised(int confidence);
 
 }

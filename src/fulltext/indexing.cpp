@@ -148,11 +148,12 @@ int Indexing::run(const Progress &progress)
                 continue;
             }
             qint64 version = 0;
-            const std::optional<QString> text = textOf(file.key, file.ext, version);
+            int confidence = -1;
+            const std::optional<QString> text = textOf(file.key, file.ext, version, confidence);
             if (aborted())
                 return read;
             const bool kept = version == 0 ? dropText(m_db, file.key, file.upTo)
-                                           : keepText(m_db, file.key, version, text, file.upTo);
+                                           : keepText(m_db, file.key, version, text, file.upTo, confidence);
             m_db.commitRetaining();
             if (kept) {
                 ++read;
@@ -307,7 +308,7 @@ void Indexing::lookAtEveryFileIfNeeded()
 
 // The text of an item's stored file as it is now; nothing when it has none. A file of
 // the current blob is read; one replaced meanwhile is read again at the next pass.
-std::optional<QString> Indexing::textOf(qint64 key, const QString &ext, qint64 &version)
+std::optional<QString> Indexing::textOf(qint64 key, const QString &ext, qint64 &version, int &confidence)
 {
     store::Query query(m_db);
     query.setSql(QStringLiteral("select FileContent from BlobFile where KindCode=:KindCode"));
@@ -394,6 +395,8 @@ std::optional<QString> Indexing::textOf(qint64 key, const QString &ext, qint64 &
                           .arg(QDir::toNativeSeparators(m_extractProgram)));
     QByteArray out;
     QByteArray pages;
+    qint64 confidenceSum = 0;
+    int recognisedPages = 0;
     QElapsedTimer spent;
     spent.start();
     while (child.state() != QProcess::NotRunning) {
@@ -418,6 +421,9 @@ std::optional<QString> Indexing::textOf(qint64 key, const QString &ext, qint64 &
                 spent.restart();
                 if (recognising)
                     recognising(words[1].toInt(), words[2].toInt());
+            } else if (words.size() == 2 && words[0] == "recognised") {
+                confidenceSum += words[1].toInt();
+                ++recognisedPages;
             }
         }
         if (out.size() > formats::MaxTextBytes * 2) {
@@ -432,6 +438,8 @@ std::optional<QString> Indexing::textOf(qint64 key, const QString &ext, qint64 &
         throw NotHere(QStringLiteral("本机没有安装文字识别（Tesseract 及其简体中文数据），扫描件和图片里的文字无法读取，按内容查询找不到其中的文字。"));
     if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
         return std::nullopt;
+    if (recognisedPages > 0)
+        confidence = int(confidenceSum / recognisedPages);
     return QString::fromUtf8(out);
 }
 

@@ -51,7 +51,9 @@ public:
     void setWorkstation(const QString &name) { m_workstation = name; }
 
 private:
-    std::optional<QString> textOf(qint64 key, const QString &ext, qint64 &version);
+    // confidence: the mean of the recognised pages' (0 to 100), or left as it is when
+    // no page was recognised.
+    std::optional<QString> textOf(qint64 key, const QString &ext, qint64 &version, int &confidence);
     bool claim(qint64 key, qint64 upTo);
     void release(qint64 key);
     void lookAtEveryFileIfNeeded();

@@ -13,7 +13,7 @@
 namespace fulltext {
 
 bool keepText(store::Database &db, qint64 key, qint64 fileVersion, const std::optional<QString> &text,
-              qint64 changesUpTo)
+              qint64 changesUpTo, int recognised)
 {
     store::Query query(db);
     if (changesUpTo > 0) {
@@ -26,9 +26,13 @@ bool keepText(store::Database &db, qint64 key, qint64 fileVersion, const std::op
             return false;
     }
     holdNumbering(db);
-    query.setSql(QStringLiteral("update or insert into FT_TEXT (KindCode, BlobId, State, Body, Seq, Batch) "
-                                "values (:KindCode, :BlobId, :State, :Body, gen_id(FT_TEXT_SEQ, 1), null) "
+    query.setSql(QStringLiteral("update or insert into FT_TEXT (KindCode, BlobId, State, Body, Seq, Batch, Recognised) "
+                                "values (:KindCode, :BlobId, :State, :Body, gen_id(FT_TEXT_SEQ, 1), null, :Recognised) "
                                 "matching (KindCode)"));
+    if (recognised >= 0 && text)
+        query.bind(QStringLiteral("Recognised"), qint64(recognised));
+    else
+        query.bindNull(QStringLiteral("Recognised"));
     query.bind(QStringLiteral("KindCode"), key);
     query.bind(QStringLiteral("BlobId"), fileVersion);
     query.bind(QStringLiteral("State"), qint64(text ? store::TextState::Text : store::TextState::NoText));

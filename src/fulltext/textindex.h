@@ -14,12 +14,14 @@ namespace fulltext {
 // Keeps the text read from an item's stored file, of the version store::fileVersion
 // tells, in place of what was kept before, and takes the item's changes up to
 // changesUpTo (FT_CHANGE.SEQ; 0 for none) as done; nothing (std::nullopt) records that
-// the file has no text. False, keeping nothing, when those changes are gone: another
+// the file has no text. A text recognised on pictures of pages keeps the engine's
+// confidence (0 to 100; -1 for a text that was read), so that a better engine may be
+// asked again. False, keeping nothing, when those changes are gone: another
 // workstation took them over and kept a newer text. Its terms are added to the index by
 // the next batch (fulltext/batches). Holds the numbering row (fulltext/numbering): the
 // caller commits at once.
 bool keepText(store::Database &db, qint64 key, qint64 fileVersion, const std::optional<QString> &text,
-              qint64 changesUpTo);
+              qint64 changesUpTo, int recognised = -1);
 
 // Forgets the text of an item that has no stored file any more, as keepText does: its
 // row stays, without text and with a new change number, so that every workstation

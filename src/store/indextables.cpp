@@ -93,9 +93,11 @@ void ensureIndexTables(Database &db)
     // holds the version of the file it was read from (fileVersion), not the bare blob id.
     ensure(db, "FT_TEXT", tableExists,
            {"create table FT_TEXT (KINDCODE integer not null, BLOBID bigint not null, STATE smallint not null, "
-            "BODY blob sub_type binary, SEQ bigint, BATCH integer, constraint PK_FT_TEXT primary key (KINDCODE))"});
+            "BODY blob sub_type binary, SEQ bigint, BATCH integer, RECOGNISED smallint, "
+            "constraint PK_FT_TEXT primary key (KINDCODE))"});
     ensure(db, "FT_TEXT.SEQ", columnExists, {"alter table FT_TEXT add SEQ bigint"});
     ensure(db, "FT_TEXT.BATCH", columnExists, {"alter table FT_TEXT add BATCH integer"});
+    ensure(db, "FT_TEXT.RECOGNISED", columnExists, {"alter table FT_TEXT add RECOGNISED smallint"});
     ensure(db, "IX_FT_TEXT_SEQ", indexExists, {"create index IX_FT_TEXT_SEQ on FT_TEXT (SEQ)"});
     ensure(db, "IX_FT_TEXT_BATCH", indexExists, {"create index IX_FT_TEXT_BATCH on FT_TEXT (BATCH)"});
     // Numbers for changes of stored files, for writings of texts and for batches.

@@ -8,7 +8,8 @@ class Database;
 // programs do not know and need not:
 // - FT_TEXT: the text of each item's stored file (by item), the version of the file it
 //   was read from, the change number of its last writing (SEQ) and the batch of the
-//   term index that holds its terms (BATCH, null until then);
+//   term index that holds its terms (BATCH, null until then), and for a text recognised
+//   on pictures of pages the engine's confidence (RECOGNISED, 0 to 100);
 // - FT_CHANGE: stored files changed since their text was read, written by a trigger on
 //   BLOBFILE in the saving transaction itself (so that saves of every program are seen
 //   and no save ever writes a row the index writes); a workstation claims a row before

@@ -786,13 +786,24 @@ void TestFullText::scannedPagesAreFoundByTheirWords()
                               scannedpages::page(QStringLiteral("请各部门负责人准时参加"))};
     f.store(1, QStringLiteral("tif"), scannedpages::tiff(pages));
     f.store(2, QStringLiteral("pdf"), scannedpages::pdf({pages[1]}));
+    f.store(3, QStringLiteral("txt"), QStringLiteral("负责人名单").toUtf8());
     fulltext::Indexing indexing(f.temp.db(), fulltext::Indexing::defaultExtractProgram());
     QList<QPair<int, int>> told;
     indexing.recognising = [&told](int page, int pages) { told << qMakePair(page, pages); };
-    QCOMPARE(indexing.run({}), 2);
+    QCOMPARE(indexing.run({}), 3);
     QVERIFY2(told.contains(qMakePair(2, 2)), "the second page of the TIFF is told");
+    // Recognised texts keep the engine's confidence, so that a better engine may be asked
+    // again; a text that was read keeps none.
+    for (const char *key : {"1", "2"}) {
+        const int confidence =
+            storedValue(f.temp.db(), QStringLiteral("select Recognised from FT_TEXT where KindCode=%1").arg(QLatin1String(key)))
+                .toInt();
+        QVERIFY2(confidence > 50 && confidence <= 100, key);
+    }
+    QCOMPARE(storedValue(f.temp.db(), QStringLiteral("select coalesce(Recognised, -1) from FT_TEXT where KindCode=3")),
+             QStringLiteral("-1"));
     QCOMPARE(f.found(QStringLiteral("会议通知")), QList<qint64>{1});
-    QCOMPARE(f.found(QStringLiteral("负责人")), (QList<qint64>{1, 2}));
+    QCOMPARE(f.found(QStringLiteral("负责人")), (QList<qint64>{1, 2, 3}));
     QCOMPARE(f.found(QStringLiteral("准时参加")), (QList<qint64>{1, 2}));
     QCOMPARE(f.found(QStringLiteral("年度预算")), QList<qint64>{});
     told.clear();
