@@ -44,6 +44,25 @@ QImage page(const QString &line)
     return picture;
 }
 
+QImage sheet(const QStringList &lines)
+{
+    QImage picture(2480, 3508, QImage::Format_Grayscale8);
+    picture.fill(Qt::white);
+    picture.setDotsPerMeterX(int(Dpi / 0.0254));
+    picture.setDotsPerMeterY(int(Dpi / 0.0254));
+    QPainter painter(&picture);
+    QFont font(QStringLiteral("WenQuanYi Micro Hei"));
+    font.setPixelSize(50);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    int top = 250;
+    for (const QString &line : lines) {
+        painter.drawText(QRect(200, top, 2080, 80), Qt::AlignVCenter | Qt::AlignLeft, line);
+        top += 100;
+    }
+    return picture;
+}
+
 QByteArray tiff(const QList<QImage> &pages)
 {
     // Little-endian TIFF: the header, then for each page its pixels, its resolution and

@@ -10,6 +10,8 @@ namespace scannedpages {
 
 // A strip of a page holding one line of text, 300 dpi.
 QImage page(const QString &line);
+// A whole A4 page of lines, 300 dpi, 12-point type.
+QImage sheet(const QStringList &lines);
 // An uncompressed grey TIFF holding every page, with its resolution.
 QByteArray tiff(const QList<QImage> &pages);
 // A PDF whose pages are the pictures alone.
