@@ -44,6 +44,10 @@ struct ReaderMissing
 };
 constexpr int ReaderMissingExitCode = 5;
 
+// Raised whenever a reader is added or reads more: the files an older set of readers
+// found no text in are read again, once per database.
+constexpr int ReadersVersion = 2;
+
 // The readers in the order they are asked; the first that accepts a file reads it.
 const std::vector<Extractor> &extractors();
 const Extractor *extractorFor(const QString &ext, const QByteArray &head);

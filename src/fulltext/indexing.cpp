@@ -92,6 +92,7 @@ QString Indexing::workstation()
 int Indexing::run(const Progress &progress)
 {
     lookAtEveryFileIfNeeded();
+    readAgainWhatOlderReadersMissed();
 
     store::Query query(m_db);
     // Files changed since their text was read; one another workstation is reading (a
@@ -242,6 +243,37 @@ void Indexing::release(qint64 key)
         query.execute();
         m_db.commitRetaining();
     } catch (const store::DatabaseError &error) {
+        m_db.rollbackRetaining();
+        if (error.cause() == store::DatabaseError::Cause::ConnectionLost)
+            throw;
+    }
+}
+
+// Files an older set of readers found no text in (pictures and scans before they were
+// recognised) are read again, once per database: the workstation that records the new
+// set asks for them in the same commit.
+void Indexing::readAgainWhatOlderReadersMissed()
+{
+    store::Query query(m_db);
+    query.setSql(QStringLiteral("select coalesce(Readers, 0) from FT_STATE where ID=1"));
+    query.open();
+    const int readers = query.next() ? int(store::toInt(query.value(0))) : formats::ReadersVersion;
+    query.close();
+    if (readers >= formats::ReadersVersion)
+        return;
+    try {
+        query.setSql(QStringLiteral("update FT_STATE set Readers=:Readers where ID=1 and coalesce(Readers, 0) < :Readers"));
+        query.bind(QStringLiteral("Readers"), qint64(formats::ReadersVersion));
+        if (query.execute() == 0) {
+            m_db.rollbackRetaining();
+            return;
+        }
+        query.setSql(QStringLiteral("insert into FT_CHANGE (Seq, KindCode) select gen_id(FT_SEQ, 1), KindCode "
+                                    "from FT_TEXT where State=2 and BlobId<>0"));
+        query.execute();
+        m_db.commitRetaining();
+    } catch (const store::DatabaseError &error) {
+        // Another workstation is at the same: its rows serve.
         m_db.rollbackRetaining();
         if (error.cause() == store::DatabaseError::Cause::ConnectionLost)
             throw;

@@ -56,6 +56,7 @@ private:
     std::optional<QString> textOf(qint64 key, const QString &ext, qint64 &version, int &confidence);
     bool claim(qint64 key, qint64 upTo);
     void release(qint64 key);
+    void readAgainWhatOlderReadersMissed();
     void lookAtEveryFileIfNeeded();
 
     store::Database &m_db;

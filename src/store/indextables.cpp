@@ -133,6 +133,7 @@ void ensureIndexTables(Database &db)
             }
         }
     }
+    ensure(db, "FT_STATE.READERS", columnExists, {"alter table FT_STATE add READERS smallint"});
     // Every program's saves are seen by the trigger. Made while other workstations use
     // the table it may be refused; then the indexer looks at every file at each pass
     // until a later start makes it (fulltext::Indexing).

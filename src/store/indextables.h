@@ -17,7 +17,9 @@ class Database;
 // - FT_BATCH and FT_POSTING: the term index, in batches of documents, each cut into
 //   buckets of terms (fulltext/postings);
 // - FT_STATE: row 1 says whether the files stored before the trigger was made have been
-//   looked at (SCANNED) and is the lock a workstation takes while it writes a batch;
+//   looked at (SCANNED), which set of readers last read the files found without text
+//   (READERS, formats::ReadersVersion), and is the lock a workstation takes while it
+//   writes a batch;
 //   row 2 is the lock held while change numbers are taken (fulltext/numbering).
 // A database of an older version, with one row per term per item (FT_TERM), loses
 // that table; its kept texts are indexed again in the background. Commits.

@@ -809,6 +809,15 @@ void TestFullText::scannedPagesAreFoundByTheirWords()
     told.clear();
     QCOMPARE(indexing.run({}), 0);
     QCOMPARE(told, (QList<QPair<int, int>>{}));
+
+    // A database whose pictures an older version, without recognition, recorded as
+    // having no text: they are read again, once.
+    f.temp.exec(QStringLiteral("update FT_TEXT set State=2, Body=null, Recognised=null where KindCode=1"));
+    f.temp.exec(QStringLiteral("update FT_STATE set Readers=null"));
+    f.temp.db().commitRetaining();
+    QCOMPARE(indexing.run({}), 1);
+    QCOMPARE(f.found(QStringLiteral("会议通知")), QList<qint64>{1});
+    QCOMPARE(indexing.run({}), 0);
 }
 
 void TestFullText::badInput_data()
