@@ -21,6 +21,7 @@
 #include <QSysInfo>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -56,6 +57,23 @@ struct Stopping
 // before a long conversion waits for it, at most ExtractLimitMs.
 constexpr qint64 PostEveryBytes = 16 * 1024 * 1024;
 constexpr qint64 PostEveryMs = 5000;
+
+// Runs writes and commits them; refused (another workstation holds a row it needs, or
+// is at the same work), they are rolled back and left to a later pass: false. Only a
+// lost connection ends the pass.
+bool committedOrLeft(store::Database &db, const std::function<void()> &writes)
+{
+    try {
+        writes();
+        db.commitRetaining();
+        return true;
+    } catch (const store::DatabaseError &error) {
+        db.rollbackRetaining();
+        if (error.cause() == store::DatabaseError::Cause::ConnectionLost)
+            throw;
+        return false;
+    }
+}
 
 struct Pending
 {
@@ -126,15 +144,12 @@ int Indexing::run(const Progress &progress)
     // long) is written by a later pass; only a lost connection ends this one.
     const auto post = [&] {
         int added = 0;
-        try {
+        committedOrLeft(m_db, [&] {
             added = batches.addWaiting([&](int) {
                 ++posted;
                 return !aborted() && (!progress || progress(std::min(done + posted, total - 1), total));
             });
-        } catch (const store::DatabaseError &error) {
-            if (error.cause() == store::DatabaseError::Cause::ConnectionLost)
-                throw;
-        }
+        });
         unposted = 0;
         sincePost.restart();
         return added;
@@ -195,14 +210,8 @@ int Indexing::run(const Progress &progress)
             post();
     }
     // Texts added or gone: the batches may be tidied.
-    if (!aborted() && (post() > 0 || read > 0) && !aborted()) {
-        try {
-            batches.tidy();
-        } catch (const store::DatabaseError &error) {
-            if (error.cause() == store::DatabaseError::Cause::ConnectionLost)
-                throw;
-        }
-    }
+    if (!aborted() && (post() > 0 || read > 0) && !aborted())
+        committedOrLeft(m_db, [&] { batches.tidy(); });
     if (progress)
         progress(total, total);
     return read;
@@ -212,7 +221,8 @@ int Indexing::run(const Progress &progress)
 // the file to this one; false when another holds them or takes them at this moment.
 bool Indexing::claim(qint64 key, qint64 upTo)
 {
-    try {
+    qint64 claimed = 0;
+    return committedOrLeft(m_db, [&] {
         store::Query query(m_db);
         query.setSql(QStringLiteral("update FT_CHANGE set Owner=:Me, Claimed=current_timestamp "
                                     "where KindCode=:KindCode and Seq<=:Seq and (Owner is null or Owner=:Me "
@@ -220,33 +230,21 @@ bool Indexing::claim(qint64 key, qint64 upTo)
         query.bind(QStringLiteral("Me"), m_workstation);
         query.bind(QStringLiteral("KindCode"), key);
         query.bind(QStringLiteral("Seq"), upTo);
-        const qint64 claimed = query.execute();
-        m_db.commitRetaining();
-        return claimed > 0;
-    } catch (const store::DatabaseError &error) {
-        m_db.rollbackRetaining();
-        if (error.cause() == store::DatabaseError::Cause::ConnectionLost)
-            throw;
-        return false;
-    }
+        claimed = query.execute();
+    }) && claimed > 0;
 }
 
 // Gives up this workstation's claim on an item's changes, so that another need not wait
 // for it to expire; failing, the claim expires.
 void Indexing::release(qint64 key)
 {
-    try {
+    committedOrLeft(m_db, [&] {
         store::Query query(m_db);
         query.setSql(QStringLiteral("update FT_CHANGE set Owner=null, Claimed=null where KindCode=:KindCode and Owner=:Me"));
         query.bind(QStringLiteral("KindCode"), key);
         query.bind(QStringLiteral("Me"), m_workstation);
         query.execute();
-        m_db.commitRetaining();
-    } catch (const store::DatabaseError &error) {
-        m_db.rollbackRetaining();
-        if (error.cause() == store::DatabaseError::Cause::ConnectionLost)
-            throw;
-    }
+    });
 }
 
 // Files an older set of readers found no text in (pictures and scans before they were
@@ -261,23 +259,16 @@ void Indexing::readAgainWhatOlderReadersMissed()
     query.close();
     if (readers >= formats::ReadersVersion)
         return;
-    try {
+    // Another workstation at the same at once: its rows serve.
+    committedOrLeft(m_db, [&] {
         query.setSql(QStringLiteral("update FT_STATE set Readers=:Readers where ID=1 and coalesce(Readers, 0) < :Readers"));
         query.bind(QStringLiteral("Readers"), qint64(formats::ReadersVersion));
-        if (query.execute() == 0) {
-            m_db.rollbackRetaining();
+        if (query.execute() == 0)
             return;
-        }
         query.setSql(QStringLiteral("insert into FT_CHANGE (Seq, KindCode) select gen_id(FT_SEQ, 1), KindCode "
                                     "from FT_TEXT where State=2 and BlobId<>0"));
         query.execute();
-        m_db.commitRetaining();
-    } catch (const store::DatabaseError &error) {
-        // Another workstation is at the same: its rows serve.
-        m_db.rollbackRetaining();
-        if (error.cause() == store::DatabaseError::Cause::ConnectionLost)
-            throw;
-    }
+    });
 }
 
 // Files stored before the change trigger existed (an older database, one restored from
@@ -317,7 +308,8 @@ void Indexing::lookAtEveryFileIfNeeded()
     while (query.next())
         again.push_back(store::toInt(query.value(0)));
     query.close();
-    try {
+    // Another workstation at the same at once: its rows serve.
+    committedOrLeft(m_db, [&] {
         for (const qint64 key : again)
             readAgain(m_db, key);
         // Texts kept by an older version have no change number: given one, every
@@ -329,13 +321,7 @@ void Indexing::lookAtEveryFileIfNeeded()
             query.setSql(QStringLiteral("update FT_STATE set Scanned=1 where ID=1"));
             query.execute();
         }
-        m_db.commitRetaining();
-    } catch (const store::DatabaseError &error) {
-        // Another workstation is at the same: its rows serve.
-        m_db.rollbackRetaining();
-        if (error.cause() == store::DatabaseError::Cause::ConnectionLost)
-            throw;
-    }
+    });
 }
 
 // The text of an item's stored file as it is now; nothing when it has none. A file of

@@ -26,35 +26,42 @@ void put32(QByteArray &out, quint32 value)
     out.append(bytes, 4);
 }
 
-}
 
-QImage page(const QString &line)
+// White paper of the given size in pixels at 300 dpi, and a painter writing 12-point type.
+QImage paper(int width, int height)
 {
-    // A line of 12-point type across an A4 width.
-    QImage picture(2480, 300, QImage::Format_Grayscale8);
+    QImage picture(width, height, QImage::Format_Grayscale8);
     picture.fill(Qt::white);
     picture.setDotsPerMeterX(int(Dpi / 0.0254));
     picture.setDotsPerMeterY(int(Dpi / 0.0254));
-    QPainter painter(&picture);
+    return picture;
+}
+
+void typeOn(QPainter &painter)
+{
     QFont font(QStringLiteral("WenQuanYi Micro Hei"));
     font.setPixelSize(50);
     painter.setFont(font);
     painter.setPen(Qt::black);
+}
+
+}
+
+QImage page(const QString &line)
+{
+    // A line across an A4 width.
+    QImage picture = paper(2480, 300);
+    QPainter painter(&picture);
+    typeOn(painter);
     painter.drawText(QRect(150, 0, 2200, 300), Qt::AlignVCenter | Qt::AlignLeft, line);
     return picture;
 }
 
 QImage sheet(const QStringList &lines)
 {
-    QImage picture(2480, 3508, QImage::Format_Grayscale8);
-    picture.fill(Qt::white);
-    picture.setDotsPerMeterX(int(Dpi / 0.0254));
-    picture.setDotsPerMeterY(int(Dpi / 0.0254));
+    QImage picture = paper(2480, 3508);
     QPainter painter(&picture);
-    QFont font(QStringLiteral("WenQuanYi Micro Hei"));
-    font.setPixelSize(50);
-    painter.setFont(font);
-    painter.setPen(Qt::black);
+    typeOn(painter);
     int top = 250;
     for (const QString &line : lines) {
         painter.drawText(QRect(200, top, 2080, 80), Qt::AlignVCenter | Qt::AlignLeft, line);
