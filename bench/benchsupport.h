@@ -4,6 +4,9 @@
 #include <QFileInfo>
 #include <QString>
 #include <QTextStream>
+#include <QTimer>
+
+#include <algorithm>
 
 #include <malloc.h>
 
@@ -21,6 +24,29 @@ inline qint64 heapInUse()
     const struct mallinfo2 info = mallinfo2();
     return qint64(info.uordblks) + qint64(info.hblkhd);
 }
+
+// The longest the event loop went without turning, looked at every 5 ms from
+// construction until stop().
+class StallWatch
+{
+public:
+    StallWatch()
+    {
+        m_since.start();
+        QObject::connect(&m_tick, &QTimer::timeout, [this] {
+            m_longest = std::max(m_longest, m_since.elapsed());
+            m_since.restart();
+        });
+        m_tick.start(5);
+    }
+    void stop() { m_tick.stop(); }
+    qint64 longest() const { return m_longest; }
+
+private:
+    QTimer m_tick;
+    QElapsedTimer m_since;
+    qint64 m_longest = 0;
+};
 
 inline void figure(const QString &name, double value, const QString &unit)
 {

@@ -137,15 +137,7 @@ int main(int argc, char **argv)
         db.commitRetaining();
         db.close();
     }
-    QElapsedTimer sinceTick;
-    sinceTick.start();
-    qint64 longestStall = 0;
-    QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        longestStall = std::max(longestStall, sinceTick.elapsed());
-        sinceTick.restart();
-    });
-    tick.start(5);
+    bench::StallWatch stalls;
     timer.restart();
     QEventLoop loop;
     fulltext::BackgroundIndexer indexer(path);
@@ -160,6 +152,6 @@ int main(int argc, char **argv)
     bench::figure(QStringLiteral("seconds per page, one thread"), perPage, QStringLiteral("s"));
     bench::figure(QStringLiteral("characters recognised right"), 100 * correct / count, QStringLiteral("%"));
     bench::figure(QStringLiteral("scanned PDF read by the indexer"), indexing, QStringLiteral("s"));
-    bench::figure(QStringLiteral("longest event-loop stall while recognising"), double(longestStall), QStringLiteral("ms"));
+    bench::figure(QStringLiteral("longest event-loop stall while recognising"), double(stalls.longest()), QStringLiteral("ms"));
     return 0;
 }

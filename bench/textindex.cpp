@@ -333,15 +333,7 @@ int main(int argc, char **argv)
     // Indexing from scratch in the background; the event loop is watched meanwhile.
     QElapsedTimer timer;
     timer.start();
-    QElapsedTimer sinceTick;
-    sinceTick.start();
-    qint64 longestStall = 0;
-    QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        longestStall = std::max(longestStall, sinceTick.elapsed());
-        sinceTick.restart();
-    });
-    tick.start(5);
+    bench::StallWatch stalls;
     QEventLoop loop;
     fulltext::BackgroundIndexer indexer(path);
     bool worked = false;
@@ -352,7 +344,7 @@ int main(int argc, char **argv)
     });
     loop.exec();
     const double indexing = bench::seconds(timer);
-    tick.stop();
+    stalls.stop();
     if (!worked)
         qFatal("nothing was indexed");
 
@@ -361,7 +353,7 @@ int main(int argc, char **argv)
     bench::figure(QStringLiteral("indexing from scratch"), indexing, QStringLiteral("s"));
     bench::figure(QStringLiteral("indexing throughput, files (extraction included)"), double(stored) / (1024 * 1024) / indexing,
                   QStringLiteral("MB/s"));
-    bench::figure(QStringLiteral("longest event-loop stall while indexing"), double(longestStall), QStringLiteral("ms"));
+    bench::figure(QStringLiteral("longest event-loop stall while indexing"), double(stalls.longest()), QStringLiteral("ms"));
     db.close();
     return 0;
 }
