@@ -54,10 +54,6 @@ bool acceptsPdf(const QString &, const QByteArray &head)
 // the resolution scans are made at.
 QString recognisedPage(QPdfDocument &document, int page, std::unique_ptr<Recogniser> &recogniser)
 {
-    if (!recogniser)
-        recogniser = std::make_unique<Recogniser>();
-    if (!recogniser->ready())
-        return {};
     const QSizeF points = document.pagePointSize(page);
     double dpi = AssumedDpi;
     const double pixels = points.width() * points.height() * (dpi / 72) * (dpi / 72);
@@ -66,7 +62,13 @@ QString recognisedPage(QPdfDocument &document, int page, std::unique_ptr<Recogni
     const QSize size(int(points.width() * dpi / 72), int(points.height() * dpi / 72));
     if (size.isEmpty())
         return {};
+    // A glance at a sixteenth of the pixels tells a photograph from print; the engine is
+    // loaded for the first page that may hold print.
+    if (!mayHoldPrint(paperOf(document.render(page, size / 4))))
+        return {};
     const QImage picture = document.render(page, size);
+    if (!recogniser)
+        recogniser = std::make_unique<Recogniser>();
     const std::optional<PageText> found = recogniser->page(picture, int(dpi));
     return found ? found->text : QString();
 }
@@ -110,9 +112,8 @@ std::optional<QString> extractPicture(const QString &path)
     QImageReader reader(path);
     if (!reader.canRead())
         return std::nullopt;
-    Recogniser recogniser;
-    if (!recogniser.ready())
-        throw ReaderMissing();
+    // The engine is loaded for the first page that may hold print.
+    std::unique_ptr<Recogniser> recogniser;
     const int pages = std::clamp(reader.imageCount(), 1, MaxRecognisedPages);
     CappedText text;
     bool any = false;
@@ -127,9 +128,14 @@ std::optional<QString> extractPicture(const QString &path)
             reader.setScaledSize(QSize());
         }
         const QImage picture = reader.read();
-        if (!picture.isNull()) {
+        if (!picture.isNull() && mayHoldPrint(paperOf(picture))) {
+            if (!recogniser) {
+                recogniser = std::make_unique<Recogniser>();
+                if (!recogniser->ready())
+                    throw ReaderMissing();
+            }
             const int dpi = dpiOf(picture);
-            if (const std::optional<PageText> found = recogniser.page(picture, scale < 1 && dpi > 0 ? int(dpi * scale) : dpi)) {
+            if (const std::optional<PageText> found = recogniser->page(picture, scale < 1 && dpi > 0 ? int(dpi * scale) : dpi)) {
                 any = true;
                 if (!text.add(found->text + QLatin1Char('\n')))
                     break;

@@ -31,10 +31,8 @@ Recogniser::~Recogniser()
     m_api->End();
 }
 
-std::optional<PageText> Recogniser::page(const QImage &picture, int dpi)
+QImage paperOf(const QImage &picture)
 {
-    if (!m_ready || picture.isNull())
-        return std::nullopt;
     // What is transparent (a drawn PDF page, a PNG) is paper: white, not black.
     QImage opaque = picture;
     if (picture.hasAlphaChannel()) {
@@ -45,13 +43,37 @@ std::optional<PageText> Recogniser::page(const QImage &picture, int dpi)
         QPainter painter(&opaque);
         painter.drawImage(0, 0, picture);
     }
-    QImage grey = opaque.convertToFormat(QImage::Format_Grayscale8);
+    return opaque.convertToFormat(QImage::Format_Grayscale8);
+}
+
+// One pixel in 16 is looked at.
+bool mayHoldPrint(const QImage &grey)
+{
+    qint64 dark = 0;
+    qint64 seen = 0;
+    for (int y = 0; y < grey.height(); y += 4) {
+        const uchar *line = grey.constScanLine(y);
+        for (int x = 0; x < grey.width(); x += 4) {
+            dark += line[x] < 128 ? 1 : 0;
+            ++seen;
+        }
+    }
+    return seen > 0 && dark > 0 && dark * 100 < seen * 30;
+}
+
+std::optional<PageText> Recogniser::page(const QImage &picture, int dpi)
+{
+    if (!m_ready || picture.isNull())
+        return std::nullopt;
+    QImage grey = paperOf(picture);
     const qint64 pixels = qint64(grey.width()) * grey.height();
     if (pixels > MaxPagePixels) {
         const double scale = std::sqrt(double(MaxPagePixels) / double(pixels));
         grey = grey.scaled(int(grey.width() * scale), int(grey.height() * scale), Qt::KeepAspectRatio, Qt::SmoothTransformation);
         dpi = dpi > 0 ? int(dpi * scale) : int(AssumedDpi * scale);
     }
+    if (!mayHoldPrint(grey))
+        return std::nullopt;
     m_api->SetImage(grey.constBits(), grey.width(), grey.height(), 1, int(grey.bytesPerLine()));
     m_api->SetSourceResolution(dpi > 0 ? dpi : AssumedDpi);
     tesseract::ETEXT_DESC monitor;

@@ -50,6 +50,13 @@ private:
     bool m_ready = false;
 };
 
+// A picture as grey paper: what is transparent is white.
+QImage paperOf(const QImage &picture);
+// Whether a grey picture may be a page of print: print is dark on light paper and covers
+// a small part of it, and a picture dark over much of its surface (a photograph, a dark
+// slide, noise) would take the engine its whole limit for nothing.
+bool mayHoldPrint(const QImage &grey);
+
 // The resolution a picture says it has, or 0.
 int dpiOf(const QImage &picture);
 

@@ -166,8 +166,10 @@ int Indexing::run(const Progress &progress)
             qint64 version = 0;
             int confidence = -1;
             const std::optional<QString> text = textOf(file.key, file.ext, version, confidence);
-            if (aborted())
+            if (aborted()) {
+                release(file.key);
                 return read;
+            }
             const bool kept = version == 0 ? dropText(m_db, file.key, file.upTo)
                                            : keepText(m_db, file.key, version, text, file.upTo, confidence);
             m_db.commitRetaining();

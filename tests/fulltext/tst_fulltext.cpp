@@ -60,9 +60,11 @@ QByteArray pdf(const QString &text)
     return fixtures::readBytes(path);
 }
 
-QByteArray pngOf(QImage picture)
+// A picture as PNG, blank (white) unless told to keep what it holds.
+QByteArray pngOf(QImage picture, bool blank = true)
 {
-    picture.fill(Qt::white);
+    if (blank)
+        picture.fill(Qt::white);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -843,6 +845,12 @@ void TestFullText::badInput_data()
     qToLittleEndian<quint32>(30000, large.data() + directory + 2 + 12 + 8);
     QTest::newRow("TIFF of 30,000 × 30,000 pixels") << "tif" << large << "2";
     QTest::newRow("picture without text") << "png" << pngOf(QImage(800, 600, QImage::Format_RGB32)) << "2";
+    QImage noise(1200, 1200, QImage::Format_Grayscale8);
+    for (int y = 0; y < noise.height(); ++y) {
+        for (int x = 0; x < noise.width(); ++x)
+            noise.scanLine(y)[x] = uchar((x * 7919 + y * 104729) % 251);
+    }
+    QTest::newRow("picture of no print (a photograph, noise)") << "png" << pngOf(noise, false) << "2";
 }
 
 // Each is recorded, as text or as none, and the pass goes on: no crash, no hang.
