@@ -36,7 +36,6 @@
 #include <QRadioButton>
 #include <QToolButton>
 #include <QStringEncoder>
-#include <QtEndian>
 
 #include <atomic>
 #include <thread>
@@ -838,12 +837,7 @@ void TestFullText::badInput_data()
     QTest::newRow("zip bomb posing as .docx") << "docx" << zipOf({{"word/document.xml", huge}}) << "1";
     QTest::newRow("binary bytes") << "dat" << QByteArray("\x00\x01\x02\x03\xFF", 5) << "2";
     QTest::newRow("corrupt TIFF") << "tif" << QByteArray("II*\0\x08\0\0\0\xFF\xFF garbage", 18) << "2";
-    // A directory that says 30,000 × 30,000 pixels, over the pixels of a small page.
-    QByteArray large = scannedpages::tiff({QImage(64, 64, QImage::Format_Grayscale8)});
-    const quint32 directory = qFromLittleEndian<quint32>(large.constData() + 4);
-    qToLittleEndian<quint32>(30000, large.data() + directory + 2 + 8);
-    qToLittleEndian<quint32>(30000, large.data() + directory + 2 + 12 + 8);
-    QTest::newRow("TIFF of 30,000 × 30,000 pixels") << "tif" << large << "2";
+    QTest::newRow("TIFF of 30,000 × 30,000 pixels") << "tif" << fixtures::pictureClaimingSize("TIF", 30000, 30000) << "2";
     QTest::newRow("picture without text") << "png" << pngOf(QImage(800, 600, QImage::Format_RGB32)) << "2";
     QImage noise(1200, 1200, QImage::Format_Grayscale8);
     for (int y = 0; y < noise.height(); ++y) {

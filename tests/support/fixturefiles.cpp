@@ -56,34 +56,59 @@ void put32(QByteArray &out, quint32 v)
 // pixels, then an IFD with the baseline tags, each IFD pointing at the next.
 namespace {
 
-// An uncompressed grayscale TIFF of 16 x 8 pixels a page, whose pages claim the given size.
-QByteArray tiffBytes(const QList<int> &levels, quint32 claimedWidth = 16, quint32 claimedHeight = 8)
+// Uncompressed grey pages of 16 x 8 pixels, each of one level.
+QList<QImage> levelPages(const QList<int> &levels)
 {
-    const quint32 width = 16;
-    const quint32 height = 8;
+    QList<QImage> pages;
+    for (const int level : levels) {
+        QImage page(16, 8, QImage::Format_Grayscale8);
+        page.fill(QColor(level, level, level));
+        pages << page;
+    }
+    return pages;
+}
+
+// The pages as an uncompressed grey TIFF; each page claims the given size when one is
+// given, and the resolution when one is given.
+QByteArray tiffBytes(const QList<QImage> &pages, quint32 claimedWidth = 0, quint32 claimedHeight = 0, quint32 dpi = 0)
+{
     QByteArray out("II");
     put16(out, 42);
     put32(out, 0); // first IFD offset, patched below
     qsizetype linkAt = 4;
-    for (const int level : levels) {
+    for (const QImage &source : pages) {
+        const QImage page = source.convertToFormat(QImage::Format_Grayscale8);
+        const quint32 width = quint32(page.width());
+        const quint32 height = quint32(page.height());
         const quint32 pixelsAt = quint32(out.size());
-        out.append(QByteArray(int(width * height), char(level)));
+        for (int y = 0; y < page.height(); ++y)
+            out.append(reinterpret_cast<const char *>(page.constScanLine(y)), page.width());
+        const quint32 resolutionAt = quint32(out.size());
+        put32(out, dpi);
+        put32(out, 1);
         if (out.size() % 2)
             out.append('\0');
         const quint32 ifdAt = quint32(out.size());
         qToLittleEndian(ifdAt, out.data() + linkAt);
-        const struct { quint16 tag, type; quint32 count, value; } entries[] = {
-            {256, 4, 1, claimedWidth},   // ImageWidth
-            {257, 4, 1, claimedHeight},  // ImageLength
-            {258, 3, 1, 8},              // BitsPerSample
-            {259, 3, 1, 1},              // Compression: none
-            {262, 3, 1, 1},              // Photometric: black is zero
-            {273, 4, 1, pixelsAt},       // StripOffsets
-            {277, 3, 1, 1},              // SamplesPerPixel
-            {278, 4, 1, height},         // RowsPerStrip
-            {279, 4, 1, width * height}, // StripByteCounts
+        struct Entry
+        {
+            quint16 tag, type;
+            quint32 count, value;
         };
-        put16(out, quint16(std::size(entries)));
+        QList<Entry> entries{
+            {256, 4, 1, claimedWidth ? claimedWidth : width},    // ImageWidth
+            {257, 4, 1, claimedHeight ? claimedHeight : height}, // ImageLength
+            {258, 3, 1, 8},                                      // BitsPerSample
+            {259, 3, 1, 1},                                      // Compression: none
+            {262, 3, 1, 1},                                      // Photometric: black is zero
+            {273, 4, 1, pixelsAt},                               // StripOffsets
+            {277, 3, 1, 1},                                      // SamplesPerPixel
+            {278, 4, 1, height},                                 // RowsPerStrip
+            {279, 4, 1, width * height},                         // StripByteCounts
+        };
+        if (dpi > 0)
+            entries << Entry{282, 5, 1, resolutionAt} << Entry{283, 5, 1, resolutionAt} << Entry{296, 3, 1, 2};
+        put16(out, quint16(entries.size()));
         for (const auto &e : entries) {
             put16(out, e.tag);
             put16(out, e.type);
@@ -105,7 +130,12 @@ QByteArray tiffBytes(const QList<int> &levels, quint32 claimedWidth = 16, quint3
 
 void writeMultiPageTiff(const QString &path, const QList<int> &levels)
 {
-    writeBytes(path, tiffBytes(levels));
+    writeBytes(path, tiffBytes(levelPages(levels)));
+}
+
+QByteArray multiPageTiff(const QList<QImage> &pages, int dpi)
+{
+    return tiffBytes(pages, 0, 0, quint32(dpi));
 }
 
 void writePdf(const QString &path, const QString &text)
@@ -120,7 +150,7 @@ void writePdf(const QString &path, const QString &text)
 QByteArray pictureClaimingSize(const char *format, int width, int height)
 {
     if (qstrcmp(format, "TIF") == 0)
-        return tiffBytes({128}, quint32(width), quint32(height));
+        return tiffBytes(levelPages({128}), quint32(width), quint32(height));
     QImage small(16, 16, QImage::Format_RGB32);
     small.fill(Qt::gray);
     QByteArray bytes;

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QImage>
+#include <QList>
 #include <QString>
 
 // Small files of each kind, made by the tests themselves.
@@ -15,6 +17,8 @@ void writeImage(const QString &path, const QColor &colour, const char *format = 
 
 // An uncompressed grayscale TIFF whose page i is filled with grey level levels[i].
 void writeMultiPageTiff(const QString &path, const QList<int> &levels);
+// The pages as an uncompressed grayscale TIFF saying its resolution (Qt writes one page only).
+QByteArray multiPageTiff(const QList<QImage> &pages, int dpi);
 
 // A PNG, JPEG or TIF file whose header claims a size its few bytes do not hold.
 QByteArray pictureClaimingSize(const char *format, int width, int height);
