@@ -17,6 +17,8 @@ packages=(
     fonts-wqy-microhei
     # scanned pages and pictures read for the index: Simplified Chinese and English
     libtesseract-dev tesseract-ocr-chi-sim tesseract-ocr-eng
+    # scanners, through SANE; its own test backend gives the tests real pages
+    libsane-dev
     xauth procps
     tango-icon-theme
     qt6-translations-l10n

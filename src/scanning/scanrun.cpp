@@ -1,0 +1,110 @@
+#include "scanning/scanrun.h"
+
+#include "store/apperror.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImageWriter>
+#include <QScopeGuard>
+
+namespace scanning {
+
+namespace {
+
+constexpr int ThumbnailHeight = 200;
+
+}
+
+ScanRun::ScanRun(const QByteArray &scanner, const ScanSettings &settings, const QString &folder, int firstNumber,
+                 BetweenPages betweenPages)
+{
+    m_job = std::make_unique<BackgroundJob>([=, this] { run(scanner, settings, folder, firstNumber, betweenPages); });
+}
+
+ScanRun::~ScanRun()
+{
+    cancel();
+    m_job.reset();
+}
+
+void ScanRun::cancel()
+{
+    m_cancelled = true;
+    QMutexLocker lock(&m_scannerMutex);
+    if (m_scanner)
+        m_scanner->cancel();
+}
+
+void ScanRun::run(const QByteArray &name, const ScanSettings &settings, const QString &folder, int firstNumber,
+                  const BetweenPages &betweenPages)
+{
+    Scanner scanner(name, settings);
+    {
+        QMutexLocker lock(&m_scannerMutex);
+        m_scanner = &scanner;
+    }
+    const auto closed = qScopeGuard([this] {
+        QMutexLocker lock(&m_scannerMutex);
+        m_scanner = nullptr;
+    });
+    if (m_cancelled)
+        scanner.cancel();
+    const auto going = [this](int percent) {
+        m_percent = percent;
+        return !m_cancelled.load();
+    };
+    std::vector<ScannedPage> &pages = m_outcome.pages;
+    while (int(pages.size()) < MaxFeederPages) {
+        m_page = int(pages.size()) + 1;
+        m_percent = 0;
+        QImage picture;
+        Scanner::Outcome outcome;
+        try {
+            outcome = scanner.next(picture, going);
+        } catch (const AppError &error) {
+            if (pages.empty() || m_cancelled)
+                throw;
+            m_outcome.failure = QStringLiteral("扫描第 %1 页时出错：%2").arg(m_page.load()).arg(error.text());
+            return;
+        }
+        if (outcome == Scanner::Outcome::End)
+            return;
+        if (outcome == Scanner::Outcome::Cancelled)
+            break;
+        ScannedPage page;
+        page.path = QDir(folder).filePath(QStringLiteral("page-%1.png").arg(firstNumber + int(pages.size())));
+        page.size = picture.size();
+        page.dpi = scanner.dpi();
+        page.thumbnail = picture.scaledToHeight(ThumbnailHeight, Qt::SmoothTransformation);
+        QImageWriter writer(page.path, "png");
+        if (!writer.write(picture))
+            throw AppError(QStringLiteral("无法保存扫描的页面：%1").arg(writer.errorString()));
+        pages.push_back(std::move(page));
+        if (betweenPages)
+            betweenPages(scanner, int(pages.size()));
+    }
+}
+
+ScanRun::Outcome ScanRun::finish()
+{
+    const auto dropPages = [this] {
+        for (const ScannedPage &page : m_outcome.pages)
+            QFile::remove(page.path);
+    };
+    m_job->wait(-1);
+    // A scanner stopped by "取消" may tell the stop as a failure of its own: a cancelled
+    // run is only cancelled.
+    if (m_cancelled) {
+        dropPages();
+        return {{}, true, {}};
+    }
+    try {
+        m_job->finish();
+    } catch (...) {
+        dropPages();
+        throw;
+    }
+    return std::move(m_outcome);
+}
+
+}
