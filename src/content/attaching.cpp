@@ -55,8 +55,21 @@ bool Attaching::canAttach() const
 
 Attaching::Preview Attaching::attach(const QString &path)
 {
+    return attachAs(path, fieldsFromPath(path));
+}
+
+Attaching::Preview Attaching::attachScan(const QString &path, const QString &name)
+{
+    AttachedFields fields = fieldsFromPath(name);
+    const QString title = m_ws.items().asText(store::item::Title);
+    if (!title.trimmed().isEmpty())
+        fields.title = title;
+    return attachAs(path, fields);
+}
+
+Attaching::Preview Attaching::attachAs(const QString &path, const AttachedFields &fields)
+{
     const qint64 key = m_ws.currentKey();
-    const AttachedFields fields = fieldsFromPath(path);
     std::unique_ptr<AttachedDocument> document;
     if (fileKind(fields.ext) == FileKind::Other) {
         document = std::make_unique<AttachedDocument>(m_folder);

@@ -47,10 +47,17 @@ public:
     // before saving replaces the first.
     Preview attach(const QString &path);
 
+    // Makes scanned pages, written to `path`, the current item's pending file under
+    // `name`: the item keeps a title it has (the clerk names the item, then scans into
+    // it), else takes the name.
+    Preview attachScan(const QString &path, const QString &name);
+
     // Saves the current item with its pending file, as one step with one commit.
     void save();
 
 private:
+    Preview attachAs(const QString &path, const AttachedFields &fields);
+
     tree::Workspace &m_ws;
     ViewFolder &m_folder;
 };

@@ -67,6 +67,7 @@ MainActions::MainActions(QMainWindow *window)
     ActExportFile = create("ActExportFile", QStringLiteral("导出当前文档"), QStringLiteral("actions/document-save-as"), true);
     ActExportDirectory = create("ActExportDirectory", QStringLiteral("导出当前目录"), QStringLiteral("places/folder-saved-search"), true);
     ActImportDirectory = create("ActImportDirectory", QStringLiteral("导入目录"), QStringLiteral("actions/document-open"), true);
+    ActScan = create("ActScan", QStringLiteral("扫描"), QStringLiteral("devices/camera-photo"), true);
     ActRole = create("ActRole", QStringLiteral("权限"), QStringLiteral("emblems/emblem-readonly"), true);
 
     setShortcuts(window);
@@ -106,7 +107,7 @@ QList<QAction *> MainActions::all() const
     return {ActAdd, ActAdd2, ActUpInsert, ActDownInsert, ActDel, ActEdit, ActPost,
             ActCancel, ActUp, ActDown, ActClose, ActUser, ActUpdatePWD, ActBackUp,
             ActRecovery, ActAbout, ActHelp, ActExportFile, ActExportDirectory,
-            ActImportDirectory, ActRole};
+            ActImportDirectory, ActScan, ActRole};
 }
 
 void MainActions::createMenuBar(QMainWindow *window)
@@ -132,6 +133,8 @@ void MainActions::createMenuBar(QMainWindow *window)
     file->addSeparator();
     file->addAction(entryFor(ActUp, QStringLiteral("上移(&R)"), file));
     file->addAction(entryFor(ActDown, QStringLiteral("下移(&Q)"), file));
+    file->addSeparator();
+    file->addAction(entryFor(ActScan, QStringLiteral("扫描(&O)"), file));
     file->addSeparator();
     file->addAction(entryFor(ActClose, QStringLiteral("退出(&P)"), file));
 
@@ -192,7 +195,7 @@ void MainActions::createPopupMenu(QMainWindow *window)
     m_popup = new QMenu(window);
     m_popup->setObjectName(QStringLiteral("PopupMenu1"));
     m_popup->addActions({ActAdd, ActAdd2, ActUpInsert, ActDownInsert, ActDel, ActUp, ActDown,
-                         ActImportDirectory, ActExportFile, ActExportDirectory, ActRole});
+                         ActImportDirectory, ActScan, ActExportFile, ActExportDirectory, ActRole});
 }
 
 void MainActions::applyStateRule(store::CachedDataSet::State state)
@@ -207,17 +210,19 @@ void MainActions::applyStateRule(store::CachedDataSet::State state)
     ActCancel->setEnabled(editing);
 }
 
-void MainActions::applyRights(const users::FunctionRights &rights, bool administrator, QWidget *attachButton)
+void MainActions::applyRights(const users::FunctionRights &rights, bool administrator,
+                              const QList<QWidget *> &attachButtons)
 {
     ActUser->setEnabled(administrator);
     ActBackUp->setEnabled(administrator);
     ActRecovery->setEnabled(administrator);
     ActRole->setVisible(administrator);
 
-    for (QAction *action : {ActAdd, ActAdd2, ActUpInsert, ActDownInsert, ActImportDirectory, ActEdit, ActUp,
-                            ActDown, ActPost})
+    for (QAction *action : {ActAdd, ActAdd2, ActUpInsert, ActDownInsert, ActImportDirectory, ActScan, ActEdit,
+                            ActUp, ActDown, ActPost})
         action->setVisible(rights.add);
-    attachButton->setVisible(rights.add);
+    for (QWidget *button : attachButtons)
+        button->setVisible(rights.add);
     if (!rights.add)
         ActCancel->setVisible(false);
     ActDel->setVisible(rights.remove);

@@ -41,6 +41,7 @@ public:
     QAction *ActExportFile;
     QAction *ActExportDirectory;
     QAction *ActImportDirectory;
+    QAction *ActScan;
     QAction *ActRole;
 
     QList<QAction *> all() const;
@@ -52,8 +53,8 @@ public:
     void applyStateRule(store::CachedDataSet::State state);
 
     // The administrator's actions for "admin" alone, the others by the user's rights;
-    // the attach button goes with the add right.
-    void applyRights(const users::FunctionRights &rights, bool administrator, QWidget *attachButton);
+    // the attach and scan buttons go with the add right.
+    void applyRights(const users::FunctionRights &rights, bool administrator, const QList<QWidget *> &attachButtons);
 
     // Runs an action as its button would, only when this user sees it and may use it now
     // (a double-click, a key of the tree, Enter in the title).

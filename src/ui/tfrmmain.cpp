@@ -122,6 +122,7 @@ void TfrmMain::connectActions()
     connect(m_actions->ActPost, &QAction::triggered, this, &TfrmMain::ActPostExecute);
     connect(m_actions->ActCancel, &QAction::triggered, this, &TfrmMain::ActCancelExecute);
     connect(m_ui->SpeedButton1, &QToolButton::clicked, this, &TfrmMain::SpeedButton1Click);
+    connect(m_ui->btnScan, &QToolButton::clicked, m_actions->ActScan, &QAction::trigger);
     connect(m_ui->SpeedButton2, &QToolButton::clicked, this, &TfrmMain::SpeedButton2Click);
     connect(m_ui->SpeedButton4, &QToolButton::clicked, this, &TfrmMain::SpeedButton4Click);
     connect(m_ui->SpeedButton5, &QToolButton::clicked, this, &TfrmMain::SpeedButton5Click);
@@ -129,6 +130,7 @@ void TfrmMain::connectActions()
     connect(m_actions->ActExportFile, &QAction::triggered, this, &TfrmMain::ActExportFileExecute);
     connect(m_actions->ActExportDirectory, &QAction::triggered, this, &TfrmMain::ActExportDirectoryExecute);
     connect(m_actions->ActImportDirectory, &QAction::triggered, this, &TfrmMain::ActImportDirectoryExecute);
+    connect(m_actions->ActScan, &QAction::triggered, this, &TfrmMain::ActScanExecute);
     connect(m_actions->ActUser, &QAction::triggered, this, &TfrmMain::ActUserExecute);
     connect(m_actions->ActUpdatePWD, &QAction::triggered, this, &TfrmMain::ActUpdatePWDExecute);
     connect(m_actions->ActRole, &QAction::triggered, this, &TfrmMain::ActRoleExecute);
@@ -260,7 +262,7 @@ void TfrmMain::startIndexing()
 void TfrmMain::applyUserRights()
 {
     const users::FunctionRights rights = users::readFunctionRights(m_workspace.db(), m_user.userId);
-    m_actions->applyRights(rights, m_user.isAdministrator(), m_ui->SpeedButton1);
+    m_actions->applyRights(rights, m_user.isAdministrator(), {m_ui->SpeedButton1, m_ui->btnScan});
 }
 
 void TfrmMain::loadTree()

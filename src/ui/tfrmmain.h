@@ -127,6 +127,7 @@ private:
     void ActExportFileExecute();
     void ActExportDirectoryExecute();
     void ActImportDirectoryExecute();
+    void ActScanExecute();
     void TreeViewDropFiles(tree::Node *target, const QStringList &paths);
     void importFiles(const QStringList &paths, tree::Node *under);
     bool importAllowed() const;

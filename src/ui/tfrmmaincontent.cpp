@@ -4,9 +4,13 @@
 
 #include "ui_tfrmmain.h"
 
+#include "scanning/pagesfile.h"
 #include "ui/prompts.h"
+#include "ui/scanprogress.h"
+#include "ui/tfrmscan.h"
 #include "ui/viewerpanel.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 
 void TfrmMain::currentItemChanged()
@@ -32,6 +36,29 @@ void TfrmMain::SpeedButton1Click()
         return;
     m_dialogFolders.chosenFile(DialogFolders::Dialog::Attach, path);
     const content::Attaching::Preview preview = m_attaching.attach(path);
+    m_viewer->previewFile(preview.path, preview.ext, preview.object);
+}
+
+void TfrmMain::ActScanExecute()
+{
+    if (!m_attaching.canAttach())
+        return;
+    const scanning::Session session;
+    std::vector<scanning::ScannerInfo> scanners = findScanners(session, this);
+    if (scanners.empty()) {
+        m_prompts.message(QStringLiteral("扫描"),
+                          QStringLiteral("没有找到扫描仪。请确认扫描仪已连接并打开，并已安装它的驱动。"),
+                          Prompts::Icon::Information);
+        return;
+    }
+    TfrmScan dialog(std::move(scanners), m_prompts, m_viewFolder.path(), this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const QString path = m_viewFolder.uniqueFile(QStringLiteral("scan-"), QStringLiteral(".pdf"));
+    waitFor([&] { scanning::writePdf(dialog.pages(), path); }, QStringLiteral("正在生成文件..."), this);
+    const QString name = QStringLiteral("扫描件 %1.pdf")
+                             .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmm")));
+    const content::Attaching::Preview preview = m_attaching.attachScan(path, name);
     m_viewer->previewFile(preview.path, preview.ext, preview.object);
 }
 

@@ -528,7 +528,7 @@ void TestMainWindow::menusToolbarAndPopup()
     QCOMPARE(entryTexts(menus[0]->menu()->actions()),
              (QStringList{"增加项目(&Z)", "增加子项目(&Y)", "—", "在上方插入项目 (&X)", "在下方插入项目 (&W)", "—",
                           "删除(&V)", "修改(&U)", "—", "保存(&T)", "取消(&S)", "—", "上移(&R)", "下移(&Q)", "—",
-                          "退出(&P)"}));
+                          "扫描(&O)", "—", "退出(&P)"}));
     QCOMPARE(entryTexts(menus[1]->menu()->actions()),
              (QStringList{"用户管理(&Z)", "密码更改(&Y)", "数据备份(&X)", "数据恢复(&W)"}));
     QCOMPARE(entryTexts(menus[2]->menu()->actions()), (QStringList{"关于(&Z)", "演示(&Y)"}));
@@ -545,7 +545,7 @@ void TestMainWindow::menusToolbarAndPopup()
 
     QCOMPARE(entryTexts(f.actions().popupMenu()->actions()),
              (QStringList{"增加项目", "增加子项目", "在上方插入项目 ", "在下方插入项目 ", "删除", "上移", "下移",
-                          "导入目录", "导出当前文档", "导出当前目录", "权限"}));
+                          "导入目录", "扫描", "导出当前文档", "导出当前目录", "权限"}));
 
     for (QAction *action : f.actions().all()) {
         QCOMPARE(action->toolTip(), action->text());
@@ -622,10 +622,11 @@ void TestMainWindow::rights()
 
     MainActions &a = f.actions();
     const bool admin = userId == QLatin1String("admin");
-    for (QAction *action : {a.ActAdd, a.ActAdd2, a.ActUpInsert, a.ActDownInsert, a.ActImportDirectory, a.ActEdit,
-                            a.ActUp, a.ActDown, a.ActPost, a.ActCancel})
+    for (QAction *action : {a.ActAdd, a.ActAdd2, a.ActUpInsert, a.ActDownInsert, a.ActImportDirectory, a.ActScan,
+                            a.ActEdit, a.ActUp, a.ActDown, a.ActPost, a.ActCancel})
         QVERIFY2(action->isVisible() == add, qPrintable(action->objectName()));
     QCOMPARE(f.child<QToolButton>("SpeedButton1")->isVisible(), add);
+    QCOMPARE(f.child<QToolButton>("btnScan")->isVisible(), add);
     QCOMPARE(a.ActDel->isVisible(), remove);
     // Deleting does not hang on the add right.
     QCOMPARE(a.ActDel->isEnabled(), remove);

@@ -1,0 +1,207 @@
+// Scanning into an item through the main window, with SANE's own test scanners.
+
+#include "modalanswer.h"
+#include "store/clientdataset.h"
+#include "store/query.h"
+#include "store/statements.h"
+#include "storedvalues.h"
+#include "testmain.h"
+#include "testscanners.h"
+#include "ui/mainactions.h"
+#include "ui/markedpdfview.h"
+#include "ui/tfrmmain.h"
+#include "ui/viewerpanel.h"
+#include "windowfixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QBuffer>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QDirIterator>
+#include <QLabel>
+#include <QListWidget>
+#include <QPdfDocument>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+// Item 1 is named, item 2 has a title of blanks.
+struct ScanFixture : WindowFixture
+{
+    ScanFixture()
+    {
+        insertItems(temp, {"1|0|1|1|会议通知", "2|0|1|2| "});
+        show();
+    }
+
+    QByteArray storedFile(qint64 key)
+    {
+        store::Query query(temp.db());
+        query.setSql(QString::fromLatin1(store::sql::SelectFile));
+        query.bind(QStringLiteral("KindCode"), key);
+        query.open();
+        return query.next() ? query.asBlob(QStringLiteral("FILECONTENT")) : QByteArray();
+    }
+    int scanFolders() const
+    {
+        int found = 0;
+        for (QDirIterator it(QDir::tempPath(), {QStringLiteral("scan-*")}, QDir::Dirs, QDirIterator::Subdirectories);
+             it.hasNext(); it.next())
+            ++found;
+        return found;
+    }
+};
+
+template<typename T>
+T *in(QWidget *dialog, const char *name)
+{
+    T *widget = dialog->findChild<T *>(QLatin1String(name));
+    if (!widget)
+        qFatal("no %s", name);
+    return widget;
+}
+
+void press(QDialog *dialog, QDialogButtonBox::StandardButton which)
+{
+    QTest::mouseClick(in<QDialogButtonBox>(dialog, "buttonBox")->button(which), Qt::LeftButton);
+}
+
+int pdfPages(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QPdfDocument pdf;
+    pdf.load(&buffer);
+    return pdf.pageCount();
+}
+
+}
+
+class TestScanWindow : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // Two pages from the flatbed, one press each, become the item's PDF; the item keeps
+    // its title, and the file is stored by "保存" as any attached file is.
+    void scannedPagesLandOnTheItem_data()
+    {
+        QTest::addColumn<qint64>("key");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("named item keeps its title") << qint64(1) << QStringLiteral("会议通知");
+        QTest::newRow("unnamed item takes the scan's") << qint64(2) << QStringLiteral("扫描件 ");
+    }
+    void scannedPagesLandOnTheItem()
+    {
+        QFETCH(qint64, key);
+        QFETCH(QString, title);
+        const TestScanners scanners;
+        ScanFixture f;
+        f.select(key);
+        QString pagesSaid;
+        int listed = 0;
+        whenModal([&](QWidget *modal) {
+            auto *dialog = qobject_cast<QDialog *>(modal);
+            QVERIFY(!in<QDialogButtonBox>(dialog, "buttonBox")->button(QDialogButtonBox::Ok)->isEnabled());
+            QCOMPARE(in<QComboBox>(dialog, "cmbColour")->currentText(), QStringLiteral("灰度"));
+            QCOMPARE(in<QComboBox>(dialog, "cmbResolution")->currentText(), QStringLiteral("300 dpi"));
+            in<QComboBox>(dialog, "cmbResolution")->setCurrentIndex(0);
+            QTest::mouseClick(in<QPushButton>(dialog, "btnScan"), Qt::LeftButton);
+            QTest::mouseClick(in<QPushButton>(dialog, "btnScan"), Qt::LeftButton);
+            pagesSaid = in<QLabel>(dialog, "lblPages")->text();
+            listed = in<QListWidget>(dialog, "lstPages")->count();
+            press(dialog, QDialogButtonBox::Ok);
+        });
+        f.run(f.actions().ActScan);
+        QCOMPARE(f.prompts.messages(), QStringList());
+        QCOMPARE(pagesSaid, QStringLiteral("共 2 页"));
+        QCOMPARE(listed, 2);
+        QCOMPARE(f.items().state(), store::CachedDataSet::State::Edit);
+        QVERIFY2(f.items().asText(store::item::Title).startsWith(title), qPrintable(f.items().asText(store::item::Title)));
+        QVERIFY(f.items().asText(store::item::FileName).startsWith(QStringLiteral("扫描件 ")));
+        QCOMPARE(f.items().asText(store::item::Ext), QStringLiteral("pdf"));
+        QVERIFY(f.window->viewer().pdfView()->isVisibleTo(f.window.get()));
+
+        f.run(f.actions().ActPost);
+        QCOMPARE(f.prompts.messages(), QStringList());
+        QCOMPARE(pdfPages(f.storedFile(key)), 2);
+        QVERIFY(storedColumn(f.temp.db(), key, QStringLiteral("FileName")).endsWith(QStringLiteral(".pdf")));
+        QCOMPARE(f.scanFolders(), 0);
+    }
+
+    // "取消" with pages scanned asks first; the item is left as it was and the pages go.
+    void cancellingLeavesTheItemAsItWas()
+    {
+        const TestScanners scanners;
+        ScanFixture f;
+        f.select(1);
+        f.prompts.answerConfirm(false);
+        f.prompts.answerConfirm(true);
+        bool stayedOpen = false;
+        whenModal([&](QWidget *modal) {
+            auto *dialog = qobject_cast<QDialog *>(modal);
+            QTest::mouseClick(in<QPushButton>(dialog, "btnScan"), Qt::LeftButton);
+            press(dialog, QDialogButtonBox::Cancel);
+            stayedOpen = dialog->isVisible();
+            press(dialog, QDialogButtonBox::Cancel);
+        });
+        f.run(f.actions().ActScan);
+        QVERIFY(stayedOpen);
+        QCOMPARE(f.prompts.shown.size(), 2);
+        QCOMPARE(f.prompts.shown.at(0).text, QStringLiteral("放弃已扫描的 1 页吗？"));
+        QCOMPARE(f.items().state(), store::CachedDataSet::State::Browse);
+        QCOMPARE(f.items().asText(store::item::Title), QStringLiteral("会议通知"));
+        QCOMPARE(storedColumn(f.temp.db(), 1, QStringLiteral("Ext")), QString());
+        QCOMPARE(f.storedFile(1), QByteArray());
+        QCOMPARE(f.scanFolders(), 0);
+    }
+
+    // A scan stopped by "取消" in its popup keeps nothing of that scan.
+    void cancellingAScanKeepsNothing()
+    {
+        const TestScanners scanners(TestScanners::Pages::Slow);
+        ScanFixture f;
+        f.select(1);
+        int listed = -1;
+        whenModal([&](QWidget *modal) {
+            auto *dialog = qobject_cast<QDialog *>(modal);
+            in<QComboBox>(dialog, "cmbSource")->setCurrentIndex(1);
+            // The popup's "取消" is pressed as soon as the popup is up.
+            QTimer::singleShot(1500, [] {
+                for (QWidget *top : QApplication::topLevelWidgets())
+                    if (top->isVisible() && top->objectName() == QLatin1String("TLoadingForm"))
+                        if (auto *cancel = top->findChild<QPushButton *>())
+                            cancel->click();
+            });
+            QTest::mouseClick(in<QPushButton>(dialog, "btnScan"), Qt::LeftButton);
+            listed = in<QListWidget>(dialog, "lstPages")->count();
+            press(dialog, QDialogButtonBox::Cancel);
+        });
+        f.run(f.actions().ActScan);
+        QCOMPARE(listed, 0);
+        QCOMPARE(f.prompts.messages(), QStringList());
+        QCOMPARE(f.items().state(), store::CachedDataSet::State::Browse);
+        QCOMPARE(f.scanFolders(), 0);
+    }
+
+    // No scanner: a word, and nothing else.
+    void noScannerIsSaid()
+    {
+        const TestScanners none(TestScanners::Pages::None);
+        ScanFixture f;
+        f.select(1);
+        f.run(f.actions().ActScan);
+        QCOMPARE(f.prompts.messages(),
+                 QStringList{QStringLiteral("没有找到扫描仪。请确认扫描仪已连接并打开，并已安装它的驱动。")});
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+        QCOMPARE(f.items().state(), store::CachedDataSet::State::Browse);
+    }
+};
+
+HUIJIAN_TEST_MAIN(TestScanWindow)
+#include "tst_scanwindow.moc"
