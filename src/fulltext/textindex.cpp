@@ -29,15 +29,18 @@ bool keepText(store::Database &db, qint64 key, qint64 fileVersion, const std::op
     query.setSql(QStringLiteral("update or insert into FT_TEXT (KindCode, BlobId, State, Body, Seq, Batch, Recognised) "
                                 "values (:KindCode, :BlobId, :State, :Body, gen_id(FT_TEXT_SEQ, 1), null, :Recognised) "
                                 "matching (KindCode)"));
-    if (recognised >= 0 && text)
+    // Pages that gave nothing but their breaks (blank scans, a PDF of empty pages) hold no text.
+    const QString body = text ? normalized(*text) : QString();
+    const bool hasText = !body.trimmed().isEmpty();
+    if (recognised >= 0 && hasText)
         query.bind(QStringLiteral("Recognised"), qint64(recognised));
     else
         query.bindNull(QStringLiteral("Recognised"));
     query.bind(QStringLiteral("KindCode"), key);
     query.bind(QStringLiteral("BlobId"), fileVersion);
-    query.bind(QStringLiteral("State"), qint64(text ? store::TextState::Text : store::TextState::NoText));
-    if (text)
-        query.bindBlob(QStringLiteral("Body"), normalized(*text).toUtf8());
+    query.bind(QStringLiteral("State"), qint64(hasText ? store::TextState::Text : store::TextState::NoText));
+    if (hasText)
+        query.bindBlob(QStringLiteral("Body"), body.toUtf8());
     else
         query.bindNull(QStringLiteral("Body"));
     query.execute();

@@ -13,8 +13,8 @@ namespace fulltext {
 
 // Keeps the text read from an item's stored file, of the version store::fileVersion
 // tells, in place of what was kept before, and takes the item's changes up to
-// changesUpTo (FT_CHANGE.SEQ; 0 for none) as done; nothing (std::nullopt) records that
-// the file has no text. A text recognised on pictures of pages keeps the engine's
+// changesUpTo (FT_CHANGE.SEQ; 0 for none) as done; nothing (std::nullopt), or a text of
+// blanks alone, records that the file has no text. A text recognised on pictures of pages keeps the engine's
 // confidence (0 to 100; -1 for a text that was read), so that a better engine may be
 // asked again. False, keeping nothing, when those changes are gone: another
 // workstation took them over and kept a newer text. Its terms are added to the index by

@@ -18,6 +18,7 @@
 #include "testmain.h"
 #include "officefiles.h"
 #include "scannedpages.h"
+#include "scanning/pagesfile.h"
 #include "zipfiles.h"
 #include "tree/workspace.h"
 #include "ui/tfrmmain.h"
@@ -169,6 +170,7 @@ private Q_SLOTS:
     void missingIndexesAreMade();
     void converterProfilesAreNeverShared();
     void scannedPagesAreFoundByTheirWords();
+    void scanIsRecognisedInTheBackground();
     void badInput_data();
     void badInput();
 };
@@ -821,6 +823,42 @@ void TestFullText::scannedPagesAreFoundByTheirWords()
     QCOMPARE(indexing.run({}), 0);
 }
 
+// Pages scanned into an item are stored as a PDF of pictures: the index reads the words
+// of each page in the background, and the window says which page it is at.
+void TestFullText::scanIsRecognisedInTheBackground()
+{
+    WindowFixture f;
+    f.indexing = true;
+    insertItems(f.temp, {QStringLiteral("1|0|1|0|通知"), QStringLiteral("2|0|1|1|其他")});
+    QTemporaryDir folder;
+    std::vector<scanning::ScannedPage> pages;
+    for (const QString &line : {QStringLiteral("会议通知：明天上午九点在三楼开会"), QStringLiteral("请各部门负责人准时参加")}) {
+        const QImage picture = scannedpages::page(line);
+        scanning::ScannedPage page;
+        page.path = folder.filePath(QStringLiteral("page-%1.png").arg(pages.size() + 1));
+        QVERIFY(picture.save(page.path));
+        page.size = picture.size();
+        page.dpi = 300;
+        pages.push_back(page);
+    }
+    const QString scan = folder.filePath(QStringLiteral("scan.pdf"));
+    scanning::writePdf(pages, scan);
+    f.temp.exec(QStringLiteral("update Document set Ext='pdf' where KindCode=1"));
+    content::storeContent(f.temp.db(), 1, scan, nullptr, -1);
+    f.temp.db().commitRetaining();
+
+    f.show();
+    QTRY_VERIFY_WITH_TIMEOUT(f.window->statusPanelText(1).startsWith(QStringLiteral("正在识别扫描页 ")), 30000);
+    QVERIFY2(f.window->statusPanelText(1).endsWith(QStringLiteral("/2")), qPrintable(f.window->statusPanelText(1)));
+    QTRY_COMPARE_WITH_TIMEOUT(storedValue(f.temp.db(), QStringLiteral("select State from FT_TEXT where KindCode=1")),
+                              QStringLiteral("1"), 120000);
+    QTRY_COMPARE(f.window->statusPanelText(1), QString());
+    f.select(2);
+    content::Search search(f.window->workspace());
+    QVERIFY(search.next(Mode::Content, QStringLiteral("准时参加")));
+    QCOMPARE(f.window->workspace().currentKey(), 1);
+}
+
 void TestFullText::badInput_data()
 {
     QTest::addColumn<QString>("ext");
@@ -834,7 +872,8 @@ void TestFullText::badInput_data()
     QByteArray huge = "<w:document xmlns:w=\"w\"><w:body><w:p><w:r><w:t>";
     huge += QByteArray(64 * 1024 * 1024, 'a');
     huge += "</w:t></w:r></w:p></w:body></w:document>";
-    QTest::newRow("zip bomb posing as .docx") << "docx" << zipOf({{"word/document.xml", huge}}) << "1";
+    // Cut off at the reading budget inside its one word: nothing is read.
+    QTest::newRow("zip bomb posing as .docx") << "docx" << zipOf({{"word/document.xml", huge}}) << "2";
     QTest::newRow("binary bytes") << "dat" << QByteArray("\x00\x01\x02\x03\xFF", 5) << "2";
     QTest::newRow("corrupt TIFF") << "tif" << QByteArray("II*\0\x08\0\0\0\xFF\xFF garbage", 18) << "2";
     QTest::newRow("TIFF of 30,000 × 30,000 pixels") << "tif" << fixtures::pictureClaimingSize("TIF", 30000, 30000) << "2";
@@ -845,6 +884,13 @@ void TestFullText::badInput_data()
             noise.scanLine(y)[x] = uchar((x * 7919 + y * 104729) % 251);
     }
     QTest::newRow("picture of no print (a photograph, noise)") << "png" << pngOf(noise, false) << "2";
+    // Many pages: each is bounded on its own, and the pass ends.
+    QImage blank(600, 200, QImage::Format_Grayscale8);
+    blank.fill(Qt::white);
+    QList<QImage> manyPages(499, blank);
+    manyPages.prepend(scannedpages::page(QStringLiteral("会议通知")));
+    QTest::newRow("TIFF of 500 pages") << "tif" << scannedpages::tiff(manyPages) << "1";
+    QTest::newRow("PDF of 300 scanned pages") << "pdf" << scannedpages::pdf(QList<QImage>(300, blank)) << "2";
 }
 
 // Each is recorded, as text or as none, and the pass goes on: no crash, no hang.
@@ -857,7 +903,7 @@ void TestFullText::badInput()
     f.store(1, ext, bytes);
     f.store(2, QStringLiteral("txt"), QStringLiteral("后面的文件").toUtf8());
     QCOMPARE(f.index(), 2);
-    QCOMPARE(f.state(1), state);
+    QVERIFY2(f.state(1) == state, qPrintable(f.state(1) + QLatin1Char(' ') + storedValue(f.temp.db(), QStringLiteral("select cast(substring(Body from 1 for 200) as varchar(200)) from FT_TEXT where KindCode=1"))));
     QCOMPARE(f.found(QStringLiteral("后面")), QList<qint64>{2});
     // The cap holds the kept text to its bound.
     QVERIFY(storedValue(f.temp.db(), QStringLiteral("select octet_length(Body) from FT_TEXT where KindCode=1")).toLongLong()
