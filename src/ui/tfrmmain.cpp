@@ -122,6 +122,9 @@ void TfrmMain::connectActions()
     connect(m_actions->ActPost, &QAction::triggered, this, &TfrmMain::ActPostExecute);
     connect(m_actions->ActCancel, &QAction::triggered, this, &TfrmMain::ActCancelExecute);
     connect(m_ui->SpeedButton1, &QToolButton::clicked, this, &TfrmMain::SpeedButton1Click);
+    // The row of document buttons never widens the document side on a small screen: the
+    // tree keeps its width, and the row's end is cut instead.
+    m_ui->Panel4->setSizePolicy(QSizePolicy::Ignored, m_ui->Panel4->sizePolicy().verticalPolicy());
     connect(m_ui->btnScan, &QToolButton::clicked, m_actions->ActScan, &QAction::trigger);
     connect(m_ui->SpeedButton2, &QToolButton::clicked, this, &TfrmMain::SpeedButton2Click);
     connect(m_ui->SpeedButton4, &QToolButton::clicked, this, &TfrmMain::SpeedButton4Click);
