@@ -55,19 +55,15 @@ bool Attaching::canAttach() const
 
 Attaching::Preview Attaching::attach(const QString &path)
 {
-    return attachAs(path, fieldsFromPath(path));
+    return attachAs(path, fieldsFromPath(path), false);
 }
 
 Attaching::Preview Attaching::attachScan(const QString &path, const QString &name)
 {
-    AttachedFields fields = fieldsFromPath(name);
-    const QString title = m_ws.items().asText(store::item::Title);
-    if (!title.trimmed().isEmpty())
-        fields.title = title;
-    return attachAs(path, fields);
+    return attachAs(path, fieldsFromPath(name), true);
 }
 
-Attaching::Preview Attaching::attachAs(const QString &path, const AttachedFields &fields)
+Attaching::Preview Attaching::attachAs(const QString &path, const AttachedFields &fields, bool keepTitle)
 {
     const qint64 key = m_ws.currentKey();
     std::unique_ptr<AttachedDocument> document;
@@ -87,7 +83,10 @@ Attaching::Preview Attaching::attachAs(const QString &path, const AttachedFields
     file.extBefore = again ? earlier.extBefore : items.value(store::item::Ext);
     file.fileNameBefore = again ? earlier.fileNameBefore : items.value(store::item::FileName);
     items.setValue(store::item::FileName, fields.fileName);
-    items.setValue(store::item::Title, fields.title);
+    // The title as the row holds it now, read again by the edit: another workstation's
+    // rename is kept, never written back from an older copy.
+    if (!keepTitle || store::trimmed(items.asText(store::item::Title)).isEmpty())
+        items.setValue(store::item::Title, fields.title);
     items.setValue(store::item::Ext, fields.ext.isEmpty() ? store::Value() : store::Value(fields.ext));
 
     const Container *object = document ? &document->container : nullptr;

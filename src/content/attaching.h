@@ -56,7 +56,7 @@ public:
     void save();
 
 private:
-    Preview attachAs(const QString &path, const AttachedFields &fields);
+    Preview attachAs(const QString &path, const AttachedFields &fields, bool keepTitle);
 
     tree::Workspace &m_ws;
     ViewFolder &m_folder;

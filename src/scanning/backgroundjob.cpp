@@ -3,11 +3,21 @@
 #include <QDeadlineTimer>
 #include <QThread>
 
+#include <csignal>
+#include <pthread.h>
+
 namespace scanning {
 
 BackgroundJob::BackgroundJob(std::function<void()> work)
 {
     m_thread.reset(QThread::create([this, work = std::move(work)] {
+        // A driver reads the page on a thread it starts from this one, into a pipe that a
+        // cancel closes: that thread takes this one's mask, so its write fails with an
+        // error instead of ending the program with SIGPIPE.
+        sigset_t pipeSignal;
+        sigemptyset(&pipeSignal);
+        sigaddset(&pipeSignal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
         try {
             work();
         } catch (...) {

@@ -75,7 +75,7 @@ QString statusText(int status)
     case SANE_STATUS_UNSUPPORTED:
         return QStringLiteral("扫描仪不支持这项操作");
     default:
-        return QString::fromUtf8(sane_strstatus(SANE_Status(status)));
+        return QStringLiteral("扫描仪出错（%1）").arg(QString::fromUtf8(sane_strstatus(SANE_Status(status))));
     }
 }
 

@@ -227,19 +227,32 @@ void Scanner::apply(const ScanSettings &settings)
     }
 
     const QStringList modes = choicesOf(findOption(handle, SANE_NAME_SCAN_MODE));
+    // The standard names first, as they stand; then a driver's own, never one that
+    // dithers (a "grey" that is really dots of black).
+    const QStringList dithered{QStringLiteral("Diffusion"), QStringLiteral("Halftone"), QStringLiteral("Dither")};
+    const auto modeFor = [&](const QString &standard, const QStringList &words) -> std::optional<QString> {
+        for (const QString &choice : modes) {
+            if (choice.compare(standard, Qt::CaseInsensitive) == 0)
+                return choice;
+        }
+        return choiceWith(modes, words, dithered);
+    };
     std::optional<QString> mode;
     switch (settings.colour) {
     case Colour::Colour:
-        mode = choiceWith(modes, {QStringLiteral(SANE_VALUE_SCAN_MODE_COLOR), QStringLiteral("Colour")});
+        mode = modeFor(QStringLiteral(SANE_VALUE_SCAN_MODE_COLOR),
+                       {QStringLiteral(SANE_VALUE_SCAN_MODE_COLOR), QStringLiteral("Colour")});
         break;
     case Colour::Grey:
-        mode = choiceWith(modes, {QStringLiteral(SANE_VALUE_SCAN_MODE_GRAY), QStringLiteral("Grey")});
+        mode = modeFor(QStringLiteral(SANE_VALUE_SCAN_MODE_GRAY),
+                       {QStringLiteral(SANE_VALUE_SCAN_MODE_GRAY), QStringLiteral("Grey")});
         break;
     case Colour::BlackWhite:
-        mode = choiceWith(modes, {QStringLiteral(SANE_VALUE_SCAN_MODE_LINEART), QStringLiteral("Binary"),
-                                  QStringLiteral("Black")});
+        mode = modeFor(QStringLiteral(SANE_VALUE_SCAN_MODE_LINEART),
+                       {QStringLiteral(SANE_VALUE_SCAN_MODE_LINEART), QStringLiteral("Binary"), QStringLiteral("Black")});
         if (!mode)
-            mode = choiceWith(modes, {QStringLiteral(SANE_VALUE_SCAN_MODE_GRAY), QStringLiteral("Grey")});
+            mode = modeFor(QStringLiteral(SANE_VALUE_SCAN_MODE_GRAY),
+                           {QStringLiteral(SANE_VALUE_SCAN_MODE_GRAY), QStringLiteral("Grey")});
         break;
     }
     if (mode)
@@ -287,9 +300,9 @@ void Scanner::setOption(const char *name, const QByteArray &value)
 
 void Scanner::cancel()
 {
+    // Only the flag: the scanning thread stops the scanner itself at the next block it
+    // reads, since not every driver takes a call from a second thread while one waits.
     m_cancelled = true;
-    // Allowed from any thread while a scan runs: the scanner stops as soon as it can.
-    sane_cancel(handleOf(m_handle));
 }
 
 Scanner::Outcome Scanner::next(QImage &page, const std::function<bool(int percent)> &going)
@@ -305,11 +318,17 @@ Scanner::Outcome Scanner::next(QImage &page, const std::function<bool(int percen
     if (status == SANE_STATUS_NO_DOCS && m_pages > 0)
         return Outcome::End;
     if (status != SANE_STATUS_GOOD)
-        throw failure(QStringLiteral("扫描失败"), status);
+        throw failure(pageFailure(), status);
     bool cancelled = false;
-    QImage picture = read(going, cancelled);
-    if (cancelled || m_cancelled)
+    bool empty = false;
+    QImage picture = read(going, cancelled, empty);
+    if (cancelled || m_cancelled) {
+        sane_cancel(handle);
         return Outcome::Cancelled;
+    }
+    // Some drivers find the feeder empty only when the page is read.
+    if (empty)
+        return Outcome::End;
     ++m_pages;
     if (m_thresholdHere)
         picture = picture.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
@@ -320,39 +339,54 @@ Scanner::Outcome Scanner::next(QImage &page, const std::function<bool(int percen
     return Outcome::Page;
 }
 
-QImage Scanner::read(const std::function<bool(int percent)> &going, bool &cancelled)
+QString Scanner::pageFailure() const
+{
+    return QStringLiteral("扫描第 %1 页时出错").arg(m_pages + 1);
+}
+
+QImage Scanner::read(const std::function<bool(int percent)> &going, bool &cancelled, bool &empty)
 {
     SANE_Handle handle = handleOf(m_handle);
     SANE_Parameters parameters{};
     SANE_Status status = sane_get_parameters(handle, &parameters);
     if (status != SANE_STATUS_GOOD)
-        throw failure(QStringLiteral("扫描失败"), status);
-    const bool known = parameters.format == SANE_FRAME_GRAY
-        || (parameters.format == SANE_FRAME_RGB && parameters.depth != 1);
+        throw failure(pageFailure(), status);
+    if (parameters.format != SANE_FRAME_GRAY && parameters.format != SANE_FRAME_RGB)
+        throw AppError(QStringLiteral("不支持这台扫描仪的分色扫描方式（请改用灰度或黑白）"));
+    const bool known = parameters.format == SANE_FRAME_GRAY || parameters.depth != 1;
     if (!known || !parameters.last_frame || (parameters.depth != 1 && parameters.depth != 8 && parameters.depth != 16))
-        throw AppError(QStringLiteral("不支持这台扫描仪送来的图像格式（请改用灰度或彩色）"));
+        throw AppError(QStringLiteral("不支持这台扫描仪送来的图像格式（请改用灰度）"));
     // A scanner that does not know how long its page is (a hand scanner) says lines < 0.
     const qint64 expected = parameters.lines > 0 ? qint64(parameters.bytes_per_line) * parameters.lines : -1;
-    if (expected > MaxPageBytes)
+    // The page is also bounded as the picture it becomes (four bytes a pixel in colour),
+    // so that it can be read back when the pages are made one file.
+    const qint64 pictureBytes = parameters.lines > 0
+        ? qint64(parameters.pixels_per_line) * parameters.lines * (parameters.format == SANE_FRAME_RGB ? 4 : 1)
+        : 0;
+    if (expected > MaxPageBytes || pictureBytes > MaxPageBytes)
         throw AppError(QStringLiteral("页面太大，请降低分辨率或改用灰度"));
     QByteArray data;
     if (expected > 0)
         data.reserve(expected);
-    char chunk[256 * 1024];
+    std::vector<char> chunk(256 * 1024);
     for (;;) {
         SANE_Int length = 0;
-        status = sane_read(handle, reinterpret_cast<SANE_Byte *>(chunk), sizeof chunk, &length);
+        status = sane_read(handle, reinterpret_cast<SANE_Byte *>(chunk.data()), SANE_Int(chunk.size()), &length);
         if (status == SANE_STATUS_EOF)
             break;
         if (status == SANE_STATUS_CANCELLED) {
             cancelled = true;
             return {};
         }
+        if (status == SANE_STATUS_NO_DOCS && data.isEmpty() && m_pages > 0) {
+            empty = true;
+            return {};
+        }
         if (status != SANE_STATUS_GOOD)
-            throw failure(QStringLiteral("扫描失败"), status);
+            throw failure(pageFailure(), status);
         if (data.size() + length > MaxPageBytes)
             throw AppError(QStringLiteral("页面太大，请降低分辨率或改用灰度"));
-        data.append(chunk, length);
+        data.append(chunk.data(), length);
         const int percent = expected > 0 ? int(std::min<qint64>(100, data.size() * 100 / expected)) : 0;
         if (!going(percent) || m_cancelled) {
             cancelled = true;

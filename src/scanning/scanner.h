@@ -22,7 +22,8 @@ struct ScanSettings
     int dpi = 300;
 };
 
-// A page as big as this in raw bytes is refused (an A3 page at 600 dpi in colour is 210 MB).
+// A page as big as this in raw bytes, or as the picture it becomes (four bytes a pixel in
+// colour), is refused: an A4 page at 600 dpi in colour is 140 MB as a picture.
 constexpr qint64 MaxPageBytes = 256LL * 1024 * 1024;
 
 // One scanner, opened with the settings applied as near as it allows them: its own
@@ -46,7 +47,8 @@ public:
     // `going` hears how much of the page is in, in percent (0 while a scanner does not say
     // how long its page is); false stops the scan. A scanner's failure is thrown, in words.
     Outcome next(QImage &page, const std::function<bool(int percent)> &going);
-    // Stops a scan running on another thread as soon as the scanner allows.
+    // Stops a scan running on another thread: the scanning thread stops the scanner at
+    // the next block it reads.
     void cancel();
 
     // Sets one of the scanner's options by its name, a word or a number; for the tests,
@@ -55,7 +57,9 @@ public:
 
 private:
     void apply(const ScanSettings &settings);
-    QImage read(const std::function<bool(int percent)> &going, bool &cancelled);
+    QImage read(const std::function<bool(int percent)> &going, bool &cancelled, bool &empty);
+    // What a failure of the page at hand is called: "扫描第 n 页时出错".
+    QString pageFailure() const;
 
     Session m_session; // SANE stays up while the scanner is open
     void *m_handle = nullptr;

@@ -64,18 +64,21 @@ void ScanRun::run(const QByteArray &name, const ScanSettings &settings, const QS
         } catch (const AppError &error) {
             if (pages.empty() || m_cancelled)
                 throw;
-            m_outcome.failure = QStringLiteral("扫描第 %1 页时出错：%2").arg(m_page.load()).arg(error.text());
+            m_outcome.failure = error.text();
             return;
         }
         if (outcome == Scanner::Outcome::End)
             return;
         if (outcome == Scanner::Outcome::Cancelled)
-            break;
+            return;
         ScannedPage page;
         page.path = QDir(folder).filePath(QStringLiteral("page-%1.png").arg(firstNumber + int(pages.size())));
         page.size = picture.size();
         page.dpi = scanner.dpi();
-        page.thumbnail = picture.scaledToHeight(ThumbnailHeight, Qt::SmoothTransformation);
+        // Shrunk roughly first: a smooth shrink of the whole page would first make it a
+        // 32-bit picture, 32 times a black and white page.
+        page.thumbnail = picture.scaledToHeight(2 * ThumbnailHeight, Qt::FastTransformation)
+                             .scaledToHeight(ThumbnailHeight, Qt::SmoothTransformation);
         QImageWriter writer(page.path, "png");
         if (!writer.write(picture))
             throw AppError(QStringLiteral("无法保存扫描的页面：%1").arg(writer.errorString()));
@@ -83,6 +86,7 @@ void ScanRun::run(const QByteArray &name, const ScanSettings &settings, const QS
         if (betweenPages)
             betweenPages(scanner, int(pages.size()));
     }
+    m_outcome.failure = QStringLiteral("一次最多扫描 %1 页，进纸器中余下的纸张请再按“扫描”").arg(MaxFeederPages);
 }
 
 ScanRun::Outcome ScanRun::finish()

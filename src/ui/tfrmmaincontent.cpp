@@ -11,6 +11,7 @@
 #include "ui/viewerpanel.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 
 void TfrmMain::currentItemChanged()
@@ -51,15 +52,24 @@ void TfrmMain::ActScanExecute()
                           Prompts::Icon::Information);
         return;
     }
-    TfrmScan dialog(std::move(scanners), m_prompts, m_viewFolder.path(), this);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    const QString path = m_viewFolder.uniqueFile(QStringLiteral("scan-"), QStringLiteral(".pdf"));
-    waitFor([&] { scanning::writePdf(dialog.pages(), path); }, QStringLiteral("正在生成文件..."), this);
-    const QString name = QStringLiteral("扫描件 %1.pdf")
-                             .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmm")));
-    const content::Attaching::Preview preview = m_attaching.attachScan(path, name);
-    m_viewer->previewFile(preview.path, preview.ext, preview.object);
+    TfrmScan dialog(
+        std::move(scanners), m_prompts, m_viewFolder.path(),
+        [this](const std::vector<scanning::ScannedPage> &pages) {
+            const QString path = m_viewFolder.uniqueFile(QStringLiteral("scan-"), QStringLiteral(".pdf"));
+            const QString name = QStringLiteral("扫描件 %1.pdf")
+                                     .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmm")));
+            content::Attaching::Preview preview;
+            try {
+                waitFor([&] { scanning::writePdf(pages, path); }, QStringLiteral("正在生成文件..."), this);
+                preview = m_attaching.attachScan(path, name);
+            } catch (...) {
+                QFile::remove(path);
+                throw;
+            }
+            m_viewer->previewFile(preview.path, preview.ext, preview.object);
+        },
+        this);
+    dialog.exec();
 }
 
 void TfrmMain::SpeedButton2Click()

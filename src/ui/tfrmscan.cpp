@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
+#include <QScopeGuard>
 
 namespace {
 
@@ -17,12 +18,13 @@ constexpr int ResolutionIndex300 = 2;
 
 }
 
-TfrmScan::TfrmScan(std::vector<scanning::ScannerInfo> scanners, Prompts &prompts, const QString &folder,
+TfrmScan::TfrmScan(std::vector<scanning::ScannerInfo> scanners, Prompts &prompts, const QString &folder, Keep keep,
                    QWidget *parent)
     : QDialog(parent)
     , m_ui(std::make_unique<Ui::TfrmScan>())
     , m_scanners(std::move(scanners))
     , m_prompts(prompts)
+    , m_keep(std::move(keep))
     , m_folder(QDir(folder).filePath(QStringLiteral("scan-XXXXXX")))
 {
     m_ui->setupUi(this);
@@ -62,6 +64,8 @@ void TfrmScan::btnScanClick()
         throw AppError(QStringLiteral("无法建立存放扫描页面的临时文件夹"));
     const scanning::ScannerInfo &scanner = m_scanners.at(std::max(0, m_ui->cmbScanner->currentIndex()));
     scanning::ScanRun run(scanner.name, settings(), m_folder.path(), m_numbered + 1);
+    m_scanning = true;
+    const auto scanned = qScopeGuard([this] { m_scanning = false; });
     scanning::ScanRun::Outcome outcome = waitForScan(run, this);
     if (outcome.cancelled)
         return;
@@ -121,10 +125,19 @@ void TfrmScan::showCount()
 }
 
 // Closing without "确定" keeps nothing; pages already scanned are given up only when the
-// user says so.
+// user says so. "确定" keeps them first: should that fail, the error is shown and the
+// pages stay.
 void TfrmScan::done(int result)
 {
-    if (result != QDialog::Accepted && !m_pages.empty()
+    // The window's close box while a scan runs: the scan's own "取消" stops it.
+    if (m_scanning)
+        return;
+    if (result == QDialog::Accepted) {
+        m_keep(m_pages);
+        QDialog::done(result);
+        return;
+    }
+    if (!m_pages.empty()
         && !m_prompts.confirm(QStringLiteral("扫描"),
                               QStringLiteral("放弃已扫描的 %1 页吗？").arg(m_pages.size()), Prompts::Icon::Question))
         return;

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -17,16 +18,17 @@ class TfrmScan;
 // Scanning pages: the scanner and how to scan, "扫描" for a page from the flatbed or all
 // the feeder holds, the pages so far as small pictures (a bad one can be removed), and
 // "确定" once they are all there. The pages are kept in a folder of the dialog's own,
-// inside `folder`, until the dialog goes.
+// inside `folder`, until the dialog goes. "确定" hands them to `keep` (they become the
+// item's file); when that fails, the dialog stays open with every page.
 class TfrmScan : public QDialog
 {
 public:
-    TfrmScan(std::vector<scanning::ScannerInfo> scanners, Prompts &prompts, const QString &folder,
+    using Keep = std::function<void(const std::vector<scanning::ScannedPage> &pages)>;
+
+    TfrmScan(std::vector<scanning::ScannerInfo> scanners, Prompts &prompts, const QString &folder, Keep keep,
              QWidget *parent = nullptr);
     ~TfrmScan() override;
 
-    // The pages in their order, once accepted.
-    const std::vector<scanning::ScannedPage> &pages() const { return m_pages; }
     scanning::ScanSettings settings() const;
 
     void done(int result) override;
@@ -40,7 +42,9 @@ private:
     std::unique_ptr<Ui::TfrmScan> m_ui;
     std::vector<scanning::ScannerInfo> m_scanners;
     Prompts &m_prompts;
+    Keep m_keep;
     QTemporaryDir m_folder;
+    bool m_scanning = false;
     std::vector<scanning::ScannedPage> m_pages;
     int m_numbered = 0;
 };

@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QImageReader>
 #include <QPdfDocument>
+#include <QRegularExpression>
 
 using scanning::Colour;
 using scanning::ScanRun;
@@ -67,16 +68,16 @@ private Q_SLOTS:
         QTest::addColumn<int>("colour");
         QTest::addColumn<int>("dpi");
         QTest::addColumn<int>("pages");
-        QTest::addColumn<int>("format");
+        QTest::addColumn<int>("depth"); // of the page file read back
         // The test scanner's page is 80 × 100 mm.
         QTest::newRow("flatbed, grey, 300 dpi") << int(Source::Flatbed) << int(Colour::Grey) << 300 << 1
-                                                << int(QImage::Format_Grayscale8);
+                                                << 8;
         QTest::newRow("flatbed, colour, 150 dpi") << int(Source::Flatbed) << int(Colour::Colour) << 150 << 1
-                                                  << int(QImage::Format_RGB888);
+                                                  << 32;
         QTest::newRow("flatbed, black and white, 200 dpi") << int(Source::Flatbed) << int(Colour::BlackWhite) << 200
-                                                           << 1 << int(QImage::Format_Mono);
+                                                           << 1 << 1;
         QTest::newRow("feeder, grey, 100 dpi") << int(Source::Feeder) << int(Colour::Grey) << 100 << 10
-                                               << int(QImage::Format_Grayscale8);
+                                               << 8;
     }
     void pagesFollowTheSettings()
     {
@@ -84,7 +85,7 @@ private Q_SLOTS:
         QFETCH(int, colour);
         QFETCH(int, dpi);
         QFETCH(int, pages);
-        QFETCH(int, format);
+        QFETCH(int, depth);
         const TestScanners scanners;
         QTemporaryDir folder;
         const ScanRun::Outcome outcome = scanAll({Source(source), Colour(colour), dpi}, folder.path());
@@ -101,8 +102,7 @@ private Q_SLOTS:
             const QImage stored(page.path);
             QCOMPARE(stored.size(), page.size);
             QCOMPARE(qRound(stored.dotsPerMeterX() * 0.0254), dpi);
-            const QImage scanned = stored.convertToFormat(QImage::Format(format));
-            QCOMPARE(scanned.size(), page.size);
+            QCOMPARE(stored.depth(), depth);
             // The grid is there: dark and light pixels both.
             const QImage grey = stored.convertToFormat(QImage::Format_Grayscale8);
             int dark = 0;
@@ -110,8 +110,6 @@ private Q_SLOTS:
                 dark += qGray(grey.pixel(x, grey.height() / 3)) < 128;
             QVERIFY2(dark > 0 && dark < grey.width(), qPrintable(QStringLiteral("%1 of %2").arg(dark).arg(grey.width())));
         }
-        if (format == QImage::Format_Mono)
-            QVERIFY(QImage(outcome.pages.front().path).allGray());
     }
 
     // A feeder jams at the third sheet: the two pages before it are kept with a word of
@@ -127,8 +125,7 @@ private Q_SLOTS:
               });
         QVERIFY(!outcome.cancelled);
         QCOMPARE(int(outcome.pages.size()), 2);
-        QVERIFY2(outcome.failure.contains(QStringLiteral("第 3 页")), qPrintable(outcome.failure));
-        QVERIFY2(outcome.failure.contains(QStringLiteral("卡纸")), qPrintable(outcome.failure));
+        QCOMPARE(outcome.failure, QStringLiteral("扫描第 3 页时出错：进纸器卡纸"));
         QCOMPARE(filesIn(folder.path()).size(), 2);
     }
 
@@ -148,7 +145,7 @@ private Q_SLOTS:
             scanner.next(page, [](int) { return true; });
             QFAIL("the scan did not fail");
         } catch (const AppError &error) {
-            QVERIFY2(!error.text().isEmpty(), "no words");
+            QCOMPARE(error.text(), QStringLiteral("扫描第 1 页时出错：扫描仪的盖子没有盖好"));
         }
         QVERIFY(page.isNull());
     }
@@ -169,37 +166,55 @@ private Q_SLOTS:
         QVERIFY2(stopping.elapsed() < 5000, qPrintable(QString::number(stopping.elapsed())));
     }
 
-    // The pages become one PDF, each page the paper's size.
+    // The pages become one PDF, each page the paper's size whatever its resolution, a
+    // black and white page kept at one bit a pixel.
     void pagesBecomeOnePdf()
     {
         const TestScanners scanners;
         QTemporaryDir folder;
-        ScanRun::Outcome first = scanAll({Source::Flatbed, Colour::Grey, 200}, folder.path());
-        ScanRun second("test:1", {Source::Flatbed, Colour::BlackWhite, 200}, folder.path(), 2);
-        ScanRun::Outcome more = second.finish();
-        std::vector<scanning::ScannedPage> pages = std::move(first.pages);
-        pages.push_back(more.pages.at(0));
+        ScanRun::Outcome grey = scanAll({Source::Flatbed, Colour::Grey, 200}, folder.path());
+        // A black and white page of another size, a stripe across its upper half.
+        QImage mono(413, 583, QImage::Format_Mono); // A6 at 100 dpi
+        mono.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+        mono.fill(0);
+        for (int y = 100; y < 200; ++y)
+            for (int x = 0; x < mono.width(); ++x)
+                mono.setPixel(x, y, 1);
+        scanning::ScannedPage second{folder.filePath(QStringLiteral("mono.png")), {}, mono.size(), 100};
+        QVERIFY(mono.save(second.path));
+        std::vector<scanning::ScannedPage> pages{grey.pages.at(0), second};
         const QString path = folder.filePath(QStringLiteral("scan.pdf"));
         scanning::writePdf(pages, path);
+
         QPdfDocument pdf;
         QCOMPARE(pdf.load(path), QPdfDocument::Error::None);
         QCOMPARE(pdf.pageCount(), 2);
+        const QList<QSizeF> millimetres{{80, 100}, {105, 148}};
         for (int page = 0; page < 2; ++page) {
-            const QSizeF size = pdf.pagePointSize(page);
-            QVERIFY2(qAbs(size.width() - 80 / 25.4 * 72) < 1.5 && qAbs(size.height() - 100 / 25.4 * 72) < 1.5,
-                     qPrintable(QStringLiteral("%1 × %2").arg(size.width()).arg(size.height())));
+            const QSizeF size = pdf.pagePointSize(page) / 72 * 25.4;
+            QVERIFY2(qAbs(size.width() - millimetres[page].width()) < 0.6
+                         && qAbs(size.height() - millimetres[page].height()) < 0.6,
+                     qPrintable(QStringLiteral("%1 × %2 mm").arg(size.width()).arg(size.height())));
         }
-        // The grid shows on the page drawn from the file.
-        const QImage drawn = pdf.render(0, QSize(400, 500)).convertToFormat(QImage::Format_Grayscale8);
-        QVERIFY(!drawn.isNull());
+        // Each page's picture shows on the page drawn from the file: the grid, and the
+        // stripe black where it was black.
+        const QImage first = pdf.render(0, QSize(400, 500)).convertToFormat(QImage::Format_Grayscale8);
         int dark = 0;
-        for (int x = 0; x < drawn.width(); ++x)
-            dark += qGray(drawn.pixel(x, drawn.height() / 3)) < 128;
-        QVERIFY(dark > 0 && dark < drawn.width());
+        for (int x = 0; x < first.width(); ++x)
+            dark += qGray(first.pixel(x, first.height() / 3)) < 128;
+        QVERIFY(dark > 0 && dark < first.width());
+        const QImage drawn = pdf.render(1, mono.size()).convertToFormat(QImage::Format_Grayscale8);
+        QVERIFY(qGray(drawn.pixel(200, 150)) < 64);
+        QVERIFY(qGray(drawn.pixel(200, 400)) > 192);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY2(file.readAll().contains("/BitsPerComponent 1"), "the black and white page is not one bit a pixel");
 
-        QTest::ignoreMessage(QtWarningMsg, "QPainter::begin(): Returned false");
         QVERIFY_THROWS_EXCEPTION(AppError, scanning::writePdf(pages, folder.filePath(QStringLiteral("no/such/folder.pdf"))));
         QVERIFY(!QFile::exists(folder.filePath(QStringLiteral("no/such/folder.pdf"))));
+        QFile::remove(second.path);
+        QVERIFY_THROWS_EXCEPTION(AppError, scanning::writePdf(pages, path));
+        QVERIFY(!QFile::exists(path));
     }
 };
 

@@ -1,5 +1,6 @@
 // Scanning into an item through the main window, with SANE's own test scanners.
 
+#include "heldrows.h"
 #include "modalanswer.h"
 #include "store/clientdataset.h"
 #include "store/query.h"
@@ -122,7 +123,10 @@ private Q_SLOTS:
         QCOMPARE(pagesSaid, QStringLiteral("共 2 页"));
         QCOMPARE(listed, 2);
         QCOMPARE(f.items().state(), store::CachedDataSet::State::Edit);
-        QVERIFY2(f.items().asText(store::item::Title).startsWith(title), qPrintable(f.items().asText(store::item::Title)));
+        if (key == 1)
+            QCOMPARE(f.items().asText(store::item::Title), title);
+        else
+            QVERIFY2(f.items().asText(store::item::Title).startsWith(title), qPrintable(f.items().asText(store::item::Title)));
         QVERIFY(f.items().asText(store::item::FileName).startsWith(QStringLiteral("扫描件 ")));
         QCOMPARE(f.items().asText(store::item::Ext), QStringLiteral("pdf"));
         QVERIFY(f.window->viewer().pdfView()->isVisibleTo(f.window.get()));
@@ -187,6 +191,36 @@ private Q_SLOTS:
         QCOMPARE(f.prompts.messages(), QStringList());
         QCOMPARE(f.items().state(), store::CachedDataSet::State::Browse);
         QCOMPARE(f.scanFolders(), 0);
+    }
+
+    // Another workstation holds the item when "确定" is pressed: that is said, and the
+    // dialog stays with its pages until they can be kept.
+    void pagesStayWhenTheyCannotBeKept()
+    {
+        const TestScanners scanners;
+        ScanFixture f;
+        f.select(1);
+        auto held = std::make_unique<HeldRows>(f.temp.path(), QStringLiteral("update Document set Memo='busy' where KindCode=1"));
+        bool stayed = false;
+        int listed = 0;
+        QStringList said;
+        whenModal([&](QWidget *modal) {
+            auto *dialog = qobject_cast<QDialog *>(modal);
+            QTest::mouseClick(in<QPushButton>(dialog, "btnScan"), Qt::LeftButton);
+            press(dialog, QDialogButtonBox::Ok);
+            stayed = dialog->isVisible();
+            listed = in<QListWidget>(dialog, "lstPages")->count();
+            said = f.prompts.messages();
+            held->release();
+            press(dialog, QDialogButtonBox::Ok);
+        });
+        f.run(f.actions().ActScan);
+        QVERIFY(stayed);
+        QCOMPARE(listed, 1);
+        QCOMPARE(said.size(), 1);
+        QCOMPARE(f.items().asText(store::item::Ext), QStringLiteral("pdf"));
+        f.run(f.actions().ActPost);
+        QCOMPARE(pdfPages(f.storedFile(1)), 1);
     }
 
     // No scanner: a word, and nothing else.
