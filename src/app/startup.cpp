@@ -6,6 +6,7 @@
 #include "maintenance/restore.h"
 #include "store/database.h"
 #include "store/databaseerror.h"
+#include "store/bintables.h"
 #include "store/indextables.h"
 #include "ui/errorbox.h"
 #include "ui/prompts.h"
@@ -54,11 +55,13 @@ int run(Prompts &prompts, Shell &shell)
     });
     if (restored && !connectDatabase(db, prompts, QDir::currentPath(), programDir))
         return 0;
-    // Once connected: what a killed program left of a backup, and the index's tables on
-    // a database of an older program. A failure is said; the start goes on.
+    // Once connected: what a killed program left of a backup, and the index's and the
+    // recycle bin's tables on a database of an older program. A failure is said; the
+    // start goes on.
     if (restored) {
         reportErrors(prompts, [&db] { maintenance::tidyAfterInterruptedBackup(db); });
         reportErrors(prompts, [&db] { store::ensureIndexTables(db); });
+        reportErrors(prompts, [&db] { store::ensureBinTables(db); });
     }
     // From here on every way out closes the connection first.
     EndOnSignals endOnSignals;

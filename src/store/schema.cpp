@@ -2,6 +2,7 @@
 
 #include "store/database.h"
 #include "store/databaseerror.h"
+#include "store/bintables.h"
 #include "store/indextables.h"
 #include "store/query.h"
 #include "store/rightnames.h"
@@ -81,6 +82,7 @@ void createSchema(Database &db)
     }
     db.commitRetaining();
     ensureIndexTables(db);
+    ensureBinTables(db);
 }
 
 void createDatabase(const QString &path)

@@ -2,8 +2,8 @@
 
 #include "store/apperror.h"
 #include "store/database.h"
-#include "store/savepoint.h"
 #include "store/statements.h"
+#include "tree/recyclebin.h"
 #include "tree/workspace.h"
 
 namespace tree {
@@ -34,21 +34,7 @@ bool ItemRemoval::canRemoveSelected()
 
 void ItemRemoval::removeSelected()
 {
-    Node *node = m_ws.selected();
-    m_ws.lock(node);
-    const qint64 kindCode = m_ws.keyOf(node).toLongLong();
-    store::Query query(m_ws.db());
-    store::atomically(m_ws.db(), QStringLiteral("DELETE_ITEM"), [&] {
-        query.setSql(QString::fromLatin1(store::sql::DeleteFile));
-        query.bind(QStringLiteral("KindCode"), kindCode);
-        query.execute();
-        query.setSql(QString::fromLatin1(store::sql::DeleteItem));
-        query.bind(QStringLiteral("OLD_KINDCODE"), kindCode);
-        query.executeOnOneRow(store::item::Gone);
-    });
-    m_ws.commit();
-    // The delete is done; what follows shows it.
-    m_ws.forgetNode(node);
+    RecycleBin(m_ws).moveToBin(m_ws.selected());
 }
 
 }

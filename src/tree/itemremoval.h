@@ -7,7 +7,7 @@ namespace tree {
 struct Node;
 class Workspace;
 
-// Deleting an item without children, with its stored file.
+// Deleting an item without children: it goes to the recycle bin with its stored file.
 class ItemRemoval
 {
 public:
@@ -17,8 +17,8 @@ public:
     // edited. Refuses with "含有子项，请先删除子项！" an item with children, those the
     // user cannot see included (deleting would leave them unreachable).
     bool canRemoveSelected();
-    // Deletes the selected item's two rows as one step and commits, then takes its node
-    // out and selects the neighbour the tree would choose. The viewer then shows that
+    // Moves the selected item to the recycle bin as one step and commits, then takes its
+    // node out and selects the neighbour the tree would choose. The viewer then shows that
     // item once; should it fail to, the error goes on but the delete stands whole. An
     // item another workstation is editing is refused at once.
     void removeSelected();

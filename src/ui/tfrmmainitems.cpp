@@ -66,7 +66,7 @@ void TfrmMain::ActDelExecute()
 {
     if (!m_removal.canRemoveSelected())
         return;
-    if (!m_prompts.confirm(QStringLiteral("提示"), QStringLiteral("确认删除此文档吗？"), Prompts::Icon::None))
+    if (!m_prompts.confirm(QStringLiteral("提示"), QStringLiteral("确认删除此文档吗？删除的文档将放入回收站。"), Prompts::Icon::None))
         return;
     m_ui->TreeView->setFocus();
     m_removal.removeSelected();

@@ -123,7 +123,7 @@ private Q_SLOTS:
 
     void deleteRefusedForChildren();
     void deleteRefusedForHiddenChildren();
-    void deleteAsksAndRemovesBothRows();
+    void deleteAsksAndMovesToTheBin();
     void failedDeleteKeepsTheNode();
 
     void moveUpAndDown_data();
@@ -451,7 +451,7 @@ void TestItems::deleteRefusedForHiddenChildren()
     QCOMPARE(f.stored(1), QStringLiteral("0/1/0"));
 }
 
-void TestItems::deleteAsksAndRemovesBothRows()
+void TestItems::deleteAsksAndMovesToTheBin()
 {
     ItemsFixture f(Siblings);
     f.temp.exec(QStringLiteral("insert into BlobFile (KindCode, FileContent) values (3, 'bytes')"));
@@ -463,7 +463,7 @@ void TestItems::deleteAsksAndRemovesBothRows()
     f.run(f.actions().ActDel);
     QCOMPARE(f.confirmations(), 1);
     QCOMPARE(f.prompts.shown[0].caption, QStringLiteral("提示"));
-    QCOMPARE(f.prompts.shown[0].text, QStringLiteral("确认删除此文档吗？"));
+    QCOMPARE(f.prompts.shown[0].text, QStringLiteral("确认删除此文档吗？删除的文档将放入回收站。"));
     QCOMPARE(f.prompts.shown[0].icon, Prompts::Icon::None);
     QVERIFY(f.fileStored(3));
 
@@ -471,7 +471,11 @@ void TestItems::deleteAsksAndRemovesBothRows()
     f.run(f.actions().ActDel);
     QVERIFY(f.prompts.messages().isEmpty());
     QCOMPARE(f.stored(3), QStringLiteral("<none>"));
-    QVERIFY(!f.fileStored(3));
+    // The row and its grant go to the recycle bin; the stored file stays where it is.
+    QVERIFY(f.fileStored(3));
+    QCOMPARE(storedValue(f.temp.db(), QStringLiteral("select count(*) from BIN_DOCUMENT where KindCode=3")), QStringLiteral("1"));
+    QCOMPARE(storedValue(f.temp.db(), QStringLiteral("select count(*) from Roles where KindCode=3")), QStringLiteral("0"));
+    QCOMPARE(storedValue(f.temp.db(), QStringLiteral("select count(*) from BIN_ROLES where KindCode=3")), QStringLiteral("1"));
     QVERIFY(!f.node(3));
     QCOMPARE(f.treeShape(), QStringLiteral("P(X0,X2)"));
     QVERIFY(f.window->workspace().selected());
@@ -501,15 +505,14 @@ void TestItems::failedDeleteKeepsTheNode()
     f.select(3);
     QCOMPARE(f.items().asInt(store::item::KindCode), 3);
 
-    // Once the row is free the delete goes through, both rows together.
+    // Once the row is free the delete goes through, the row to the bin.
     QVERIFY(!other->ranOut());
     other->release();
-    QVERIFY(f.fileStored(3));
     f.prompts.answerConfirm(true);
     f.run(f.actions().ActDel);
     QCOMPARE(f.prompts.messages().size(), 1);
     QVERIFY(!f.node(3));
-    QVERIFY(!f.fileStored(3));
+    QCOMPARE(storedValue(f.temp.db(), QStringLiteral("select count(*) from BIN_DOCUMENT where KindCode=3")), QStringLiteral("1"));
 }
 
 void TestItems::moveUpAndDown_data()

@@ -1,0 +1,311 @@
+#include "tree/recyclebin.h"
+
+#include "store/apperror.h"
+#include "store/bintables.h"
+#include "store/database.h"
+#include "store/query.h"
+#include "store/savepoint.h"
+#include "store/statements.h"
+#include "tree/workspace.h"
+
+#include <QStringList>
+
+#include <algorithm>
+
+namespace tree {
+
+namespace {
+
+// The keys of a bin entry's items, for "in (...)".
+constexpr const char EntryItems[] = "(select KINDCODE from BIN_DOCUMENT where ENTRYID=:Entry)";
+
+// Every column of an item's row, in the order both tables hold them.
+constexpr const char ItemColumns[] =
+    "KINDCODE, TITLE, PARENTCODE, PROPERTY, LAYER, LASTLAYER, FILENAME, MEMO, SORTID, CONTRACTNO, EXT";
+
+const QString Separator = QStringLiteral("／");
+
+// A place is kept to its column: the nearest parents matter most.
+QString placeFor(QStringList titles)
+{
+    QString place = titles.join(Separator);
+    while (place.size() > 900 && titles.size() > 1) {
+        titles.removeFirst();
+        place = QStringLiteral("…") + Separator + titles.join(Separator);
+    }
+    return place.left(900);
+}
+
+void execute(store::Query &query, const QString &sql, qint64 entry)
+{
+    query.setSql(sql);
+    query.bind(QStringLiteral("Entry"), entry);
+    query.execute();
+}
+
+QString placeOf(Workspace &ws, const Node *node)
+{
+    QStringList titles;
+    for (const Node *parent = node ? node->parent : nullptr; parent && parent != ws.tree().root();
+         parent = parent->parent)
+        titles.prepend(parent->text);
+    return placeFor(titles);
+}
+
+}
+
+RecycleBin::RecycleBin(Workspace &ws)
+    : m_ws(ws)
+{
+}
+
+void RecycleBin::moveToBin(Node *node)
+{
+    m_ws.lock(node);
+    const qint64 key = m_ws.keyOf(node).toLongLong();
+    QStringList ancestors;
+    for (const Node *parent = node->parent; parent && parent != m_ws.tree().root(); parent = parent->parent)
+        ancestors.prepend(m_ws.keyOf(parent));
+    store::Query query(m_ws.db());
+    store::atomically(m_ws.db(), QStringLiteral("DELETE_TO_BIN"), [&] {
+        query.setSql(QStringLiteral("select gen_id(BIN_ENTRY_SEQ, 1) from RDB$DATABASE"));
+        query.open();
+        query.next();
+        const qint64 entry = store::toInt(query.value(0));
+        query.close();
+        // The item and every item below it, as stored: those hidden from this user too.
+        query.setSql(QStringLiteral("insert into BIN_DOCUMENT (ENTRYID, %1) "
+                                    "with recursive Branch (KindCode, Depth) as ("
+                                    "select KindCode, 0 from Document where KindCode=:Root "
+                                    "union all "
+                                    "select D.KindCode, B.Depth+1 from Document D join Branch B "
+                                    "on D.ParentCode=cast(B.KindCode as varchar(20)) where B.Depth<1000) "
+                                    "select :Entry, %1 from Document where KindCode in (select KindCode from Branch)")
+                         .arg(QLatin1String(ItemColumns)));
+        query.bind(QStringLiteral("Root"), key);
+        query.bind(QStringLiteral("Entry"), entry);
+        query.execute();
+        query.setSql(QStringLiteral("insert into BIN_ENTRY (ENTRYID, ROOTKEY, TITLE, PARENTCODE, SORTID, ANCESTORS, "
+                                    "PLACE, DELETEDBY, DELETEDAT, ITEMS, BYTES) "
+                                    "select :Entry, KINDCODE, TITLE, PARENTCODE, SORTID, :Ancestors, :Place, :UserID, "
+                                    "current_timestamp, (select count(*) from BIN_DOCUMENT where ENTRYID=:Entry), "
+                                    "(select coalesce(sum(coalesce(octet_length(B.FILECONTENT), 0) "
+                                    "+ coalesce(octet_length(B.CONTENT), 0)), 0) from BLOBFILE B where B.KINDCODE in %1) "
+                                    "from BIN_DOCUMENT where KINDCODE=:Root")
+                         .arg(QLatin1String(EntryItems)));
+        query.bind(QStringLiteral("Entry"), entry);
+        query.bind(QStringLiteral("Root"), key);
+        query.bind(QStringLiteral("Ancestors"), ancestors.join(QLatin1Char('/')).left(1000));
+        query.bind(QStringLiteral("Place"), placeOf(m_ws, node));
+        query.bind(QStringLiteral("UserID"), m_ws.userId());
+        query.executeOnOneRow(store::item::Gone);
+        execute(query,
+                QStringLiteral("insert into BIN_ROLES (ENTRYID, USERID, KINDCODE, DOCROLE) select :Entry, USERID, "
+                               "KINDCODE, DOCROLE from ROLES where KINDCODE in %1")
+                    .arg(QLatin1String(EntryItems)),
+                entry);
+        execute(query, QStringLiteral("delete from ROLES where KINDCODE in %1").arg(QLatin1String(EntryItems)), entry);
+        execute(query, QStringLiteral("delete from DOCUMENT where KINDCODE in %1").arg(QLatin1String(EntryItems)),
+                entry);
+    });
+    m_ws.commit();
+    // The deletion is done; what follows shows it.
+    m_ws.forgetNode(node);
+}
+
+std::vector<BinEntry> RecycleBin::entries(const QString &filter) const
+{
+    store::Query query(m_ws.db());
+    QString sql = QStringLiteral("select E.ENTRYID, E.ROOTKEY, E.TITLE, E.PLACE, E.DELETEDBY, "
+                                 "cast(E.DELETEDAT as varchar(24)), E.ITEMS, E.BYTES from BIN_ENTRY E ");
+    // Another user sees what was granted to him when it was deleted.
+    const bool everything = m_ws.isAdministrator() || m_ws.userId().isEmpty();
+    if (!everything)
+        sql += QStringLiteral("where exists (select 1 from BIN_ROLES R where R.ENTRYID=E.ENTRYID "
+                              "and R.KINDCODE=E.ROOTKEY and R.USERID=:UserID and R.DOCROLE=1) ");
+    sql += QStringLiteral("order by E.DELETEDAT desc, E.ENTRYID desc");
+    query.setSql(sql);
+    if (!everything)
+        query.bind(QStringLiteral("UserID"), m_ws.userId());
+    query.open();
+    std::vector<BinEntry> found;
+    const QString wanted = filter.trimmed();
+    while (query.next()) {
+        BinEntry entry;
+        entry.id = store::toInt(query.value(0));
+        entry.rootKey = store::toInt(query.value(1));
+        entry.title = store::trimmed(store::toText(query.value(2)));
+        if (!wanted.isEmpty() && !entry.title.contains(wanted, Qt::CaseInsensitive))
+            continue;
+        entry.place = store::trimmed(store::toText(query.value(3)));
+        entry.deletedBy = store::trimmed(store::toText(query.value(4)));
+        entry.deletedAt = store::toText(query.value(5)).left(16);
+        entry.items = int(store::toInt(query.value(6)));
+        entry.bytes = store::toInt(query.value(7));
+        found.push_back(entry);
+    }
+    return found;
+}
+
+qint64 RecycleBin::totalBytes() const
+{
+    store::Query query(m_ws.db());
+    query.setSql(QStringLiteral("select coalesce(sum(BYTES), 0) from BIN_ENTRY"));
+    query.open();
+    return query.next() ? store::toInt(query.value(0)) : 0;
+}
+
+Restored RecycleBin::restore(qint64 entryId)
+{
+    store::Query query(m_ws.db());
+    Restored restored;
+    store::atomically(m_ws.db(), QStringLiteral("RESTORE_FROM_BIN"), [&] {
+        // Taken first: two workstations restoring the same entry, one of them is refused.
+        query.setSql(QStringLiteral("select ROOTKEY, PARENTCODE, SORTID, ANCESTORS from BIN_ENTRY "
+                                    "where ENTRYID=:Entry with lock"));
+        query.bind(QStringLiteral("Entry"), entryId);
+        query.open();
+        if (!query.next())
+            throw AppError(QStringLiteral("该项已被其他用户还原或彻底删除"));
+        restored.key = store::toInt(query.value(0));
+        const QString parentCode = store::trimmed(store::toText(query.value(1)));
+        const qint64 sortId = store::toInt(query.value(2));
+        QStringList candidates = store::toText(query.value(3)).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        query.close();
+        // The parent it had, else the nearest of its parents still stored, else the top.
+        std::reverse(candidates.begin(), candidates.end());
+        candidates.prepend(parentCode);
+        QString parent = QStringLiteral("0");
+        qint64 parentLayer = 0;
+        for (const QString &candidate : candidates) {
+            if (candidate == QLatin1String("0"))
+                break;
+            query.setSql(QStringLiteral("select Layer from Document where KindCode=:KindCode"));
+            query.bind(QStringLiteral("KindCode"), candidate.toLongLong());
+            query.open();
+            if (query.next()) {
+                parent = candidate;
+                parentLayer = store::toInt(query.value(0));
+                query.close();
+                break;
+            }
+            query.close();
+        }
+        restored.elsewhere = parent != parentCode;
+
+        // Its depth follows its new parent, and its branch's with it.
+        query.setSql(QStringLiteral("update BIN_DOCUMENT set LAYER=LAYER+(:Layer-(select LAYER from BIN_DOCUMENT "
+                                    "where KINDCODE=:Root)) where ENTRYID=:Entry"));
+        query.bind(QStringLiteral("Layer"), parentLayer + 1);
+        query.bind(QStringLiteral("Root"), restored.key);
+        query.bind(QStringLiteral("Entry"), entryId);
+        query.execute();
+        qint64 place = sortId;
+        if (restored.elsewhere) {
+            query.setSql(QStringLiteral("select coalesce(max(SortID)+1, 0) from Document where ParentCode=:ParentCode"));
+            query.bind(QStringLiteral("ParentCode"), parent);
+            query.open();
+            query.next();
+            place = store::toInt(query.value(0));
+            query.close();
+        } else {
+            query.setSql(QString::fromLatin1(store::sql::ShiftSiblings));
+            query.bind(QStringLiteral("ParentCode"), parent);
+            query.bind(QStringLiteral("SortID"), sortId);
+            query.bind(QStringLiteral("KindCode"), restored.key);
+            query.execute();
+        }
+        execute(query,
+                QStringLiteral("insert into DOCUMENT (%1) select %1 from BIN_DOCUMENT where ENTRYID=:Entry")
+                    .arg(QLatin1String(ItemColumns)),
+                entryId);
+        query.setSql(QStringLiteral("update DOCUMENT set PARENTCODE=:ParentCode, SORTID=:SortID where KINDCODE=:Root"));
+        query.bind(QStringLiteral("ParentCode"), parent);
+        query.bind(QStringLiteral("SortID"), place);
+        query.bind(QStringLiteral("Root"), restored.key);
+        query.execute();
+        execute(query,
+                QStringLiteral("insert into ROLES (USERID, KINDCODE, DOCROLE) select USERID, KINDCODE, DOCROLE "
+                               "from BIN_ROLES where ENTRYID=:Entry"),
+                entryId);
+        for (const char *table : {"BIN_ROLES", "BIN_DOCUMENT", "BIN_ENTRY"})
+            execute(query, QStringLiteral("delete from %1 where ENTRYID=:Entry").arg(QLatin1String(table)), entryId);
+    });
+    m_ws.commit();
+    // The restored branch is shown as a new load shows it, with the user's rights.
+    m_ws.load(m_ws.userId(), m_ws.isAdministrator());
+    if (Node *node = m_ws.nodeOf(restored.key)) {
+        m_ws.select(node);
+        restored.place = placeOf(m_ws, node);
+    }
+    return restored;
+}
+
+void RecycleBin::purge(qint64 entryId)
+{
+    store::Query query(m_ws.db());
+    store::atomically(m_ws.db(), QStringLiteral("PURGE_FROM_BIN"), [&] {
+        execute(query, QStringLiteral("delete from BLOBFILE where KINDCODE in %1").arg(QLatin1String(EntryItems)),
+                entryId);
+        for (const char *table : {"BIN_ROLES", "BIN_DOCUMENT", "BIN_ENTRY"})
+            execute(query, QStringLiteral("delete from %1 where ENTRYID=:Entry").arg(QLatin1String(table)), entryId);
+    });
+    m_ws.commit();
+}
+
+int RecycleBin::empty()
+{
+    std::vector<qint64> all;
+    {
+        store::Query query(m_ws.db());
+        query.setSql(QStringLiteral("select ENTRYID from BIN_ENTRY"));
+        query.open();
+        while (query.next())
+            all.push_back(store::toInt(query.value(0)));
+    }
+    for (const qint64 entry : all)
+        purge(entry);
+    return int(all.size());
+}
+
+int RecycleBin::purgeExpired(int atMost)
+{
+    std::vector<qint64> old;
+    {
+        store::Query query(m_ws.db());
+        query.setSql(QStringLiteral("select first %1 ENTRYID from BIN_ENTRY where DELETEDAT < "
+                                    "dateadd(-%2 day to current_timestamp) order by DELETEDAT")
+                         .arg(atMost)
+                         .arg(keepDays(m_ws.db())));
+        query.open();
+        while (query.next())
+            old.push_back(store::toInt(query.value(0)));
+    }
+    for (const qint64 entry : old)
+        purge(entry);
+    return int(old.size());
+}
+
+int RecycleBin::keepDays(store::Database &db)
+{
+    store::Query query(db);
+    query.setSql(QStringLiteral("select INTVALUE from HJ_SETTING where NAME='BIN_DAYS'"));
+    query.open();
+    if (query.next() && !query.isNull(QStringLiteral("INTVALUE")))
+        return int(store::toInt(query.value(0)));
+    return store::DefaultBinDays;
+}
+
+void RecycleBin::setKeepDays(store::Database &db, int days)
+{
+    if (days < 1 || days > 3650)
+        throw AppError(QStringLiteral("保留天数应在 1 到 3650 之间"));
+    store::Query query(db);
+    query.setSql(QStringLiteral("update or insert into HJ_SETTING (NAME, INTVALUE) values ('BIN_DAYS', :Days) "
+                                "matching (NAME)"));
+    query.bind(QStringLiteral("Days"), qint64(days));
+    query.execute();
+    db.commitRetaining();
+}
+
+}

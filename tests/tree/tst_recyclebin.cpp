@@ -1,0 +1,206 @@
+// The recycle bin without a window: deleting a branch to it, restoring it where it was
+// or where it can go, who sees what, and removal for good.
+
+#include "serverdatabase.h"
+#include "storedvalues.h"
+#include "tempdatabase.h"
+#include "testmain.h"
+#include "tree/recyclebin.h"
+#include "tree/workspace.h"
+#include "windowfixture.h"
+
+#include "store/apperror.h"
+#include "store/database.h"
+
+namespace {
+
+// A(B, C(D), E) and F; C and D hold files, and are granted to bob.
+struct Fixture
+{
+    TempDatabase temp;
+    tree::Workspace ws{temp.db()};
+
+    Fixture()
+    {
+        insertItems(temp, {"1|0|1|1|A", "2|1|2|1|B", "3|1|2|2|C", "4|3|3|1|D", "5|1|2|3|E", "6|0|1|2|F"});
+        temp.exec(QStringLiteral("insert into MSysUsers values ('bob', '013', 'Bob', null)"));
+        temp.exec(QStringLiteral("insert into BlobFile (KindCode, FileContent) values (3, 'contract')"));
+        temp.exec(QStringLiteral("insert into BlobFile (KindCode, FileContent) values (4, 'annex')"));
+        for (int key : {1, 3, 4})
+            temp.exec(QStringLiteral("insert into Roles values ('bob', %1, 1)").arg(key));
+        temp.exec(QStringLiteral("set generator GEN_DOCUMENT_ID to 100"));
+        ws.load(QStringLiteral("admin"), true);
+    }
+
+    QString shape() { return treeShape(ws.tree().root()); }
+    QString value(const QString &sql) { return storedValue(temp.db(), sql); }
+    // Items as stored: "key:parent/layer/sort" in key order.
+    QString stored()
+    {
+        QStringList rows;
+        store::Query query(temp.db());
+        query.setSql(QStringLiteral("select KindCode, trim(ParentCode), Layer, SortID from Document order by KindCode"));
+        query.open();
+        while (query.next())
+            rows << QStringLiteral("%1:%2/%3/%4")
+                        .arg(query.asText(QStringLiteral("KINDCODE")), store::toText(query.value(1)),
+                             store::toText(query.value(2)), store::toText(query.value(3)));
+        return rows.join(QLatin1Char(' '));
+    }
+    void toBin(qint64 key) { tree::RecycleBin(ws).moveToBin(ws.nodeOf(key)); }
+    qint64 entryOf(const QString &title)
+    {
+        for (const tree::BinEntry &entry : tree::RecycleBin(ws).entries())
+            if (entry.title == title)
+                return entry.id;
+        return 0;
+    }
+};
+
+}
+
+class TestRecycleBin : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // A branch goes out whole, with its grants, its files left where they are; it comes
+    // back at its old place, a sibling made meanwhile moving one on.
+    void branchGoesAndComesBackWhole()
+    {
+        Fixture f;
+        const QString before = f.stored();
+        f.toBin(3);
+        QCOMPARE(f.shape(), QStringLiteral("A(B,E),F"));
+        QCOMPARE(f.value(QStringLiteral("select count(*) from Document where KindCode in (3, 4)")), QStringLiteral("0"));
+        QCOMPARE(f.value(QStringLiteral("select count(*) from Roles where KindCode in (3, 4)")), QStringLiteral("0"));
+        QCOMPARE(f.value(QStringLiteral("select count(*) from BlobFile where KindCode in (3, 4)")), QStringLiteral("2"));
+
+        const std::vector<tree::BinEntry> entries = tree::RecycleBin(f.ws).entries();
+        QCOMPARE(int(entries.size()), 1);
+        QCOMPARE(entries[0].title, QStringLiteral("C"));
+        QCOMPARE(entries[0].place, QStringLiteral("A"));
+        QCOMPARE(entries[0].deletedBy, QStringLiteral("admin"));
+        QCOMPARE(entries[0].items, 2);
+        QCOMPARE(entries[0].bytes, qint64(13));
+        QCOMPARE(tree::RecycleBin(f.ws).totalBytes(), qint64(13));
+        QCOMPARE(int(tree::RecycleBin(f.ws).entries(QStringLiteral("c")).size()), 1);
+        QCOMPARE(int(tree::RecycleBin(f.ws).entries(QStringLiteral("合同")).size()), 0);
+
+        const tree::Restored restored = tree::RecycleBin(f.ws).restore(entries[0].id);
+        QCOMPARE(restored.key, qint64(3));
+        QVERIFY(!restored.elsewhere);
+        QCOMPARE(restored.place, QStringLiteral("A"));
+        QCOMPARE(f.shape(), QStringLiteral("A(B,C(D),E),F"));
+        // As an insertion at its old place: the siblings after it move one on.
+        QCOMPARE(f.stored(), QString(before).replace(QStringLiteral("5:1/2/3"), QStringLiteral("5:1/2/4")));
+        QCOMPARE(f.ws.currentKey(), qint64(3));
+        QCOMPARE(f.value(QStringLiteral("select count(*) from Roles where UserID='bob' and KindCode in (3, 4)")),
+                 QStringLiteral("2"));
+        QCOMPARE(f.value(QStringLiteral("select count(*) from BIN_DOCUMENT")), QStringLiteral("0"));
+        QVERIFY(tree::RecycleBin(f.ws).entries().empty());
+        // Gone already: said, nothing changed.
+        const QString restoredRows = f.stored();
+        QVERIFY_THROWS_EXCEPTION(AppError, tree::RecycleBin(f.ws).restore(entries[0].id));
+        QCOMPARE(f.stored(), restoredRows);
+    }
+
+    // Its parent gone for good: under the nearest parent still there, last among its
+    // children, else at the top; its branch's depths follow.
+    void restoredWhereItCanGo_data()
+    {
+        QTest::addColumn<qint64>("goneForGood");
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<QString>("rows");
+        QTest::newRow("parent gone, grandparent there") << qint64(5) << "A(B,C(D)),F" << "3:1/2/2 4:3/3/1";
+        QTest::newRow("every parent gone") << qint64(1) << "F,C(D)" << "3:0/1/3 4:3/2/1";
+    }
+    void restoredWhereItCanGo()
+    {
+        QFETCH(qint64, goneForGood);
+        QFETCH(QString, shape);
+        QFETCH(QString, rows);
+        Fixture f;
+        // C under E: A(B, E(C(D))), F.
+        f.temp.exec(QStringLiteral("update Document set ParentCode='5', Layer=3, SortID=0 where KindCode=3"));
+        f.temp.exec(QStringLiteral("update Document set Layer=4 where KindCode=4"));
+        f.ws.load(QStringLiteral("admin"), true);
+        f.toBin(3);
+        const QString goneTitle = f.ws.nodeOf(goneForGood)->text;
+        f.toBin(goneForGood);
+        tree::RecycleBin(f.ws).purge(f.entryOf(goneTitle));
+        const tree::Restored restored = tree::RecycleBin(f.ws).restore(f.entryOf(QStringLiteral("C")));
+        QVERIFY(restored.elsewhere);
+        QCOMPARE(f.shape(), shape);
+        QStringList mine;
+        for (const QString &row : f.stored().split(QLatin1Char(' ')))
+            if (row.startsWith(QLatin1String("3:")) || row.startsWith(QLatin1String("4:")))
+                mine << row;
+        QCOMPARE(mine.join(QLatin1Char(' ')), rows);
+    }
+
+    // A user sees in the bin what was his to see; removal for good takes the files.
+    void whoSeesWhatAndRemovalForGood()
+    {
+        Fixture f;
+        f.toBin(3);
+        f.toBin(2);
+        QCOMPARE(int(tree::RecycleBin(f.ws).entries().size()), 2);
+        f.ws.load(QStringLiteral("bob"), false);
+        const std::vector<tree::BinEntry> bobs = tree::RecycleBin(f.ws).entries();
+        QCOMPARE(int(bobs.size()), 1);
+        QCOMPARE(bobs[0].title, QStringLiteral("C"));
+
+        f.ws.load(QStringLiteral("admin"), true);
+        QCOMPARE(tree::RecycleBin(f.ws).empty(), 2);
+        QCOMPARE(f.value(QStringLiteral("select count(*) from BlobFile where KindCode in (3, 4)")), QStringLiteral("0"));
+        QCOMPARE(f.value(QStringLiteral("select count(*) from BIN_ROLES")), QStringLiteral("0"));
+        QCOMPARE(f.shape(), QStringLiteral("A(E),F"));
+    }
+
+    // Only what is older than the days kept goes, one entry a step.
+    void oldEntriesExpire()
+    {
+        Fixture f;
+        QCOMPARE(tree::RecycleBin::keepDays(f.temp.db()), 30);
+        f.toBin(3);
+        f.toBin(2);
+        f.temp.exec(QStringLiteral("update BIN_ENTRY set DeletedAt=dateadd(-31 day to current_timestamp) where RootKey=3"));
+        QCOMPARE(tree::RecycleBin(f.ws).purgeExpired(10), 1);
+        QCOMPARE(f.entryOf(QStringLiteral("C")), qint64(0));
+        QVERIFY(f.entryOf(QStringLiteral("B")) > 0);
+        QCOMPARE(f.value(QStringLiteral("select count(*) from BlobFile where KindCode in (3, 4)")), QStringLiteral("0"));
+
+        tree::RecycleBin::setKeepDays(f.temp.db(), 7);
+        QCOMPARE(tree::RecycleBin::keepDays(f.temp.db()), 7);
+        f.temp.exec(QStringLiteral("update BIN_ENTRY set DeletedAt=dateadd(-8 day to current_timestamp)"));
+        QCOMPARE(tree::RecycleBin(f.ws).purgeExpired(10), 1);
+        QVERIFY(tree::RecycleBin(f.ws).entries().empty());
+        for (int days : {0, -1, 4000})
+            QVERIFY_THROWS_EXCEPTION(AppError, tree::RecycleBin::setKeepDays(f.temp.db(), days));
+    }
+
+    // Two workstations restoring one entry at once: one gets it, the other is told.
+    void twoWorkstationsRestoreOnce()
+    {
+        Fixture f;
+        f.toBin(3);
+        const qint64 entry = f.entryOf(QStringLiteral("C"));
+        store::Database second;
+        second.open(f.temp.path());
+        tree::Workspace other(second);
+        other.load(QStringLiteral("admin"), true);
+        tree::RecycleBin(f.ws).restore(entry);
+        try {
+            tree::RecycleBin(other).restore(entry);
+            QFAIL("restored twice");
+        } catch (const std::exception &) {
+        }
+        second.rollbackRetaining();
+        QCOMPARE(f.value(QStringLiteral("select count(*) from Document where KindCode=3")), QStringLiteral("1"));
+        QCOMPARE(f.shape(), QStringLiteral("A(B,C(D),E),F"));
+    }
+};
+
+HUIJIAN_TEST_MAIN(TestRecycleBin)
+#include "tst_recyclebin.moc"
