@@ -236,10 +236,16 @@ void TestEnding::restoreComesBackByItself()
     display.xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), main});
     // The menu takes the key after the one that opened it: its popup is up by then.
     display.xdotool({QStringLiteral("key"), QStringLiteral("alt+z"), QStringLiteral("w")});
+    // A search that meets a window closing under it (the open dialog going) gives up
+    // with an error at once: it is asked again.
     const auto shown = [&display](const QString &title) {
-        return !display.xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-                                 QStringLiteral("--name"), title})
-                    .isEmpty();
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            if (!display.xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                                  QStringLiteral("--name"), title})
+                     .isEmpty())
+                return true;
+        }
+        return false;
     };
     QVERIFY2(shown(QStringLiteral("^(打开|Open)$")), "no open dialog");
     display.xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), backup});
