@@ -68,6 +68,7 @@ MainActions::MainActions(QMainWindow *window)
     ActExportDirectory = create("ActExportDirectory", QStringLiteral("导出当前目录"), QStringLiteral("places/folder-saved-search"), true);
     ActImportDirectory = create("ActImportDirectory", QStringLiteral("导入目录"), QStringLiteral("actions/document-open"), true);
     ActScan = create("ActScan", QStringLiteral("扫描"), QStringLiteral("devices/camera-photo"), true);
+    ActRecycleBin = create("ActRecycleBin", QStringLiteral("回收站"), QStringLiteral("places/user-trash"), true);
     ActRole = create("ActRole", QStringLiteral("权限"), QStringLiteral("emblems/emblem-readonly"), true);
 
     setShortcuts(window);
@@ -107,7 +108,7 @@ QList<QAction *> MainActions::all() const
     return {ActAdd, ActAdd2, ActUpInsert, ActDownInsert, ActDel, ActEdit, ActPost,
             ActCancel, ActUp, ActDown, ActClose, ActUser, ActUpdatePWD, ActBackUp,
             ActRecovery, ActAbout, ActHelp, ActExportFile, ActExportDirectory,
-            ActImportDirectory, ActScan, ActRole};
+            ActImportDirectory, ActScan, ActRecycleBin, ActRole};
 }
 
 void MainActions::createMenuBar(QMainWindow *window)
@@ -145,6 +146,8 @@ void MainActions::createMenuBar(QMainWindow *window)
     // The menu shows its own pictures for these two.
     maintenance->addAction(entryFor(ActRecovery, QStringLiteral("数据恢复(&W)"), maintenance,
                                     themeIcon(QStringLiteral("actions/edit-redo"), ActionIconSize)));
+    maintenance->addSeparator();
+    maintenance->addAction(entryFor(ActRecycleBin, QStringLiteral("回收站(&V)"), maintenance));
 
     QMenu *help = bar->addMenu(QStringLiteral("帮助(&Y)"));
     help->addAction(entryFor(ActAbout, QStringLiteral("关于(&Z)"), help));
@@ -195,7 +198,7 @@ void MainActions::createPopupMenu(QMainWindow *window)
     m_popup = new QMenu(window);
     m_popup->setObjectName(QStringLiteral("PopupMenu1"));
     m_popup->addActions({ActAdd, ActAdd2, ActUpInsert, ActDownInsert, ActDel, ActUp, ActDown,
-                         ActImportDirectory, ActScan, ActExportFile, ActExportDirectory, ActRole});
+                         ActImportDirectory, ActScan, ActExportFile, ActExportDirectory, ActRole, ActRecycleBin});
 }
 
 void MainActions::applyStateRule(store::CachedDataSet::State state)

@@ -42,6 +42,7 @@ public:
     QAction *ActExportDirectory;
     QAction *ActImportDirectory;
     QAction *ActScan;
+    QAction *ActRecycleBin;
     QAction *ActRole;
 
     QList<QAction *> all() const;

@@ -134,6 +134,9 @@ void TfrmMain::connectActions()
     connect(m_actions->ActExportDirectory, &QAction::triggered, this, &TfrmMain::ActExportDirectoryExecute);
     connect(m_actions->ActImportDirectory, &QAction::triggered, this, &TfrmMain::ActImportDirectoryExecute);
     connect(m_actions->ActScan, &QAction::triggered, this, &TfrmMain::ActScanExecute);
+    connect(m_actions->ActRecycleBin, &QAction::triggered, this, &TfrmMain::ActRecycleBinExecute);
+    m_binSweep.setSingleShot(true);
+    connect(&m_binSweep, &QTimer::timeout, this, &TfrmMain::sweepRecycleBin);
     connect(m_actions->ActUser, &QAction::triggered, this, &TfrmMain::ActUserExecute);
     connect(m_actions->ActUpdatePWD, &QAction::triggered, this, &TfrmMain::ActUpdatePWDExecute);
     connect(m_actions->ActRole, &QAction::triggered, this, &TfrmMain::ActRoleExecute);
@@ -221,6 +224,7 @@ void TfrmMain::FormShow()
     m_desk->restore(m_workspace.db().name(), m_user.userId);
     if (m_backgroundIndexing)
         startIndexing();
+    m_binSweep.start(BinSweepFirstMs);
 }
 
 // The window as the user leaves it is remembered for the next start.

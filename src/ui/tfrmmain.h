@@ -128,6 +128,8 @@ private:
     void ActExportDirectoryExecute();
     void ActImportDirectoryExecute();
     void ActScanExecute();
+    void ActRecycleBinExecute();
+    void sweepRecycleBin();
     void TreeViewDropFiles(tree::Node *target, const QStringList &paths);
     void importFiles(const QStringList &paths, tree::Node *under);
     bool importAllowed() const;
@@ -172,6 +174,11 @@ private:
     QString m_programFolder;
     bool m_shown = false;
     bool m_backgroundIndexing = true;
+    // Removes what the recycle bin has kept past its days, an entry at a time while the
+    // user only browses: the first a minute after the start, then every ten minutes.
+    QTimer m_binSweep;
+    static constexpr int BinSweepFirstMs = 60 * 1000;
+    static constexpr int BinSweepEveryMs = 10 * 60 * 1000;
     std::unique_ptr<Desk> m_desk;
     // Long work going on, which closing must not cut short.
     BusyState m_busy;

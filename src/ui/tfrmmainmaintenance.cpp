@@ -1,4 +1,5 @@
-// The main window's handlers for backup, restore, the About window and the demonstration.
+// The main window's handlers for backup, restore, the recycle bin, the About window and the
+// demonstration.
 
 #include "ui/tfrmmain.h"
 
@@ -10,7 +11,12 @@
 #include "ui/backupprogress.h"
 #include "ui/prompts.h"
 #include "ui/shell.h"
+#include "store/databaseerror.h"
+#include "tree/recyclebin.h"
 #include "ui/tfrmabout.h"
+#include "ui/tfrmrecyclebin.h"
+#include "users/currentuser.h"
+#include "users/functionrights.h"
 
 // The copy runs beside the window, which stays alive.
 void TfrmMain::ActBackUpExecute()
@@ -57,4 +63,31 @@ void TfrmMain::ActAboutExecute()
 void TfrmMain::ActHelpExecute()
 {
     m_shell.openUrl(TFrmAbout::demonstrationPage());
+}
+
+// A restore loads the tree again: an item being edited is saved first, as leaving it does.
+void TfrmMain::ActRecycleBinExecute()
+{
+    m_workspace.saveBeforeLeaving();
+    tree::RecycleBin bin(m_workspace);
+    const users::FunctionRights rights = users::readFunctionRights(m_workspace.db(), m_user.userId);
+    TfrmRecycleBin window(bin, m_workspace.db(), m_prompts, rights.remove, m_user.isAdministrator(), this);
+    window.exec();
+}
+
+// Not the user's action: a step that fails (another workstation removing the same entry,
+// a connection lost meanwhile) is tried again at the next round, which the user's own
+// work then reports.
+void TfrmMain::sweepRecycleBin()
+{
+    int removed = 0;
+    if (m_busy.work == BusyState::Work::None && m_workspace.items().state() == store::CachedDataSet::State::Browse
+        && m_workspace.db().isOpen()) {
+        try {
+            removed = tree::RecycleBin(m_workspace).purgeExpired(1);
+        } catch (const std::exception &) {
+            m_workspace.db().rollbackRetaining();
+        }
+    }
+    m_binSweep.start(removed > 0 ? 1000 : BinSweepEveryMs);
 }
