@@ -8,6 +8,7 @@
 #include "store/databaseerror.h"
 #include "store/bintables.h"
 #include "store/indextables.h"
+#include "store/versiontables.h"
 #include "ui/errorbox.h"
 #include "ui/prompts.h"
 #include "ui/tfrmlogin.h"
@@ -55,13 +56,14 @@ int run(Prompts &prompts, Shell &shell)
     });
     if (restored && !connectDatabase(db, prompts, QDir::currentPath(), programDir))
         return 0;
-    // Once connected: what a killed program left of a backup, and the index's and the
-    // recycle bin's tables on a database of an older program. A failure is said; the
-    // start goes on.
+    // Once connected: what a killed program left of a backup, and the tables of the
+    // index, the recycle bin and the file versions on a database of an older program. A
+    // failure is said; the start goes on.
     if (restored) {
         reportErrors(prompts, [&db] { maintenance::tidyAfterInterruptedBackup(db); });
         reportErrors(prompts, [&db] { store::ensureIndexTables(db); });
         reportErrors(prompts, [&db] { store::ensureBinTables(db); });
+        reportErrors(prompts, [&db] { store::ensureVersionTables(db); });
     }
     // From here on every way out closes the connection first.
     EndOnSignals endOnSignals;

@@ -4,6 +4,7 @@
 #include "content/filekind.h"
 #include "content/filenames.h"
 #include "content/filestore.h"
+#include "content/fileversions.h"
 #include "store/gb2312.h"
 #include "tree/itemediting.h"
 #include "tree/workspace.h"
@@ -114,10 +115,20 @@ void Attaching::save()
     if (kind == FileKind::Other && document)
         savedObject = document->container.saveToStream();
 
+    // The file it replaces stays as an earlier version, under the name it had.
+    const QString nameBefore = ownFile ? store::toText(attached.fileNameBefore) : QString();
+    const QString extBefore = ownFile ? store::toText(attached.extBefore) : QString();
     tree::ItemEditing(m_ws).save(
         [&] {
-            if (stores)
-                storeContent(m_ws.db(), key, path, savedObject.get());
+            if (!stores)
+                return;
+            if (ownFile)
+                keepStoredFile(m_ws.db(), key, nameBefore, extBefore);
+            storeContent(m_ws.db(), key, path, savedObject.get());
+            if (ownFile) {
+                stampStoredFile(m_ws.db(), key, m_ws.userId());
+                trimVersions(m_ws.db(), key);
+            }
         },
         [&] {
             if (ownFile)

@@ -4,6 +4,7 @@
 #include "store/databaseerror.h"
 #include "store/bintables.h"
 #include "store/indextables.h"
+#include "store/versiontables.h"
 #include "store/query.h"
 #include "store/rightnames.h"
 #include "store/statements.h"
@@ -83,6 +84,7 @@ void createSchema(Database &db)
     db.commitRetaining();
     ensureIndexTables(db);
     ensureBinTables(db);
+    ensureVersionTables(db);
 }
 
 void createDatabase(const QString &path)

@@ -69,6 +69,7 @@ MainActions::MainActions(QMainWindow *window)
     ActImportDirectory = create("ActImportDirectory", QStringLiteral("导入目录"), QStringLiteral("actions/document-open"), true);
     ActScan = create("ActScan", QStringLiteral("扫描"), QStringLiteral("devices/camera-photo"), true);
     ActRecycleBin = create("ActRecycleBin", QStringLiteral("回收站"), QStringLiteral("places/user-trash"), true);
+    ActVersions = create("ActVersions", QStringLiteral("历史版本"), QStringLiteral("actions/edit-undo"), true);
     ActRole = create("ActRole", QStringLiteral("权限"), QStringLiteral("emblems/emblem-readonly"), true);
 
     setShortcuts(window);
@@ -108,7 +109,7 @@ QList<QAction *> MainActions::all() const
     return {ActAdd, ActAdd2, ActUpInsert, ActDownInsert, ActDel, ActEdit, ActPost,
             ActCancel, ActUp, ActDown, ActClose, ActUser, ActUpdatePWD, ActBackUp,
             ActRecovery, ActAbout, ActHelp, ActExportFile, ActExportDirectory,
-            ActImportDirectory, ActScan, ActRecycleBin, ActRole};
+            ActImportDirectory, ActScan, ActRecycleBin, ActVersions, ActRole};
 }
 
 void MainActions::createMenuBar(QMainWindow *window)
@@ -136,6 +137,7 @@ void MainActions::createMenuBar(QMainWindow *window)
     file->addAction(entryFor(ActDown, QStringLiteral("下移(&Q)"), file));
     file->addSeparator();
     file->addAction(entryFor(ActScan, QStringLiteral("扫描(&O)"), file));
+    file->addAction(entryFor(ActVersions, QStringLiteral("历史版本(&N)"), file));
     file->addSeparator();
     file->addAction(entryFor(ActClose, QStringLiteral("退出(&P)"), file));
 
@@ -198,7 +200,8 @@ void MainActions::createPopupMenu(QMainWindow *window)
     m_popup = new QMenu(window);
     m_popup->setObjectName(QStringLiteral("PopupMenu1"));
     m_popup->addActions({ActAdd, ActAdd2, ActUpInsert, ActDownInsert, ActDel, ActUp, ActDown,
-                         ActImportDirectory, ActScan, ActExportFile, ActExportDirectory, ActRole, ActRecycleBin});
+                         ActImportDirectory, ActScan, ActVersions, ActExportFile, ActExportDirectory, ActRole,
+                         ActRecycleBin});
 }
 
 void MainActions::applyStateRule(store::CachedDataSet::State state)

@@ -43,6 +43,7 @@ public:
     QAction *ActImportDirectory;
     QAction *ActScan;
     QAction *ActRecycleBin;
+    QAction *ActVersions;
     QAction *ActRole;
 
     QList<QAction *> all() const;

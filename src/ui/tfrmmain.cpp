@@ -135,6 +135,7 @@ void TfrmMain::connectActions()
     connect(m_actions->ActImportDirectory, &QAction::triggered, this, &TfrmMain::ActImportDirectoryExecute);
     connect(m_actions->ActScan, &QAction::triggered, this, &TfrmMain::ActScanExecute);
     connect(m_actions->ActRecycleBin, &QAction::triggered, this, &TfrmMain::ActRecycleBinExecute);
+    connect(m_actions->ActVersions, &QAction::triggered, this, &TfrmMain::ActVersionsExecute);
     m_binSweep.setSingleShot(true);
     connect(&m_binSweep, &QTimer::timeout, this, &TfrmMain::sweepRecycleBin);
     connect(m_actions->ActUser, &QAction::triggered, this, &TfrmMain::ActUserExecute);

@@ -129,6 +129,7 @@ private:
     void ActImportDirectoryExecute();
     void ActScanExecute();
     void ActRecycleBinExecute();
+    void ActVersionsExecute();
     void sweepRecycleBin();
     void TreeViewDropFiles(tree::Node *target, const QStringList &paths);
     void importFiles(const QStringList &paths, tree::Node *under);

@@ -1,15 +1,19 @@
-// The main window's handlers for the viewer and attaching files.
+// The main window's handlers for the viewer, attaching files, scanning and earlier versions.
 
 #include "ui/tfrmmain.h"
 
 #include "ui_tfrmmain.h"
 
 #include "scanning/pagesfile.h"
+#include "store/apperror.h"
+#include "ui/mainactions.h"
 #include "ui/prompts.h"
 #include "ui/scanprogress.h"
 #include "ui/tfrmscan.h"
+#include "ui/tfrmversions.h"
 #include "ui/viewerpanel.h"
 
+#include <QAction>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -70,6 +74,27 @@ void TfrmMain::ActScanExecute()
         },
         this);
     dialog.exec();
+}
+
+// An item being edited is saved first: making a version current saves the item.
+void TfrmMain::ActVersionsExecute()
+{
+    if (!m_attaching.canAttach())
+        return;
+    m_workspace.saveBeforeLeaving();
+    TfrmVersions window(m_workspace, m_prompts, m_actions->ActAdd->isVisible(), m_actions->ActExportFile->isVisible(),
+                        this);
+    window.exec();
+    const content::FileVersion &shown = window.shown();
+    if (shown.id == 0)
+        return;
+    const QString path = m_viewFolder.uniqueFile(QStringLiteral("version-"), QStringLiteral(".") + shown.ext);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw AppError(QStringLiteral("无法写入文件 %1：%2").arg(path, file.errorString()));
+    content::writeVersion(m_workspace.db(), shown.id, file);
+    file.close();
+    m_viewer->previewFile(path, shown.ext, nullptr);
 }
 
 void TfrmMain::SpeedButton2Click()

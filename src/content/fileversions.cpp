@@ -1,0 +1,154 @@
+#include "content/fileversions.h"
+
+#include "store/apperror.h"
+#include "store/clientdataset.h"
+#include "store/database.h"
+#include "store/query.h"
+#include "store/versiontables.h"
+#include "tree/itemediting.h"
+#include "tree/workspace.h"
+
+#include <QFileInfo>
+
+namespace content {
+
+int trimVersions(store::Database &db, qint64 key)
+{
+    store::Query query(db);
+    query.setSql(QStringLiteral("delete from FILE_VERSION where KINDCODE=:KindCode and VERSIONID not in "
+                                "(select first %1 VERSIONID from FILE_VERSION where KINDCODE=:KindCode "
+                                "order by VERSIONID desc)")
+                     .arg(versionsKept(db)));
+    query.bind(QStringLiteral("KindCode"), key);
+    return int(query.execute());
+}
+
+bool keepStoredFile(store::Database &db, qint64 key, const QString &fileName, const QString &ext)
+{
+    store::Query query(db);
+    // The engine copies the stored bytes into the version's row.
+    query.setSql(QStringLiteral("insert into FILE_VERSION (VERSIONID, KINDCODE, FILENAME, EXT, BYTES, STOREDBY, STOREDAT, "
+                                "REPLACEDAT, CONTENT, FILECONTENT) "
+                                "select gen_id(FILE_VERSION_SEQ, 1), B.KINDCODE, :FileName, :Ext, "
+                                "coalesce(octet_length(B.FILECONTENT), 0), S.STOREDBY, S.STOREDAT, current_timestamp, "
+                                "B.CONTENT, B.FILECONTENT from BLOBFILE B left join FILE_STORED S on S.KINDCODE=B.KINDCODE "
+                                "where B.KINDCODE=:KindCode and (B.FILECONTENT is not null or B.CONTENT is not null)"));
+    query.bind(QStringLiteral("KindCode"), key);
+    query.bind(QStringLiteral("FileName"), fileName.left(80));
+    query.bind(QStringLiteral("Ext"), ext.left(10));
+    return query.execute() > 0;
+}
+
+void stampStoredFile(store::Database &db, qint64 key, const QString &userId)
+{
+    store::Query query(db);
+    query.setSql(QStringLiteral("update or insert into FILE_STORED (KINDCODE, STOREDBY, STOREDAT) "
+                                "values (:KindCode, :UserID, current_timestamp) matching (KINDCODE)"));
+    query.bind(QStringLiteral("KindCode"), key);
+    query.bind(QStringLiteral("UserID"), userId);
+    query.execute();
+}
+
+std::vector<FileVersion> fileVersions(store::Database &db, qint64 key)
+{
+    store::Query query(db);
+    query.setSql(QStringLiteral("select VERSIONID, FILENAME, EXT, BYTES, STOREDBY, cast(STOREDAT as varchar(24)), "
+                                "cast(REPLACEDAT as varchar(24)) from FILE_VERSION where KINDCODE=:KindCode "
+                                "order by VERSIONID desc"));
+    query.bind(QStringLiteral("KindCode"), key);
+    query.open();
+    std::vector<FileVersion> versions;
+    while (query.next()) {
+        FileVersion version;
+        version.id = store::toInt(query.value(0));
+        version.fileName = QFileInfo(store::trimmed(store::toText(query.value(1)))).fileName();
+        version.ext = store::trimmed(store::toText(query.value(2)));
+        version.bytes = store::toInt(query.value(3));
+        version.storedBy = store::trimmed(store::toText(query.value(4)));
+        version.storedAt = store::toText(query.value(5)).left(16);
+        version.replacedAt = store::toText(query.value(6)).left(16);
+        versions.push_back(version);
+    }
+    return versions;
+}
+
+void writeVersion(store::Database &db, qint64 versionId, QIODevice &sink)
+{
+    store::Query query(db);
+    query.setSql(QStringLiteral("select FILECONTENT from FILE_VERSION where VERSIONID=:Id"));
+    query.bind(QStringLiteral("Id"), versionId);
+    query.open();
+    if (!query.next())
+        throw AppError(QStringLiteral("该版本已不存在"));
+    query.readBlob(QStringLiteral("FILECONTENT"), sink);
+}
+
+int makeVersionCurrent(tree::Workspace &ws, qint64 versionId)
+{
+    const qint64 key = ws.currentKey();
+    store::Query query(ws.db());
+    query.setSql(QStringLiteral("select FILENAME, EXT from FILE_VERSION where VERSIONID=:Id and KINDCODE=:KindCode"));
+    query.bind(QStringLiteral("Id"), versionId);
+    query.bind(QStringLiteral("KindCode"), key);
+    query.open();
+    if (!query.next())
+        throw AppError(QStringLiteral("该版本已不存在"));
+    const store::Value fileName = query.value(0);
+    const store::Value ext = query.value(1);
+    query.close();
+
+    store::ClientDataSet &items = ws.items();
+    tree::ItemEditing editing(ws);
+    editing.edit();
+    const QString currentName = items.asText(store::item::FileName);
+    const QString currentExt = items.asText(store::item::Ext);
+    items.setValue(store::item::FileName, fileName);
+    items.setValue(store::item::Ext, ext);
+    int dropped = 0;
+    editing.save([&] {
+        keepStoredFile(ws.db(), key, currentName, currentExt);
+        query.setSql(QStringLiteral("update BLOBFILE set "
+                                    "CONTENT=(select CONTENT from FILE_VERSION where VERSIONID=:Id), "
+                                    "FILECONTENT=(select FILECONTENT from FILE_VERSION where VERSIONID=:Id) "
+                                    "where KINDCODE=:KindCode"));
+        query.bind(QStringLiteral("Id"), versionId);
+        query.bind(QStringLiteral("KindCode"), key);
+        if (query.execute() == 0) {
+            query.setSql(QStringLiteral("insert into BLOBFILE (KINDCODE, CONTENT, FILECONTENT) "
+                                        "select KINDCODE, CONTENT, FILECONTENT from FILE_VERSION where VERSIONID=:Id"));
+            query.bind(QStringLiteral("Id"), versionId);
+            query.execute();
+        }
+        query.setSql(QStringLiteral("delete from FILE_VERSION where VERSIONID=:Id"));
+        query.bind(QStringLiteral("Id"), versionId);
+        query.execute();
+        stampStoredFile(ws.db(), key, ws.userId());
+        // The bound is kept once the chosen version is out of the way.
+        dropped = trimVersions(ws.db(), key);
+    });
+    return dropped;
+}
+
+int versionsKept(store::Database &db)
+{
+    store::Query query(db);
+    query.setSql(QStringLiteral("select INTVALUE from HJ_SETTING where NAME='VERSIONS'"));
+    query.open();
+    if (query.next() && !query.isNull(QStringLiteral("INTVALUE")))
+        return int(store::toInt(query.value(0)));
+    return store::DefaultVersionsKept;
+}
+
+void setVersionsKept(store::Database &db, int count)
+{
+    if (count < 1 || count > 100)
+        throw AppError(QStringLiteral("保留的版本数应在 1 到 100 之间"));
+    store::Query query(db);
+    query.setSql(QStringLiteral("update or insert into HJ_SETTING (NAME, INTVALUE) values ('VERSIONS', :Count) "
+                                "matching (NAME)"));
+    query.bind(QStringLiteral("Count"), qint64(count));
+    query.execute();
+    db.commitRetaining();
+}
+
+}
