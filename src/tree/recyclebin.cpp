@@ -23,6 +23,10 @@ constexpr const char EntryItems[] = "(select KINDCODE from BIN_DOCUMENT where EN
 constexpr const char ItemColumns[] =
     "KINDCODE, TITLE, PARENTCODE, PROPERTY, LAYER, LASTLAYER, FILENAME, MEMO, SORTID, CONTRACTNO, EXT";
 
+// The same, of the table named D.
+constexpr const char ItemColumnsOfD[] = "D.KINDCODE, D.TITLE, D.PARENTCODE, D.PROPERTY, D.LAYER, D.LASTLAYER, "
+                                        "D.FILENAME, D.MEMO, D.SORTID, D.CONTRACTNO, D.EXT";
+
 const QString Separator = QStringLiteral("／");
 
 // A place is kept to its column: the nearest parents matter most.
@@ -80,8 +84,8 @@ void RecycleBin::moveToBin(Node *node)
                                     "union all "
                                     "select D.KindCode, B.Depth+1 from Document D join Branch B "
                                     "on D.ParentCode=cast(B.KindCode as varchar(20)) where B.Depth<1000) "
-                                    "select :Entry, %1 from Document where KindCode in (select KindCode from Branch)")
-                         .arg(QLatin1String(ItemColumns)));
+                                    "select distinct :Entry, %2 from Branch B join Document D on D.KindCode=B.KindCode")
+                         .arg(QLatin1String(ItemColumns), QLatin1String(ItemColumnsOfD)));
         query.bind(QStringLiteral("Root"), key);
         query.bind(QStringLiteral("Entry"), entry);
         query.execute();
@@ -105,7 +109,11 @@ void RecycleBin::moveToBin(Node *node)
                     .arg(QLatin1String(EntryItems)),
                 entry);
         execute(query, QStringLiteral("delete from ROLES where KINDCODE in %1").arg(QLatin1String(EntryItems)), entry);
-        execute(query, QStringLiteral("delete from DOCUMENT where KINDCODE in %1").arg(QLatin1String(EntryItems)),
+        // Row by row from the bin's list: "in" would read every item of the tree.
+        execute(query,
+                QStringLiteral("execute block (Entry integer = :Entry) as declare variable K integer; begin "
+                               "for select KINDCODE from BIN_DOCUMENT where ENTRYID=:Entry into :K do "
+                               "delete from DOCUMENT where KINDCODE=:K; end"),
                 entry);
     });
     m_ws.commit();

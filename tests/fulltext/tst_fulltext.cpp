@@ -3,6 +3,7 @@
 // programs, and files that must be recorded as having no text without harm.
 
 #include "content/filestore.h"
+#include "content/fileversions.h"
 #include "content/search.h"
 #include "fixturefiles.h"
 #include "formats/extraction.h"
@@ -20,6 +21,7 @@
 #include "scannedpages.h"
 #include "scanning/pagesfile.h"
 #include "zipfiles.h"
+#include "tree/recyclebin.h"
 #include "tree/workspace.h"
 #include "ui/tfrmmain.h"
 #include "windowfixture.h"
@@ -171,6 +173,7 @@ private Q_SLOTS:
     void converterProfilesAreNeverShared();
     void scannedPagesAreFoundByTheirWords();
     void scanIsRecognisedInTheBackground();
+    void binnedItemsAreNotFound();
     void badInput_data();
     void badInput();
 };
@@ -857,6 +860,29 @@ void TestFullText::scanIsRecognisedInTheBackground()
     content::Search search(f.window->workspace());
     QVERIFY(search.next(Mode::Content, QStringLiteral("准时参加")));
     QCOMPARE(f.window->workspace().currentKey(), 1);
+}
+
+// An item in the recycle bin is not found; restored, it is found again without being read
+// again. Earlier versions of a file are not searched.
+void TestFullText::binnedItemsAreNotFound()
+{
+    Fixture f(2);
+    f.store(1, QStringLiteral("txt"), QStringLiteral("采购合同").toUtf8());
+    f.store(2, QStringLiteral("txt"), QStringLiteral("会议纪要").toUtf8());
+    QCOMPARE(f.index(), 2);
+    QCOMPARE(f.found(QStringLiteral("合同")), QList<qint64>{1});
+    tree::RecycleBin(f.ws).moveToBin(f.ws.nodeOf(1));
+    QCOMPARE(f.found(QStringLiteral("合同")), QList<qint64>{});
+    tree::RecycleBin(f.ws).restore(tree::RecycleBin(f.ws).entries().at(0).id);
+    QCOMPARE(f.index(), 0);
+    QCOMPARE(f.found(QStringLiteral("合同")), QList<qint64>{1});
+
+    // Item 2's file replaced: its old words are not found any more.
+    content::keepStoredFile(f.temp.db(), 2, QStringLiteral("纪要.txt"), QStringLiteral("txt"));
+    f.store(2, QStringLiteral("txt"), QStringLiteral("年度预算").toUtf8());
+    QCOMPARE(f.index(), 1);
+    QCOMPARE(f.found(QStringLiteral("纪要")), QList<qint64>{});
+    QCOMPARE(f.found(QStringLiteral("预算")), QList<qint64>{2});
 }
 
 void TestFullText::badInput_data()
