@@ -3,6 +3,7 @@
 #include "store/apperror.h"
 #include "store/clientdataset.h"
 #include "store/database.h"
+#include "store/gb2312.h"
 #include "store/query.h"
 #include "store/versiontables.h"
 #include "tree/itemediting.h"
@@ -34,8 +35,9 @@ bool keepStoredFile(store::Database &db, qint64 key, const QString &fileName, co
                                 "B.CONTENT, B.FILECONTENT from BLOBFILE B left join FILE_STORED S on S.KINDCODE=B.KINDCODE "
                                 "where B.KINDCODE=:KindCode and (B.FILECONTENT is not null or B.CONTENT is not null)"));
     query.bind(QStringLiteral("KindCode"), key);
-    query.bind(QStringLiteral("FileName"), fileName.left(80));
-    query.bind(QStringLiteral("Ext"), ext.left(10));
+    // Names another program stored with characters this one cannot write keep a "?" there.
+    query.bind(QStringLiteral("FileName"), store::gb2312::storable(fileName, 80));
+    query.bind(QStringLiteral("Ext"), store::gb2312::storable(ext, 10));
     return query.execute() > 0;
 }
 
@@ -105,27 +107,42 @@ int makeVersionCurrent(tree::Workspace &ws, qint64 versionId)
     items.setValue(store::item::FileName, fileName);
     items.setValue(store::item::Ext, ext);
     int dropped = 0;
-    editing.save([&] {
-        keepStoredFile(ws.db(), key, currentName, currentExt);
-        query.setSql(QStringLiteral("update BLOBFILE set "
-                                    "CONTENT=(select CONTENT from FILE_VERSION where VERSIONID=:Id), "
-                                    "FILECONTENT=(select FILECONTENT from FILE_VERSION where VERSIONID=:Id) "
-                                    "where KINDCODE=:KindCode"));
-        query.bind(QStringLiteral("Id"), versionId);
-        query.bind(QStringLiteral("KindCode"), key);
-        if (query.execute() == 0) {
-            query.setSql(QStringLiteral("insert into BLOBFILE (KINDCODE, CONTENT, FILECONTENT) "
-                                        "select KINDCODE, CONTENT, FILECONTENT from FILE_VERSION where VERSIONID=:Id"));
+    try {
+        editing.save([&] {
+            // Taken inside the step: a version another workstation's save trimmed away
+            // meanwhile is said, and the item's file stays as it was.
+            query.setSql(QStringLiteral("select VERSIONID from FILE_VERSION where VERSIONID=:Id with lock"));
             query.bind(QStringLiteral("Id"), versionId);
-            query.execute();
-        }
-        query.setSql(QStringLiteral("delete from FILE_VERSION where VERSIONID=:Id"));
-        query.bind(QStringLiteral("Id"), versionId);
-        query.execute();
-        stampStoredFile(ws.db(), key, ws.userId());
-        // The bound is kept once the chosen version is out of the way.
-        dropped = trimVersions(ws.db(), key);
-    });
+            query.open();
+            const bool there = query.next();
+            query.close();
+            if (!there)
+                throw AppError(QStringLiteral("该版本已不存在"));
+            keepStoredFile(ws.db(), key, currentName, currentExt);
+            query.setSql(QStringLiteral("update BLOBFILE set "
+                                        "CONTENT=(select CONTENT from FILE_VERSION where VERSIONID=:Id), "
+                                        "FILECONTENT=(select FILECONTENT from FILE_VERSION where VERSIONID=:Id) "
+                                        "where KINDCODE=:KindCode"));
+            query.bind(QStringLiteral("Id"), versionId);
+            query.bind(QStringLiteral("KindCode"), key);
+            if (query.execute() == 0) {
+                query.setSql(QStringLiteral("insert into BLOBFILE (KINDCODE, CONTENT, FILECONTENT) "
+                                            "select KINDCODE, CONTENT, FILECONTENT from FILE_VERSION where VERSIONID=:Id"));
+                query.bind(QStringLiteral("Id"), versionId);
+                query.executeOnOneRow(QStringLiteral("该版本已不存在"));
+            }
+            query.setSql(QStringLiteral("delete from FILE_VERSION where VERSIONID=:Id"));
+            query.bind(QStringLiteral("Id"), versionId);
+            query.executeOnOneRow(QStringLiteral("该版本已不存在"));
+            stampStoredFile(ws.db(), key, ws.userId());
+            // The bound is kept once the chosen version is out of the way.
+            dropped = trimVersions(ws.db(), key);
+        });
+    } catch (...) {
+        // Nothing of the step stayed: neither does the version's name in the item.
+        editing.cancel();
+        throw;
+    }
     return dropped;
 }
 

@@ -271,4 +271,19 @@ int byteLength(const QString &text)
     return length;
 }
 
+QString storable(QString text, int maxBytes)
+{
+    for (int at = firstUnencodable(text); at >= 0; at = firstUnencodable(text)) {
+        const int units = text.at(at).isHighSurrogate() && at + 1 < text.size() ? 2 : 1;
+        text.replace(at, units, QLatin1Char('?'));
+    }
+    int bytes = 0;
+    for (int i = 0; i < text.size(); ++i) {
+        bytes += unitBytes(text.at(i));
+        if (bytes > maxBytes)
+            return text.left(i);
+    }
+    return text;
+}
+
 }

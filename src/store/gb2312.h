@@ -45,4 +45,9 @@ inline int unitBytes(QChar unit)
 // is -1.
 int byteLength(const QString &text);
 
+// Text for a column of the program's own that only shows it (a place, an old file's
+// name): every character encode() refuses becomes "?", and it is cut to maxBytes on a
+// character's boundary. Never throws.
+QString storable(QString text, int maxBytes);
+
 }

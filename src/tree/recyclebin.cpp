@@ -3,6 +3,7 @@
 #include "store/apperror.h"
 #include "store/bintables.h"
 #include "store/database.h"
+#include "store/gb2312.h"
 #include "store/query.h"
 #include "store/savepoint.h"
 #include "store/statements.h"
@@ -29,15 +30,16 @@ constexpr const char ItemColumnsOfD[] = "D.KINDCODE, D.TITLE, D.PARENTCODE, D.PR
 
 const QString Separator = QStringLiteral("／");
 
-// A place is kept to its column: the nearest parents matter most.
+// A place is kept to its column, the nearest parents mattering most; a title another
+// program stored with a character this one cannot write shows "?" there.
 QString placeFor(QStringList titles)
 {
     QString place = titles.join(Separator);
-    while (place.size() > 900 && titles.size() > 1) {
+    while (store::gb2312::byteLength(place) > 1800 && titles.size() > 1) {
         titles.removeFirst();
         place = QStringLiteral("…") + Separator + titles.join(Separator);
     }
-    return place.left(900);
+    return store::gb2312::storable(place, 2000);
 }
 
 void execute(store::Query &query, const QString &sql, qint64 entry)
@@ -99,7 +101,10 @@ void RecycleBin::moveToBin(Node *node)
                          .arg(QLatin1String(EntryItems)));
         query.bind(QStringLiteral("Entry"), entry);
         query.bind(QStringLiteral("Root"), key);
-        query.bind(QStringLiteral("Ancestors"), ancestors.join(QLatin1Char('/')).left(1000));
+        // Whole keys only, the nearest kept.
+        while (ancestors.join(QLatin1Char('/')).size() > 1000)
+            ancestors.removeFirst();
+        query.bind(QStringLiteral("Ancestors"), ancestors.join(QLatin1Char('/')));
         query.bind(QStringLiteral("Place"), placeOf(m_ws, node));
         query.bind(QStringLiteral("UserID"), m_ws.userId());
         query.executeOnOneRow(store::item::Gone);
@@ -188,7 +193,8 @@ Restored RecycleBin::restore(qint64 entryId)
         for (const QString &candidate : candidates) {
             if (candidate == QLatin1String("0"))
                 break;
-            query.setSql(QStringLiteral("select Layer from Document where KindCode=:KindCode"));
+            // Taken, as an insertion takes its parent: it cannot go to the bin meanwhile.
+            query.setSql(QStringLiteral("select Layer from Document where KindCode=:KindCode with lock"));
             query.bind(QStringLiteral("KindCode"), candidate.toLongLong());
             query.open();
             if (query.next()) {
@@ -202,12 +208,17 @@ Restored RecycleBin::restore(qint64 entryId)
         restored.elsewhere = parent != parentCode;
 
         // Its depth follows its new parent, and its branch's with it.
-        query.setSql(QStringLiteral("update BIN_DOCUMENT set LAYER=LAYER+(:Layer-(select LAYER from BIN_DOCUMENT "
-                                    "where KINDCODE=:Root)) where ENTRYID=:Entry"));
-        query.bind(QStringLiteral("Layer"), parentLayer + 1);
+        query.setSql(QStringLiteral("select coalesce(LAYER, 1) from BIN_DOCUMENT where KINDCODE=:Root"));
         query.bind(QStringLiteral("Root"), restored.key);
-        query.bind(QStringLiteral("Entry"), entryId);
-        query.execute();
+        query.open();
+        const qint64 rootLayer = query.next() ? store::toInt(query.value(0)) : 1;
+        query.close();
+        if (rootLayer != parentLayer + 1) {
+            query.setSql(QStringLiteral("update BIN_DOCUMENT set LAYER=coalesce(LAYER, 1)+:Shift where ENTRYID=:Entry"));
+            query.bind(QStringLiteral("Shift"), parentLayer + 1 - rootLayer);
+            query.bind(QStringLiteral("Entry"), entryId);
+            query.execute();
+        }
         qint64 place = sortId;
         if (restored.elsewhere) {
             query.setSql(QStringLiteral("select coalesce(max(SortID)+1, 0) from Document where ParentCode=:ParentCode"));
@@ -232,9 +243,14 @@ Restored RecycleBin::restore(qint64 entryId)
         query.bind(QStringLiteral("SortID"), place);
         query.bind(QStringLiteral("Root"), restored.key);
         query.execute();
+        // A grant another workstation gave the key meanwhile (its rights window still
+        // showing the item) gives way to the one kept.
         execute(query,
-                QStringLiteral("insert into ROLES (USERID, KINDCODE, DOCROLE) select USERID, KINDCODE, DOCROLE "
-                               "from BIN_ROLES where ENTRYID=:Entry"),
+                QStringLiteral("execute block (Entry integer = :Entry) as declare variable U varchar(10); "
+                               "declare variable K integer; declare variable R integer; begin "
+                               "for select USERID, KINDCODE, DOCROLE from BIN_ROLES where ENTRYID=:Entry "
+                               "into :U, :K, :R do update or insert into ROLES (USERID, KINDCODE, DOCROLE) "
+                               "values (:U, :K, :R) matching (USERID, KINDCODE); end"),
                 entryId);
         for (const char *table : {"BIN_ROLES", "BIN_DOCUMENT", "BIN_ENTRY"})
             execute(query, QStringLiteral("delete from %1 where ENTRYID=:Entry").arg(QLatin1String(table)), entryId);
@@ -249,16 +265,34 @@ Restored RecycleBin::restore(qint64 entryId)
     return restored;
 }
 
-void RecycleBin::purge(qint64 entryId)
+bool RecycleBin::purge(qint64 entryId)
 {
     store::Query query(m_ws.db());
+    bool there = true;
     store::atomically(m_ws.db(), QStringLiteral("PURGE_FROM_BIN"), [&] {
-        execute(query, QStringLiteral("delete from BLOBFILE where KINDCODE in %1").arg(QLatin1String(EntryItems)),
+        // Taken first: an entry another workstation is restoring is not touched.
+        query.setSql(QStringLiteral("select ENTRYID from BIN_ENTRY where ENTRYID=:Entry with lock"));
+        query.bind(QStringLiteral("Entry"), entryId);
+        query.open();
+        there = query.next();
+        query.close();
+        if (!there)
+            return;
+        // The files of the entry's items, their earlier versions too; never those of an
+        // item back in the tree.
+        execute(query,
+                QStringLiteral("execute block (Entry integer = :Entry) as declare variable K integer; begin "
+                               "for select KINDCODE from BIN_DOCUMENT where ENTRYID=:Entry into :K do "
+                               "if (not exists (select 1 from DOCUMENT where KINDCODE=:K)) then begin "
+                               "delete from BLOBFILE where KINDCODE=:K; "
+                               "delete from FILE_VERSION where KINDCODE=:K; "
+                               "delete from FILE_STORED where KINDCODE=:K; end end"),
                 entryId);
         for (const char *table : {"BIN_ROLES", "BIN_DOCUMENT", "BIN_ENTRY"})
             execute(query, QStringLiteral("delete from %1 where ENTRYID=:Entry").arg(QLatin1String(table)), entryId);
     });
     m_ws.commit();
+    return there;
 }
 
 int RecycleBin::empty()
@@ -271,9 +305,10 @@ int RecycleBin::empty()
         while (query.next())
             all.push_back(store::toInt(query.value(0)));
     }
+    int removed = 0;
     for (const qint64 entry : all)
-        purge(entry);
-    return int(all.size());
+        removed += purge(entry) ? 1 : 0;
+    return removed;
 }
 
 int RecycleBin::purgeExpired(int atMost)
@@ -289,9 +324,10 @@ int RecycleBin::purgeExpired(int atMost)
         while (query.next())
             old.push_back(store::toInt(query.value(0)));
     }
+    int removed = 0;
     for (const qint64 entry : old)
-        purge(entry);
-    return int(old.size());
+        removed += purge(entry) ? 1 : 0;
+    return removed;
 }
 
 int RecycleBin::keepDays(store::Database &db)
@@ -299,8 +335,12 @@ int RecycleBin::keepDays(store::Database &db)
     store::Query query(db);
     query.setSql(QStringLiteral("select INTVALUE from HJ_SETTING where NAME='BIN_DAYS'"));
     query.open();
-    if (query.next() && !query.isNull(QStringLiteral("INTVALUE")))
-        return int(store::toInt(query.value(0)));
+    // A value no window could have set counts as the default, never as "keep nothing".
+    if (query.next() && !query.isNull(QStringLiteral("INTVALUE"))) {
+        const qint64 days = store::toInt(query.value(0));
+        if (days >= 1 && days <= 3650)
+            return int(days);
+    }
     return store::DefaultBinDays;
 }
 

@@ -61,8 +61,9 @@ public:
     // workstation is said.
     Restored restore(qint64 entryId);
 
-    // Deletes an entry for good with its stored files. One commit.
-    void purge(qint64 entryId);
+    // Deletes an entry for good with its stored files and their earlier versions. One
+    // commit. False when it was gone already (another workstation restored or removed it).
+    bool purge(qint64 entryId);
     // Deletes every entry for good; returns how many.
     int empty();
     // Deletes for good, one entry a commit, at most `atMost` entries older than the days

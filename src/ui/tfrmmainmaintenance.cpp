@@ -11,12 +11,14 @@
 #include "ui/backupprogress.h"
 #include "ui/prompts.h"
 #include "ui/shell.h"
-#include "store/databaseerror.h"
 #include "tree/recyclebin.h"
 #include "ui/tfrmabout.h"
 #include "ui/tfrmrecyclebin.h"
 #include "users/currentuser.h"
 #include "users/functionrights.h"
+
+#include <QApplication>
+#include <QScopeGuard>
 
 // The copy runs beside the window, which stays alive.
 void TfrmMain::ActBackUpExecute()
@@ -76,18 +78,17 @@ void TfrmMain::ActRecycleBinExecute()
 }
 
 // Not the user's action: a step that fails (another workstation removing the same entry,
-// a connection lost meanwhile) is tried again at the next round, which the user's own
-// work then reports.
+// a connection lost meanwhile) has undone itself and is tried again at the next round;
+// the user's own work reports a lost connection. Never while a window of the user's is open.
 void TfrmMain::sweepRecycleBin()
 {
     int removed = 0;
-    if (m_busy.work == BusyState::Work::None && m_workspace.items().state() == store::CachedDataSet::State::Browse
-        && m_workspace.db().isOpen()) {
-        try {
-            removed = tree::RecycleBin(m_workspace).purgeExpired(1);
-        } catch (const std::exception &) {
-            m_workspace.db().rollbackRetaining();
-        }
+    const auto again = qScopeGuard([&] { m_binSweep.start(removed > 0 ? 1000 : BinSweepEveryMs); });
+    if (m_busy.work != BusyState::Work::None || QApplication::activeModalWidget()
+        || m_workspace.items().state() != store::CachedDataSet::State::Browse || !m_workspace.db().isOpen())
+        return;
+    try {
+        removed = tree::RecycleBin(m_workspace).purgeExpired(1);
+    } catch (const std::exception &) {
     }
-    m_binSweep.start(removed > 0 ? 1000 : BinSweepEveryMs);
 }

@@ -8,6 +8,8 @@
 #include <QHeaderView>
 #include <QScopeGuard>
 
+#include <algorithm>
+
 TfrmRecycleBin::TfrmRecycleBin(tree::RecycleBin &bin, store::Database &db, Prompts &prompts, bool mayRestore,
                                bool administrator, QWidget *parent)
     : QDialog(parent)
@@ -76,7 +78,10 @@ void TfrmRecycleBin::btnRestoreClick()
 {
     QStringList elsewhere;
     const auto refill = qScopeGuard([this] { fill(); });
-    for (const qint64 id : chosen()) {
+    // The newest deletion first: a child deleted after its parent comes back under it.
+    std::vector<qint64> ids = chosen();
+    std::sort(ids.begin(), ids.end(), std::greater<>());
+    for (const qint64 id : ids) {
         const tree::Restored restored = m_bin.restore(id);
         m_restoredKey = restored.key;
         if (restored.elsewhere)

@@ -18,6 +18,7 @@ private Q_SLOTS:
     void refusal_data();
     void refusal();
     void refusalNamesField();
+    void storableNeverRefuses();
     void loneSurrogateRefused();
     void decodeLenient_data();
     void decodeLenient();
@@ -136,6 +137,18 @@ void TestGb2312::refusal()
                  qPrintable(error.text()));
         QVERIFY2(error.text().contains(QStringLiteral("GB 2312")), qPrintable(error.text()));
     }
+}
+
+// Text only shown (a place, an old file's name) is stored whatever it holds: what
+// GB 2312 lacks becomes "?", and the cut falls between characters.
+void TestGb2312::storableNeverRefuses()
+{
+    using store::gb2312::storable;
+    QCOMPARE(storable(QStringLiteral("朱镕基文集"), 80), QStringLiteral("朱?基文集"));
+    QCOMPARE(storable(QStringLiteral("合同😀.pdf"), 80), QStringLiteral("合同?.pdf"));
+    QCOMPARE(storable(QStringLiteral("合同书"), 5), QStringLiteral("合同"));
+    QCOMPARE(storable(QStringLiteral("ab合"), 3), QStringLiteral("ab"));
+    QCOMPARE(storable(QString(), 10), QString());
 }
 
 void TestGb2312::refusalNamesField()

@@ -87,6 +87,8 @@ private Q_SLOTS:
         QCOMPARE(int(tree::RecycleBin(f.ws).entries(QStringLiteral("c")).size()), 1);
         QCOMPARE(int(tree::RecycleBin(f.ws).entries(QStringLiteral("合同")).size()), 0);
 
+        // A grant another workstation gave the binned key meanwhile gives way to the kept one.
+        f.temp.exec(QStringLiteral("insert into Roles values ('bob', 3, 0)"));
         const tree::Restored restored = tree::RecycleBin(f.ws).restore(entries[0].id);
         QCOMPARE(restored.key, qint64(3));
         QVERIFY(!restored.elsewhere);
@@ -95,7 +97,7 @@ private Q_SLOTS:
         // As an insertion at its old place: the siblings after it move one on.
         QCOMPARE(f.stored(), QString(before).replace(QStringLiteral("5:1/2/3"), QStringLiteral("5:1/2/4")));
         QCOMPARE(f.ws.currentKey(), qint64(3));
-        QCOMPARE(f.value(QStringLiteral("select count(*) from Roles where UserID='bob' and KindCode in (3, 4)")),
+        QCOMPARE(f.value(QStringLiteral("select sum(DocRole) from Roles where UserID='bob' and KindCode in (3, 4)")),
                  QStringLiteral("2"));
         QCOMPARE(f.value(QStringLiteral("select count(*) from BIN_DOCUMENT")), QStringLiteral("0"));
         QVERIFY(tree::RecycleBin(f.ws).entries().empty());
@@ -143,6 +145,10 @@ private Q_SLOTS:
     void whoSeesWhatAndRemovalForGood()
     {
         Fixture f;
+        // A file outside the bin, and an earlier version of one inside it.
+        f.temp.exec(QStringLiteral("insert into BlobFile (KindCode, FileContent) values (6, 'other')"));
+        f.temp.exec(QStringLiteral("insert into FILE_VERSION (VERSIONID, KINDCODE, BYTES, REPLACEDAT) "
+                                   "values (1, 4, 0, current_timestamp)"));
         f.toBin(3);
         f.toBin(2);
         QCOMPARE(int(tree::RecycleBin(f.ws).entries().size()), 2);
@@ -155,7 +161,11 @@ private Q_SLOTS:
         QCOMPARE(tree::RecycleBin(f.ws).empty(), 2);
         QCOMPARE(f.value(QStringLiteral("select count(*) from BlobFile where KindCode in (3, 4)")), QStringLiteral("0"));
         QCOMPARE(f.value(QStringLiteral("select count(*) from BIN_ROLES")), QStringLiteral("0"));
+        QCOMPARE(f.value(QStringLiteral("select count(*) from FILE_VERSION")), QStringLiteral("0"));
+        QCOMPARE(f.value(QStringLiteral("select count(*) from BlobFile where KindCode=6")), QStringLiteral("1"));
         QCOMPARE(f.shape(), QStringLiteral("A(E),F"));
+        // Gone already: nothing to do, nothing said.
+        QVERIFY(!tree::RecycleBin(f.ws).purge(12345));
     }
 
     // Only what is older than the days kept goes, one entry a step.
