@@ -85,7 +85,8 @@ void RecycleBin::moveToBin(Node *node)
                                     "select KindCode, 0 from Document where KindCode=:Root "
                                     "union all "
                                     "select D.KindCode, B.Depth+1 from Document D join Branch B "
-                                    "on D.ParentCode=cast(B.KindCode as varchar(20)) where B.Depth<1000) "
+                                    "on (D.ParentCode=cast(B.KindCode as varchar(20)) or (D.ParentCode starting with ' ' "
+                                    "and trim(D.ParentCode)=cast(B.KindCode as varchar(20)))) where B.Depth<1000) "
                                     "select distinct :Entry, %2 from Branch B join Document D on D.KindCode=B.KindCode")
                          .arg(QLatin1String(ItemColumns), QLatin1String(ItemColumnsOfD)));
         query.bind(QStringLiteral("Root"), key);

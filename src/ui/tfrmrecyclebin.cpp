@@ -34,7 +34,8 @@ TfrmRecycleBin::TfrmRecycleBin(tree::RecycleBin &bin, store::Database &db, Promp
     connect(m_ui->btnPurge, &QPushButton::clicked, this, &TfrmRecycleBin::btnPurgeClick);
     connect(m_ui->btnEmpty, &QPushButton::clicked, this, &TfrmRecycleBin::btnEmptyClick);
     connect(m_ui->btnClose, &QPushButton::clicked, this, &QDialog::accept);
-    connect(m_ui->spnDays, &QSpinBox::valueChanged, this, &TfrmRecycleBin::spnDaysChanged);
+    // Taken once the number is entered, not at every step of the arrows.
+    connect(m_ui->spnDays, &QSpinBox::editingFinished, this, [this] { spnDaysChanged(m_ui->spnDays->value()); });
     fill();
 }
 
@@ -115,8 +116,18 @@ void TfrmRecycleBin::btnEmptyClick()
     m_bin.empty();
 }
 
+// Fewer days remove older entries for good on every workstation: asked first.
 void TfrmRecycleBin::spnDaysChanged(int days)
 {
-    if (m_administrator)
-        tree::RecycleBin::setKeepDays(m_db, days);
+    const int before = tree::RecycleBin::keepDays(m_db);
+    if (!m_administrator || days == before)
+        return;
+    if (days < before
+        && !m_prompts.confirm(QStringLiteral("回收站"),
+                              QStringLiteral("保留天数改为 %1 天后，删除超过 %1 天的文档将被彻底删除。确定吗？").arg(days),
+                              Prompts::Icon::Question)) {
+        m_ui->spnDays->setValue(before);
+        return;
+    }
+    tree::RecycleBin::setKeepDays(m_db, days);
 }

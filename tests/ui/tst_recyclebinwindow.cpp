@@ -143,7 +143,14 @@ private Q_SLOTS:
             QTest::mouseClick(in<QPushButton>(dialog, "btnPurge"), Qt::LeftButton);
             in<QLineEdit>(dialog, "edtFilter")->clear();
             QCOMPARE(rowsOf(dialog).size(), 1);
-            in<QSpinBox>(dialog, "spnDays")->setValue(14);
+            auto *days = in<QSpinBox>(dialog, "spnDays");
+            days->setValue(14);
+            admin.prompts.answerConfirm(false);
+            Q_EMIT days->editingFinished();
+            QCOMPARE(days->value(), 30);
+            days->setValue(14);
+            admin.prompts.answerConfirm(true);
+            Q_EMIT days->editingFinished();
             admin.prompts.answerConfirm(true);
             QTest::mouseClick(in<QPushButton>(dialog, "btnEmpty"), Qt::LeftButton);
             QVERIFY(rowsOf(dialog).isEmpty());
