@@ -1,14 +1,16 @@
 #include "content/fileversions.h"
 
+#include "content/viewfolder.h"
 #include "store/apperror.h"
 #include "store/clientdataset.h"
 #include "store/database.h"
 #include "store/gb2312.h"
 #include "store/query.h"
-#include "store/versiontables.h"
+#include "store/settings.h"
 #include "tree/itemediting.h"
 #include "tree/workspace.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 namespace content {
@@ -85,6 +87,16 @@ void writeVersion(store::Database &db, qint64 versionId, QIODevice &sink)
     query.readBlob(QStringLiteral("FILECONTENT"), sink);
 }
 
+QString versionFile(store::Database &db, const FileVersion &version, ViewFolder &folder)
+{
+    const QString path = folder.uniqueFile(QStringLiteral("version-"), QStringLiteral(".") + version.ext);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw AppError(QStringLiteral("无法写入文件 %1：%2").arg(path, file.errorString()));
+    writeVersion(db, version.id, file);
+    return path;
+}
+
 int makeVersionCurrent(tree::Workspace &ws, qint64 versionId)
 {
     const qint64 key = ws.currentKey();
@@ -148,24 +160,12 @@ int makeVersionCurrent(tree::Workspace &ws, qint64 versionId)
 
 int versionsKept(store::Database &db)
 {
-    store::Query query(db);
-    query.setSql(QStringLiteral("select INTVALUE from HJ_SETTING where NAME='VERSIONS'"));
-    query.open();
-    if (query.next() && !query.isNull(QStringLiteral("INTVALUE")))
-        return int(store::toInt(query.value(0)));
-    return store::DefaultVersionsKept;
+    return store::readSetting(db, store::VersionsKept);
 }
 
 void setVersionsKept(store::Database &db, int count)
 {
-    if (count < 1 || count > 100)
-        throw AppError(QStringLiteral("保留的版本数应在 1 到 100 之间"));
-    store::Query query(db);
-    query.setSql(QStringLiteral("update or insert into HJ_SETTING (NAME, INTVALUE) values ('VERSIONS', :Count) "
-                                "matching (NAME)"));
-    query.bind(QStringLiteral("Count"), qint64(count));
-    query.execute();
-    db.commitRetaining();
+    store::writeSetting(db, store::VersionsKept, count);
 }
 
 }

@@ -16,7 +16,4 @@ class Database;
 //   an entry). Commits.
 void ensureBinTables(Database &db);
 
-// How long the bin keeps a deleted item unless the administrator says otherwise.
-constexpr int DefaultBinDays = 30;
-
 }

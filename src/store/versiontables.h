@@ -13,7 +13,4 @@ class Database;
 //   this program. Commits.
 void ensureVersionTables(Database &db);
 
-// How many earlier versions an item keeps unless the administrator says otherwise.
-constexpr int DefaultVersionsKept = 10;
-
 }

@@ -1,11 +1,11 @@
 #include "tree/recyclebin.h"
 
 #include "store/apperror.h"
-#include "store/bintables.h"
 #include "store/database.h"
 #include "store/gb2312.h"
 #include "store/query.h"
 #include "store/savepoint.h"
+#include "store/settings.h"
 #include "store/statements.h"
 #include "tree/workspace.h"
 
@@ -333,28 +333,12 @@ int RecycleBin::purgeExpired(int atMost)
 
 int RecycleBin::keepDays(store::Database &db)
 {
-    store::Query query(db);
-    query.setSql(QStringLiteral("select INTVALUE from HJ_SETTING where NAME='BIN_DAYS'"));
-    query.open();
-    // A value no window could have set counts as the default, never as "keep nothing".
-    if (query.next() && !query.isNull(QStringLiteral("INTVALUE"))) {
-        const qint64 days = store::toInt(query.value(0));
-        if (days >= 1 && days <= 3650)
-            return int(days);
-    }
-    return store::DefaultBinDays;
+    return store::readSetting(db, store::BinDays);
 }
 
 void RecycleBin::setKeepDays(store::Database &db, int days)
 {
-    if (days < 1 || days > 3650)
-        throw AppError(QStringLiteral("保留天数应在 1 到 3650 之间"));
-    store::Query query(db);
-    query.setSql(QStringLiteral("update or insert into HJ_SETTING (NAME, INTVALUE) values ('BIN_DAYS', :Days) "
-                                "matching (NAME)"));
-    query.bind(QStringLiteral("Days"), qint64(days));
-    query.execute();
-    db.commitRetaining();
+    store::writeSetting(db, store::BinDays, days);
 }
 
 }

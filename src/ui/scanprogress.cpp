@@ -1,9 +1,13 @@
 #include "ui/scanprogress.h"
 
+#include "content/viewfolder.h"
 #include "scanning/backgroundjob.h"
+#include "scanning/pagesfile.h"
 #include "ui/tloadingform.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QEventLoop>
 
@@ -46,4 +50,20 @@ scanning::ScanRun::Outcome waitForScan(scanning::ScanRun &run, QWidget *parent)
             run.cancel();
     }
     return run.finish();
+}
+
+content::Attaching::Preview attachScannedPages(const std::vector<scanning::ScannedPage> &pages,
+                                               content::Attaching &attaching, content::ViewFolder &folder,
+                                               QWidget *parent)
+{
+    const QString path = folder.uniqueFile(QStringLiteral("scan-"), QStringLiteral(".pdf"));
+    const QString name =
+        QStringLiteral("扫描件 %1.pdf").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmm")));
+    try {
+        waitFor([&] { scanning::writePdf(pages, path); }, QStringLiteral("正在生成文件..."), parent);
+        return attaching.attachScan(path, name);
+    } catch (...) {
+        QFile::remove(path);
+        throw;
+    }
 }

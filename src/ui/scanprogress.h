@@ -1,5 +1,6 @@
 #pragma once
 
+#include "content/attaching.h"
 #include "scanning/sanesession.h"
 #include "scanning/scanrun.h"
 
@@ -7,6 +8,9 @@
 #include <vector>
 
 class QWidget;
+namespace content {
+class ViewFolder;
+}
 
 // Scanner work beside the window, which stays painted and takes no input meanwhile.
 
@@ -19,3 +23,10 @@ std::vector<scanning::ScannerInfo> findScanners(const scanning::Session &session
 
 // Waits for a scan with a popup of the page at hand and "取消", which stops it.
 scanning::ScanRun::Outcome waitForScan(scanning::ScanRun &run, QWidget *parent);
+
+// Makes the pages one PDF in the view folder beside the window, and attaches it to the
+// current item under a dated name ("扫描件 yyyyMMdd-HHmm.pdf"); nothing of it stays when
+// that fails.
+content::Attaching::Preview attachScannedPages(const std::vector<scanning::ScannedPage> &pages,
+                                               content::Attaching &attaching, content::ViewFolder &folder,
+                                               QWidget *parent);

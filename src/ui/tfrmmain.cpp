@@ -9,6 +9,7 @@
 #include "ui/documenttreemodel.h"
 #include "ui/errorbox.h"
 #include "ui/prompts.h"
+#include "ui/binsweep.h"
 #include "ui/mainactions.h"
 #include "ui/recordbinder.h"
 #include "ui/statuspanels.h"
@@ -78,6 +79,7 @@ TfrmMain::TfrmMain(store::Database &db, Prompts &prompts, Shell &shell, users::C
     m_workspace.saveOnLeave = [this] { m_attaching.save(); };
     setConnectionLostHandler([this](const QString &text) { connectionLost(text); });
     connectActions();
+    m_binSweep = new BinSweep(m_workspace, m_busy, this);
     // Enter saves in the title box and searches in the search box.
     connect(m_ui->DBEdit1, &QLineEdit::returnPressed, this,
             [this] { MainActions::triggerIfAvailable(m_actions->ActPost); });
@@ -122,9 +124,6 @@ void TfrmMain::connectActions()
     connect(m_actions->ActPost, &QAction::triggered, this, &TfrmMain::ActPostExecute);
     connect(m_actions->ActCancel, &QAction::triggered, this, &TfrmMain::ActCancelExecute);
     connect(m_ui->SpeedButton1, &QToolButton::clicked, this, &TfrmMain::SpeedButton1Click);
-    // The row of document buttons never widens the document side on a small screen: the
-    // tree keeps its width, and the row's end is cut instead.
-    m_ui->Panel4->setSizePolicy(QSizePolicy::Ignored, m_ui->Panel4->sizePolicy().verticalPolicy());
     connect(m_ui->btnScan, &QToolButton::clicked, m_actions->ActScan, &QAction::trigger);
     connect(m_ui->SpeedButton2, &QToolButton::clicked, this, &TfrmMain::SpeedButton2Click);
     connect(m_ui->SpeedButton4, &QToolButton::clicked, this, &TfrmMain::SpeedButton4Click);
@@ -136,8 +135,6 @@ void TfrmMain::connectActions()
     connect(m_actions->ActScan, &QAction::triggered, this, &TfrmMain::ActScanExecute);
     connect(m_actions->ActRecycleBin, &QAction::triggered, this, &TfrmMain::ActRecycleBinExecute);
     connect(m_actions->ActVersions, &QAction::triggered, this, &TfrmMain::ActVersionsExecute);
-    m_binSweep.setSingleShot(true);
-    connect(&m_binSweep, &QTimer::timeout, this, &TfrmMain::sweepRecycleBin);
     connect(m_actions->ActUser, &QAction::triggered, this, &TfrmMain::ActUserExecute);
     connect(m_actions->ActUpdatePWD, &QAction::triggered, this, &TfrmMain::ActUpdatePWDExecute);
     connect(m_actions->ActRole, &QAction::triggered, this, &TfrmMain::ActRoleExecute);
@@ -225,7 +222,7 @@ void TfrmMain::FormShow()
     m_desk->restore(m_workspace.db().name(), m_user.userId);
     if (m_backgroundIndexing)
         startIndexing();
-    m_binSweep.start(BinSweepFirstMs);
+    m_binSweep->start();
 }
 
 // The window as the user leaves it is remembered for the next start.

@@ -21,6 +21,7 @@
 #include <array>
 #include <memory>
 
+class BinSweep;
 class DocumentTreeModel;
 class StatusPanels;
 class TreePane;
@@ -130,7 +131,6 @@ private:
     void ActScanExecute();
     void ActRecycleBinExecute();
     void ActVersionsExecute();
-    void sweepRecycleBin();
     void TreeViewDropFiles(tree::Node *target, const QStringList &paths);
     void importFiles(const QStringList &paths, tree::Node *under);
     bool importAllowed() const;
@@ -175,11 +175,7 @@ private:
     QString m_programFolder;
     bool m_shown = false;
     bool m_backgroundIndexing = true;
-    // Removes what the recycle bin has kept past its days, an entry at a time while the
-    // user only browses: the first a minute after the start, then every ten minutes.
-    QTimer m_binSweep;
-    static constexpr int BinSweepFirstMs = 60 * 1000;
-    static constexpr int BinSweepEveryMs = 10 * 60 * 1000;
+    BinSweep *m_binSweep;
     std::unique_ptr<Desk> m_desk;
     // Long work going on, which closing must not cut short.
     BusyState m_busy;

@@ -4,8 +4,6 @@
 
 #include "ui_tfrmmain.h"
 
-#include "scanning/pagesfile.h"
-#include "store/apperror.h"
 #include "ui/mainactions.h"
 #include "ui/prompts.h"
 #include "ui/scanprogress.h"
@@ -14,8 +12,6 @@
 #include "ui/viewerpanel.h"
 
 #include <QAction>
-#include <QDateTime>
-#include <QFile>
 #include <QFileInfo>
 
 void TfrmMain::currentItemChanged()
@@ -59,17 +55,7 @@ void TfrmMain::ActScanExecute()
     TfrmScan dialog(
         std::move(scanners), m_prompts, m_viewFolder.path(),
         [this](const std::vector<scanning::ScannedPage> &pages) {
-            const QString path = m_viewFolder.uniqueFile(QStringLiteral("scan-"), QStringLiteral(".pdf"));
-            const QString name = QStringLiteral("扫描件 %1.pdf")
-                                     .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmm")));
-            content::Attaching::Preview preview;
-            try {
-                waitFor([&] { scanning::writePdf(pages, path); }, QStringLiteral("正在生成文件..."), this);
-                preview = m_attaching.attachScan(path, name);
-            } catch (...) {
-                QFile::remove(path);
-                throw;
-            }
+            const content::Attaching::Preview preview = attachScannedPages(pages, m_attaching, m_viewFolder, this);
             m_viewer->previewFile(preview.path, preview.ext, preview.object);
         },
         this);
@@ -88,13 +74,7 @@ void TfrmMain::ActVersionsExecute()
     const content::FileVersion &shown = window.shown();
     if (shown.id == 0)
         return;
-    const QString path = m_viewFolder.uniqueFile(QStringLiteral("version-"), QStringLiteral(".") + shown.ext);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw AppError(QStringLiteral("无法写入文件 %1：%2").arg(path, file.errorString()));
-    content::writeVersion(m_workspace.db(), shown.id, file);
-    file.close();
-    m_viewer->previewFile(path, shown.ext, nullptr);
+    m_viewer->previewFile(content::versionFile(m_workspace.db(), shown, m_viewFolder), shown.ext, nullptr);
 }
 
 void TfrmMain::SpeedButton2Click()

@@ -17,8 +17,6 @@
 #include "users/currentuser.h"
 #include "users/functionrights.h"
 
-#include <QApplication>
-#include <QScopeGuard>
 
 // The copy runs beside the window, which stays alive.
 void TfrmMain::ActBackUpExecute()
@@ -75,20 +73,4 @@ void TfrmMain::ActRecycleBinExecute()
     const users::FunctionRights rights = users::readFunctionRights(m_workspace.db(), m_user.userId);
     TfrmRecycleBin window(bin, m_workspace.db(), m_prompts, rights.remove, m_user.isAdministrator(), this);
     window.exec();
-}
-
-// Not the user's action: a step that fails (another workstation removing the same entry,
-// a connection lost meanwhile) has undone itself and is tried again at the next round;
-// the user's own work reports a lost connection. Never while a window of the user's is open.
-void TfrmMain::sweepRecycleBin()
-{
-    int removed = 0;
-    const auto again = qScopeGuard([&] { m_binSweep.start(removed > 0 ? 1000 : BinSweepEveryMs); });
-    if (m_busy.work != BusyState::Work::None || QApplication::activeModalWidget()
-        || m_workspace.items().state() != store::CachedDataSet::State::Browse || !m_workspace.db().isOpen())
-        return;
-    try {
-        removed = tree::RecycleBin(m_workspace).purgeExpired(1);
-    } catch (const std::exception &) {
-    }
 }

@@ -38,19 +38,10 @@ struct BinFixture : WindowFixture
     QString stored(const QString &sql) { return storedValue(temp.db(), sql); }
 };
 
-template<typename T>
-T *in(QWidget *dialog, const char *name)
-{
-    T *widget = dialog->findChild<T *>(QLatin1String(name));
-    if (!widget)
-        qFatal("no %s", name);
-    return widget;
-}
-
 QStringList rowsOf(QWidget *dialog)
 {
     QStringList rows;
-    auto *list = in<QTreeWidget>(dialog, "lstEntries");
+    auto *list = childOf<QTreeWidget>(dialog, "lstEntries");
     for (int i = 0; i < list->topLevelItemCount(); ++i) {
         const QTreeWidgetItem *row = list->topLevelItem(i);
         rows << QStringLiteral("%1|%2|%3").arg(row->text(0), row->text(1), row->text(2));
@@ -79,11 +70,11 @@ private Q_SLOTS:
         bool purgeShown = true;
         whenModal([&](QWidget *dialog) {
             rows = rowsOf(dialog);
-            purgeShown = in<QPushButton>(dialog, "btnPurge")->isVisible();
-            in<QTreeWidget>(dialog, "lstEntries")->topLevelItem(0)->setSelected(true);
-            QTest::mouseClick(in<QPushButton>(dialog, "btnRestore"), Qt::LeftButton);
+            purgeShown = childOf<QPushButton>(dialog, "btnPurge")->isVisible();
+            childOf<QTreeWidget>(dialog, "lstEntries")->topLevelItem(0)->setSelected(true);
+            QTest::mouseClick(childOf<QPushButton>(dialog, "btnRestore"), Qt::LeftButton);
             QVERIFY(rowsOf(dialog).isEmpty());
-            QTest::mouseClick(in<QPushButton>(dialog, "btnClose"), Qt::LeftButton);
+            QTest::mouseClick(childOf<QPushButton>(dialog, "btnClose"), Qt::LeftButton);
         });
         f.run(f.actions().ActRecycleBin);
         QCOMPARE(rows, QStringList{QStringLiteral("乙|合同|bob")});
@@ -117,10 +108,10 @@ private Q_SLOTS:
         QStringList rows;
         whenModal([&](QWidget *dialog) {
             rows = rowsOf(dialog);
-            in<QTreeWidget>(dialog, "lstEntries")->topLevelItem(0)->setSelected(true);
-            restoreEnabled = in<QPushButton>(dialog, "btnRestore")->isEnabled();
-            daysEnabled = in<QSpinBox>(dialog, "spnDays")->isEnabled();
-            QTest::mouseClick(in<QPushButton>(dialog, "btnClose"), Qt::LeftButton);
+            childOf<QTreeWidget>(dialog, "lstEntries")->topLevelItem(0)->setSelected(true);
+            restoreEnabled = childOf<QPushButton>(dialog, "btnRestore")->isEnabled();
+            daysEnabled = childOf<QSpinBox>(dialog, "spnDays")->isEnabled();
+            QTest::mouseClick(childOf<QPushButton>(dialog, "btnClose"), Qt::LeftButton);
         });
         admin.run(admin.actions().ActRecycleBin);
         // bob never saw 其他: its deletion is not his to see.
@@ -132,18 +123,18 @@ private Q_SLOTS:
         QStringList said;
         whenModal([&](QWidget *dialog) {
             QCOMPARE(rowsOf(dialog).size(), 2);
-            in<QLineEdit>(dialog, "edtFilter")->setText(QStringLiteral("其"));
+            childOf<QLineEdit>(dialog, "edtFilter")->setText(QStringLiteral("其"));
             QCOMPARE(rowsOf(dialog), QStringList{QStringLiteral("其他|（顶层）|admin")});
-            in<QTreeWidget>(dialog, "lstEntries")->topLevelItem(0)->setSelected(true);
+            childOf<QTreeWidget>(dialog, "lstEntries")->topLevelItem(0)->setSelected(true);
             admin.prompts.answerConfirm(false);
-            QTest::mouseClick(in<QPushButton>(dialog, "btnPurge"), Qt::LeftButton);
+            QTest::mouseClick(childOf<QPushButton>(dialog, "btnPurge"), Qt::LeftButton);
             QCOMPARE(rowsOf(dialog).size(), 1);
-            in<QTreeWidget>(dialog, "lstEntries")->topLevelItem(0)->setSelected(true);
+            childOf<QTreeWidget>(dialog, "lstEntries")->topLevelItem(0)->setSelected(true);
             admin.prompts.answerConfirm(true);
-            QTest::mouseClick(in<QPushButton>(dialog, "btnPurge"), Qt::LeftButton);
-            in<QLineEdit>(dialog, "edtFilter")->clear();
+            QTest::mouseClick(childOf<QPushButton>(dialog, "btnPurge"), Qt::LeftButton);
+            childOf<QLineEdit>(dialog, "edtFilter")->clear();
             QCOMPARE(rowsOf(dialog).size(), 1);
-            auto *days = in<QSpinBox>(dialog, "spnDays");
+            auto *days = childOf<QSpinBox>(dialog, "spnDays");
             days->setValue(14);
             admin.prompts.answerConfirm(false);
             Q_EMIT days->editingFinished();
@@ -152,10 +143,10 @@ private Q_SLOTS:
             admin.prompts.answerConfirm(true);
             Q_EMIT days->editingFinished();
             admin.prompts.answerConfirm(true);
-            QTest::mouseClick(in<QPushButton>(dialog, "btnEmpty"), Qt::LeftButton);
+            QTest::mouseClick(childOf<QPushButton>(dialog, "btnEmpty"), Qt::LeftButton);
             QVERIFY(rowsOf(dialog).isEmpty());
             said = admin.prompts.messages();
-            QTest::mouseClick(in<QPushButton>(dialog, "btnClose"), Qt::LeftButton);
+            QTest::mouseClick(childOf<QPushButton>(dialog, "btnClose"), Qt::LeftButton);
         });
         admin.run(admin.actions().ActRecycleBin);
         QCOMPARE(said, QStringList());

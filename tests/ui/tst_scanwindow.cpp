@@ -57,18 +57,9 @@ struct ScanFixture : WindowFixture
     }
 };
 
-template<typename T>
-T *in(QWidget *dialog, const char *name)
-{
-    T *widget = dialog->findChild<T *>(QLatin1String(name));
-    if (!widget)
-        qFatal("no %s", name);
-    return widget;
-}
-
 void press(QDialog *dialog, QDialogButtonBox::StandardButton which)
 {
-    QTest::mouseClick(in<QDialogButtonBox>(dialog, "buttonBox")->button(which), Qt::LeftButton);
+    QTest::mouseClick(childOf<QDialogButtonBox>(dialog, "buttonBox")->button(which), Qt::LeftButton);
 }
 
 int pdfPages(const QByteArray &bytes)
@@ -108,14 +99,14 @@ private Q_SLOTS:
         int listed = 0;
         whenModal([&](QWidget *modal) {
             auto *dialog = qobject_cast<QDialog *>(modal);
-            QVERIFY(!in<QDialogButtonBox>(dialog, "buttonBox")->button(QDialogButtonBox::Ok)->isEnabled());
-            QCOMPARE(in<QComboBox>(dialog, "cmbColour")->currentText(), QStringLiteral("灰度"));
-            QCOMPARE(in<QComboBox>(dialog, "cmbResolution")->currentText(), QStringLiteral("300 dpi"));
-            in<QComboBox>(dialog, "cmbResolution")->setCurrentIndex(0);
-            QTest::mouseClick(in<QPushButton>(dialog, "btnScan"), Qt::LeftButton);
-            QTest::mouseClick(in<QPushButton>(dialog, "btnScan"), Qt::LeftButton);
-            pagesSaid = in<QLabel>(dialog, "lblPages")->text();
-            listed = in<QListWidget>(dialog, "lstPages")->count();
+            QVERIFY(!childOf<QDialogButtonBox>(dialog, "buttonBox")->button(QDialogButtonBox::Ok)->isEnabled());
+            QCOMPARE(childOf<QComboBox>(dialog, "cmbColour")->currentText(), QStringLiteral("灰度"));
+            QCOMPARE(childOf<QComboBox>(dialog, "cmbResolution")->currentText(), QStringLiteral("300 dpi"));
+            childOf<QComboBox>(dialog, "cmbResolution")->setCurrentIndex(0);
+            QTest::mouseClick(childOf<QPushButton>(dialog, "btnScan"), Qt::LeftButton);
+            QTest::mouseClick(childOf<QPushButton>(dialog, "btnScan"), Qt::LeftButton);
+            pagesSaid = childOf<QLabel>(dialog, "lblPages")->text();
+            listed = childOf<QListWidget>(dialog, "lstPages")->count();
             press(dialog, QDialogButtonBox::Ok);
         });
         f.run(f.actions().ActScan);
@@ -149,7 +140,7 @@ private Q_SLOTS:
         bool stayedOpen = false;
         whenModal([&](QWidget *modal) {
             auto *dialog = qobject_cast<QDialog *>(modal);
-            QTest::mouseClick(in<QPushButton>(dialog, "btnScan"), Qt::LeftButton);
+            QTest::mouseClick(childOf<QPushButton>(dialog, "btnScan"), Qt::LeftButton);
             press(dialog, QDialogButtonBox::Cancel);
             stayedOpen = dialog->isVisible();
             press(dialog, QDialogButtonBox::Cancel);
@@ -174,7 +165,7 @@ private Q_SLOTS:
         int listed = -1;
         whenModal([&](QWidget *modal) {
             auto *dialog = qobject_cast<QDialog *>(modal);
-            in<QComboBox>(dialog, "cmbSource")->setCurrentIndex(1);
+            childOf<QComboBox>(dialog, "cmbSource")->setCurrentIndex(1);
             // The popup's "取消" is pressed as soon as the popup is up.
             QTimer::singleShot(1500, [] {
                 for (QWidget *top : QApplication::topLevelWidgets())
@@ -182,8 +173,8 @@ private Q_SLOTS:
                         if (auto *cancel = top->findChild<QPushButton *>())
                             cancel->click();
             });
-            QTest::mouseClick(in<QPushButton>(dialog, "btnScan"), Qt::LeftButton);
-            listed = in<QListWidget>(dialog, "lstPages")->count();
+            QTest::mouseClick(childOf<QPushButton>(dialog, "btnScan"), Qt::LeftButton);
+            listed = childOf<QListWidget>(dialog, "lstPages")->count();
             press(dialog, QDialogButtonBox::Cancel);
         });
         f.run(f.actions().ActScan);
@@ -206,10 +197,10 @@ private Q_SLOTS:
         QStringList said;
         whenModal([&](QWidget *modal) {
             auto *dialog = qobject_cast<QDialog *>(modal);
-            QTest::mouseClick(in<QPushButton>(dialog, "btnScan"), Qt::LeftButton);
+            QTest::mouseClick(childOf<QPushButton>(dialog, "btnScan"), Qt::LeftButton);
             press(dialog, QDialogButtonBox::Ok);
             stayed = dialog->isVisible();
-            listed = in<QListWidget>(dialog, "lstPages")->count();
+            listed = childOf<QListWidget>(dialog, "lstPages")->count();
             said = f.prompts.messages();
             held->release();
             press(dialog, QDialogButtonBox::Ok);

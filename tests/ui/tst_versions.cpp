@@ -55,15 +55,6 @@ struct VersionsFixture : WindowFixture
     }
 };
 
-template<typename T>
-T *in(QWidget *dialog, const char *name)
-{
-    T *widget = dialog->findChild<T *>(QLatin1String(name));
-    if (!widget)
-        qFatal("no %s", name);
-    return widget;
-}
-
 }
 
 class TestVersions : public QObject
@@ -89,14 +80,14 @@ private Q_SLOTS:
         const QString exported = f.temp.folder() + QStringLiteral("/exported.txt");
         QStringList rows;
         whenModal([&](QWidget *dialog) {
-            auto *list = in<QTreeWidget>(dialog, "lstVersions");
+            auto *list = childOf<QTreeWidget>(dialog, "lstVersions");
             rows << list->topLevelItem(0)->text(0);
             list->topLevelItem(0)->setSelected(true);
             f.prompts.answerFile(exported);
-            QTest::mouseClick(in<QPushButton>(dialog, "btnExport"), Qt::LeftButton);
-            QTest::mouseClick(in<QPushButton>(dialog, "btnCurrent"), Qt::LeftButton);
+            QTest::mouseClick(childOf<QPushButton>(dialog, "btnExport"), Qt::LeftButton);
+            QTest::mouseClick(childOf<QPushButton>(dialog, "btnCurrent"), Qt::LeftButton);
             rows << list->topLevelItem(0)->text(0);
-            QTest::mouseClick(in<QPushButton>(dialog, "btnClose"), Qt::LeftButton);
+            QTest::mouseClick(childOf<QPushButton>(dialog, "btnClose"), Qt::LeftButton);
         });
         f.run(f.actions().ActVersions);
         QCOMPARE(rows, (QStringList{QStringLiteral("合同一.txt"), QStringLiteral("合同二.txt")}));
@@ -118,8 +109,8 @@ private Q_SLOTS:
         QCOMPARE(f.versions(), (QStringList{QStringLiteral("v3.txt"), QStringLiteral("v2.txt")}));
         QString said;
         whenModal([&](QWidget *dialog) {
-            said = in<QLabel>(dialog, "lblBound")->text();
-            QTest::mouseClick(in<QPushButton>(dialog, "btnClose"), Qt::LeftButton);
+            said = childOf<QLabel>(dialog, "lblBound")->text();
+            QTest::mouseClick(childOf<QPushButton>(dialog, "btnClose"), Qt::LeftButton);
         });
         f.run(f.actions().ActVersions);
         QVERIFY2(said.contains(QStringLiteral("最多保留 2 个")) && said.contains(QStringLiteral("最早的版本将被删除")),
