@@ -4,6 +4,7 @@
 
 #include "benchwindow.h"
 #include "benchsupport.h"
+#include "treedata.h"
 #include "store/database.h"
 #include "store/query.h"
 #include "store/schema.h"
@@ -50,18 +51,7 @@ Keys fill(store::Database &db)
         return key;
     };
     Keys keys;
-    keys.branchRoot = add(0, 1, 0, QStringLiteral("分支"));
-    int count = 1;
-    for (int a = 0; count < BranchItems; ++a) {
-        const qint64 level2 = add(keys.branchRoot, 2, a, QStringLiteral("二级 %1").arg(a));
-        ++count;
-        for (int b = 0; b < 10 && count < BranchItems; ++b) {
-            const qint64 level3 = add(level2, 3, b, QStringLiteral("三级 %1").arg(b));
-            ++count;
-            for (int c = 0; c < 9 && count < BranchItems; ++c, ++count)
-                add(level3, 4, c, QStringLiteral("四级 %1").arg(c));
-        }
-    }
+    keys.branchRoot = bench::fillBranch(BranchItems, add);
     keys.branchLast = next - 1;
     const qint64 top = add(0, 1, 1, QStringLiteral("目标"));
     keys.target = add(top, 2, 0, QStringLiteral("目标子项"));

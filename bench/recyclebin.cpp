@@ -5,6 +5,7 @@
 // without. Each on its own copy of one database.
 
 #include "benchsupport.h"
+#include "treedata.h"
 #include "content/filestore.h"
 #include "content/fileversions.h"
 #include "store/database.h"
@@ -43,18 +44,7 @@ void fill(store::Database &db, int megabytes)
         insert.execute();
         return key;
     };
-    const qint64 root = add(0, 1, 0, QStringLiteral("分支"));
-    int count = 1;
-    for (int a = 0; count < BranchItems; ++a) {
-        const qint64 level2 = add(root, 2, a, QStringLiteral("二级 %1").arg(a));
-        ++count;
-        for (int b = 0; b < 10 && count < BranchItems; ++b) {
-            const qint64 level3 = add(level2, 3, b, QStringLiteral("三级 %1").arg(b));
-            ++count;
-            for (int c = 0; c < 9 && count < BranchItems; ++c, ++count)
-                add(level3, 4, c, QStringLiteral("四级 %1").arg(c));
-        }
-    }
+    bench::fillBranch(BranchItems, add);
     add(0, 1, 1, QStringLiteral("其他"));
     db.commitRetaining();
     QByteArray megabyte(1024 * 1024, '\0');

@@ -52,4 +52,26 @@ inline void fillTree(store::Database &db)
     db.commitRetaining();
 }
 
+// A branch of `items` items under a new top-level item "分支", four levels deep (ten of
+// the third level under each of the second, nine of the fourth under each of those).
+// `add(parent, layer, order, title)` makes one item and returns its key; the root's is
+// returned.
+template<typename Add>
+qint64 fillBranch(int items, Add &&add)
+{
+    const qint64 root = add(0, 1, 0, QStringLiteral("分支"));
+    int count = 1;
+    for (int a = 0; count < items; ++a) {
+        const qint64 level2 = add(root, 2, a, QStringLiteral("二级 %1").arg(a));
+        ++count;
+        for (int b = 0; b < 10 && count < items; ++b) {
+            const qint64 level3 = add(level2, 3, b, QStringLiteral("三级 %1").arg(b));
+            ++count;
+            for (int c = 0; c < 9 && count < items; ++c, ++count)
+                add(level3, 4, c, QStringLiteral("四级 %1").arg(c));
+        }
+    }
+    return root;
+}
+
 }

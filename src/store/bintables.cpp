@@ -1,6 +1,7 @@
 #include "store/bintables.h"
 
 #include "store/schemaobjects.h"
+#include "store/settings.h"
 
 namespace store {
 
@@ -24,9 +25,7 @@ void ensureBinTables(Database &db)
            {"create table BIN_ROLES (ENTRYID integer not null, USERID varchar(10) not null, KINDCODE integer not null, "
             "DOCROLE integer, constraint PK_BIN_ROLES primary key (USERID, KINDCODE))"});
     ensure(db, "IX_BIN_ROLES_ENTRY", indexExists, {"create index IX_BIN_ROLES_ENTRY on BIN_ROLES (ENTRYID)"});
-    ensure(db, "HJ_SETTING", tableExists,
-           {"create table HJ_SETTING (NAME varchar(31) not null, INTVALUE integer, "
-            "constraint PK_HJ_SETTING primary key (NAME))"});
+    ensureSettingTable(db);
 }
 
 }

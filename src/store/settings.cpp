@@ -3,8 +3,16 @@
 #include "store/apperror.h"
 #include "store/database.h"
 #include "store/query.h"
+#include "store/schemaobjects.h"
 
 namespace store {
+
+void ensureSettingTable(Database &db)
+{
+    ensure(db, "HJ_SETTING", tableExists,
+           {"create table HJ_SETTING (NAME varchar(31) not null, INTVALUE integer, "
+            "constraint PK_HJ_SETTING primary key (NAME))"});
+}
 
 int readSetting(Database &db, const NumberSetting &setting)
 {

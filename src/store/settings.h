@@ -20,6 +20,9 @@ inline constexpr NumberSetting BinDays{"BIN_DAYS", 30, 1, 3650, "保留天数应
 // How many earlier versions of its file an item keeps.
 inline constexpr NumberSetting VersionsKept{"VERSIONS", 10, 1, 100, "保留的版本数应在 1 到 100 之间"};
 
+// Makes the table when a database lacks it (HJ_SETTING: NAME, INTVALUE). Commits.
+void ensureSettingTable(Database &db);
+
 // The value set, or the fallback when none is or the one stored lies out of range (never
 // "keep nothing" from a value no window could have set).
 int readSetting(Database &db, const NumberSetting &setting);

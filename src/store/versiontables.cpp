@@ -1,6 +1,7 @@
 #include "store/versiontables.h"
 
 #include "store/schemaobjects.h"
+#include "store/settings.h"
 
 namespace store {
 
@@ -16,10 +17,7 @@ void ensureVersionTables(Database &db)
     ensure(db, "FILE_STORED", tableExists,
            {"create table FILE_STORED (KINDCODE integer not null, STOREDBY varchar(10), STOREDAT timestamp, "
             "constraint PK_FILE_STORED primary key (KINDCODE))"});
-    // The settings table is the bin's: made here too for a database that has only this.
-    ensure(db, "HJ_SETTING", tableExists,
-           {"create table HJ_SETTING (NAME varchar(31) not null, INTVALUE integer, "
-            "constraint PK_HJ_SETTING primary key (NAME))"});
+    ensureSettingTable(db);
 }
 
 }
