@@ -36,23 +36,10 @@ struct Keys
 // deep, and a folder of 5,000 siblings.
 Keys fill(store::Database &db)
 {
-    store::Query insert(db);
-    insert.setSql(QString::fromLatin1(store::sql::InsertItem));
-    qint64 next = 1;
-    auto add = [&](qint64 parent, int layer, int sort, const QString &title) {
-        const qint64 key = next++;
-        insert.bind(QStringLiteral("KINDCODE"), key);
-        insert.bind(QStringLiteral("TITLE"), title);
-        insert.bind(QStringLiteral("PARENTCODE"), QString::number(parent));
-        insert.bind(QStringLiteral("PROPERTY"), 0);
-        insert.bind(QStringLiteral("LAYER"), layer);
-        insert.bind(QStringLiteral("SORTID"), sort);
-        insert.execute();
-        return key;
-    };
+    bench::ItemWriter add(db);
     Keys keys;
     keys.branchRoot = bench::fillBranch(BranchItems, add);
-    keys.branchLast = next - 1;
+    keys.branchLast = add.next() - 1;
     const qint64 top = add(0, 1, 1, QStringLiteral("目标"));
     keys.target = add(top, 2, 0, QStringLiteral("目标子项"));
     const qint64 folder = add(0, 1, 2, QStringLiteral("同级"));

@@ -29,21 +29,7 @@ constexpr int BranchItems = 10000;
 // spread over its first items, one megabyte each.
 void fill(store::Database &db, int megabytes)
 {
-    store::Query insert(db);
-    insert.setSql(QString::fromLatin1(store::sql::InsertItem));
-    qint64 next = 1;
-    auto add = [&](qint64 parent, int layer, int sort, const QString &title) {
-        const qint64 key = next++;
-        insert.bind(QStringLiteral("KINDCODE"), key);
-        insert.bind(QStringLiteral("TITLE"), title);
-        insert.bind(QStringLiteral("PARENTCODE"), QString::number(parent));
-        insert.bind(QStringLiteral("PROPERTY"), 0);
-        insert.bind(QStringLiteral("LAYER"), layer);
-        insert.bind(QStringLiteral("SORTID"), sort);
-        insert.bind(QStringLiteral("EXT"), QStringLiteral("pdf"));
-        insert.execute();
-        return key;
-    };
+    bench::ItemWriter add(db, QStringLiteral("pdf"));
     bench::fillBranch(BranchItems, add);
     add(0, 1, 1, QStringLiteral("其他"));
     db.commitRetaining();

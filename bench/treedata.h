@@ -52,6 +52,39 @@ inline void fillTree(store::Database &db)
     db.commitRetaining();
 }
 
+// Writes items one after another, keyed from 1, each with the extension given (none: empty).
+class ItemWriter
+{
+public:
+    explicit ItemWriter(store::Database &db, const QString &ext = {})
+        : m_insert(db)
+        , m_ext(ext)
+    {
+        m_insert.setSql(QString::fromLatin1(store::sql::InsertItem));
+    }
+    qint64 operator()(qint64 parent, int layer, int sort, const QString &title)
+    {
+        const qint64 key = m_next++;
+        m_insert.bind(QStringLiteral("KINDCODE"), key);
+        m_insert.bind(QStringLiteral("TITLE"), title);
+        m_insert.bind(QStringLiteral("PARENTCODE"), QString::number(parent));
+        m_insert.bind(QStringLiteral("PROPERTY"), 0);
+        m_insert.bind(QStringLiteral("LAYER"), layer);
+        m_insert.bind(QStringLiteral("SORTID"), sort);
+        if (!m_ext.isEmpty())
+            m_insert.bind(QStringLiteral("EXT"), m_ext);
+        m_insert.execute();
+        return key;
+    }
+    // The key the next item gets.
+    qint64 next() const { return m_next; }
+
+private:
+    store::Query m_insert;
+    QString m_ext;
+    qint64 m_next = 1;
+};
+
 // A branch of `items` items under a new top-level item "分支", four levels deep (ten of
 // the third level under each of the second, nine of the fourth under each of those).
 // `add(parent, layer, order, title)` makes one item and returns its key; the root's is

@@ -44,22 +44,10 @@ void TfrmMain::ActScanExecute()
 {
     if (!m_attaching.canAttach())
         return;
-    const scanning::Session session;
-    std::vector<scanning::ScannerInfo> scanners = findScanners(session, this);
-    if (scanners.empty()) {
-        m_prompts.message(QStringLiteral("扫描"),
-                          QStringLiteral("没有找到扫描仪。请确认扫描仪已连接并打开，并已安装它的驱动。"),
-                          Prompts::Icon::Information);
-        return;
-    }
-    TfrmScan dialog(
-        std::move(scanners), m_prompts, m_viewFolder.path(),
-        [this](const std::vector<scanning::ScannedPage> &pages) {
-            const content::Attaching::Preview preview = attachScannedPages(pages, m_attaching, m_viewFolder, this);
-            m_viewer->previewFile(preview.path, preview.ext, preview.object);
-        },
-        this);
-    dialog.exec();
+    TfrmScan::run(m_prompts, m_viewFolder.path(), [this](const std::vector<scanning::ScannedPage> &pages) {
+        const content::Attaching::Preview preview = attachScannedPages(pages, m_attaching, m_viewFolder, this);
+        m_viewer->previewFile(preview.path, preview.ext, preview.object);
+    }, this);
 }
 
 // An item being edited is saved first: making a version current saves the item.

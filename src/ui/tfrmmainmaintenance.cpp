@@ -7,15 +7,15 @@
 #include "maintenance/backuprun.h"
 #include "maintenance/restore.h"
 #include "store/database.h"
+#include "tree/recyclebin.h"
 #include "ui/application.h"
 #include "ui/backupprogress.h"
+#include "ui/mainactions.h"
 #include "ui/prompts.h"
 #include "ui/shell.h"
-#include "tree/recyclebin.h"
 #include "ui/tfrmabout.h"
 #include "ui/tfrmrecyclebin.h"
 #include "users/currentuser.h"
-#include "users/functionrights.h"
 
 
 // The copy runs beside the window, which stays alive.
@@ -66,11 +66,12 @@ void TfrmMain::ActHelpExecute()
 }
 
 // A restore loads the tree again: an item being edited is saved first, as leaving it does.
+// Restoring goes with the right to delete, which the delete action shows.
 void TfrmMain::ActRecycleBinExecute()
 {
     m_workspace.saveBeforeLeaving();
     tree::RecycleBin bin(m_workspace);
-    const users::FunctionRights rights = users::readFunctionRights(m_workspace.db(), m_user.userId);
-    TfrmRecycleBin window(bin, m_workspace.db(), m_prompts, rights.remove, m_user.isAdministrator(), this);
+    TfrmRecycleBin window(bin, m_workspace.db(), m_prompts, m_actions->ActDel->isVisible(), m_user.isAdministrator(),
+                          this);
     window.exec();
 }

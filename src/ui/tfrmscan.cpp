@@ -46,6 +46,20 @@ TfrmScan::TfrmScan(std::vector<scanning::ScannerInfo> scanners, Prompts &prompts
 
 TfrmScan::~TfrmScan() = default;
 
+void TfrmScan::run(Prompts &prompts, const QString &folder, Keep keep, QWidget *parent)
+{
+    const scanning::Session session;
+    std::vector<scanning::ScannerInfo> scanners = findScanners(session, parent);
+    if (scanners.empty()) {
+        prompts.message(QStringLiteral("扫描"),
+                        QStringLiteral("没有找到扫描仪。请确认扫描仪已连接并打开，并已安装它的驱动。"),
+                        Prompts::Icon::Information);
+        return;
+    }
+    TfrmScan dialog(std::move(scanners), prompts, folder, std::move(keep), parent);
+    dialog.exec();
+}
+
 scanning::ScanSettings TfrmScan::settings() const
 {
     static const scanning::Colour colours[] = {scanning::Colour::Colour, scanning::Colour::Grey,

@@ -29,6 +29,10 @@ public:
              QWidget *parent = nullptr);
     ~TfrmScan() override;
 
+    // Finds the scanners beside `parent` and, when there are any, scans with this dialog;
+    // with none it says so and does nothing else.
+    static void run(Prompts &prompts, const QString &folder, Keep keep, QWidget *parent);
+
     scanning::ScanSettings settings() const;
 
     void done(int result) override;
