@@ -125,6 +125,7 @@ void TfrmMain::connectActions()
     connect(m_actions->ActCancel, &QAction::triggered, this, &TfrmMain::ActCancelExecute);
     connect(m_ui->SpeedButton1, &QToolButton::clicked, this, &TfrmMain::SpeedButton1Click);
     connect(m_ui->btnScan, &QToolButton::clicked, m_actions->ActScan, &QAction::trigger);
+    connect(m_ui->btnVersions, &QToolButton::clicked, m_actions->ActVersions, &QAction::trigger);
     connect(m_ui->SpeedButton2, &QToolButton::clicked, this, &TfrmMain::SpeedButton2Click);
     connect(m_ui->SpeedButton4, &QToolButton::clicked, this, &TfrmMain::SpeedButton4Click);
     connect(m_ui->SpeedButton5, &QToolButton::clicked, this, &TfrmMain::SpeedButton5Click);

@@ -99,7 +99,8 @@ private Q_SLOTS:
         QCOMPARE(f.items().state(), store::CachedDataSet::State::Browse);
     }
 
-    // Only the newest versions stay, and the window says the oldest went.
+    // Only the newest versions stay, and the window, opened from the viewer's buttons, says
+    // the oldest went.
     void versionsAreBounded()
     {
         VersionsFixture f;
@@ -112,7 +113,7 @@ private Q_SLOTS:
             said = childOf<QLabel>(dialog, "lblBound")->text();
             QTest::mouseClick(childOf<QPushButton>(dialog, "btnClose"), Qt::LeftButton);
         });
-        f.run(f.actions().ActVersions);
+        QTest::mouseClick(f.child<QToolButton>("btnVersions"), Qt::LeftButton);
         QVERIFY2(said.contains(QStringLiteral("最多保留 2 个")) && said.contains(QStringLiteral("最早的版本将被删除")),
                  qPrintable(said));
         QVERIFY_THROWS_EXCEPTION(AppError, content::setVersionsKept(f.temp.db(), 0));
