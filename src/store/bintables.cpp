@@ -19,12 +19,10 @@ void ensureBinTables(Database &db)
            {"create table BIN_DOCUMENT (ENTRYID integer not null, KINDCODE integer not null, TITLE varchar(80) not null, "
             "PARENTCODE varchar(20) not null, PROPERTY integer, LAYER integer, LASTLAYER integer, "
             "FILENAME varchar(80), MEMO varchar(1000), SORTID integer, CONTRACTNO varchar(30), EXT varchar(10), "
-            "constraint PK_BIN_DOCUMENT primary key (KINDCODE))"});
-    ensure(db, "IX_BIN_DOCUMENT_ENTRY", indexExists, {"create index IX_BIN_DOCUMENT_ENTRY on BIN_DOCUMENT (ENTRYID)"});
+            "constraint PK_BIN_DOCUMENT primary key (ENTRYID, KINDCODE))"});
     ensure(db, "BIN_ROLES", tableExists,
            {"create table BIN_ROLES (ENTRYID integer not null, USERID varchar(10) not null, KINDCODE integer not null, "
-            "DOCROLE integer, constraint PK_BIN_ROLES primary key (USERID, KINDCODE))"});
-    ensure(db, "IX_BIN_ROLES_ENTRY", indexExists, {"create index IX_BIN_ROLES_ENTRY on BIN_ROLES (ENTRYID)"});
+            "DOCROLE integer, constraint PK_BIN_ROLES primary key (ENTRYID, USERID, KINDCODE))"});
     ensureSettingTable(db);
 }
 

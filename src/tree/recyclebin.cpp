@@ -79,15 +79,16 @@ void RecycleBin::moveToBin(Node *node)
         query.next();
         const qint64 entry = store::toInt(query.value(0));
         query.close();
-        // The item and every item below it, as stored: those hidden from this user too.
+        // The item and every item below it, as stored: those hidden from this user too. A
+        // branch deeper than the engine's recursion bound is refused whole, never cut.
         query.setSql(QStringLiteral("insert into BIN_DOCUMENT (ENTRYID, %1) "
-                                    "with recursive Branch (KindCode, Depth) as ("
-                                    "select KindCode, 0 from Document where KindCode=:Root "
+                                    "with recursive Branch as ("
+                                    "select %1 from Document where KindCode=:Root "
                                     "union all "
-                                    "select D.KindCode, B.Depth+1 from Document D join Branch B "
+                                    "select %2 from Document D join Branch B "
                                     "on (D.ParentCode=cast(B.KindCode as varchar(20)) or (D.ParentCode starting with ' ' "
-                                    "and trim(D.ParentCode)=cast(B.KindCode as varchar(20)))) where B.Depth<1000) "
-                                    "select distinct :Entry, %2 from Branch B join Document D on D.KindCode=B.KindCode")
+                                    "and trim(D.ParentCode)=cast(B.KindCode as varchar(20))))) "
+                                    "select :Entry, %1 from Branch")
                          .arg(QLatin1String(ItemColumns), QLatin1String(ItemColumnsOfD)));
         query.bind(QStringLiteral("Root"), key);
         query.bind(QStringLiteral("Entry"), entry);
@@ -98,7 +99,7 @@ void RecycleBin::moveToBin(Node *node)
                                     "current_timestamp, (select count(*) from BIN_DOCUMENT where ENTRYID=:Entry), "
                                     "(select coalesce(sum(coalesce(octet_length(B.FILECONTENT), 0) "
                                     "+ coalesce(octet_length(B.CONTENT), 0)), 0) from BLOBFILE B where B.KINDCODE in %1) "
-                                    "from BIN_DOCUMENT where KINDCODE=:Root")
+                                    "from BIN_DOCUMENT where ENTRYID=:Entry and KINDCODE=:Root")
                          .arg(QLatin1String(EntryItems)));
         query.bind(QStringLiteral("Entry"), entry);
         query.bind(QStringLiteral("Root"), key);
@@ -209,7 +210,8 @@ Restored RecycleBin::restore(qint64 entryId)
         restored.elsewhere = parent != parentCode;
 
         // Its depth follows its new parent, and its branch's with it.
-        query.setSql(QStringLiteral("select coalesce(LAYER, 1) from BIN_DOCUMENT where KINDCODE=:Root"));
+        query.setSql(QStringLiteral("select coalesce(LAYER, 1) from BIN_DOCUMENT where ENTRYID=:Entry and KINDCODE=:Root"));
+        query.bind(QStringLiteral("Entry"), entryId);
         query.bind(QStringLiteral("Root"), restored.key);
         query.open();
         const qint64 rootLayer = query.next() ? store::toInt(query.value(0)) : 1;
