@@ -2,6 +2,7 @@
 
 #include "store/apperror.h"
 #include "store/database.h"
+#include "store/databaseerror.h"
 #include "store/gb2312.h"
 #include "store/query.h"
 #include "store/savepoint.h"
@@ -42,6 +43,20 @@ QString placeFor(QStringList titles)
     return store::gb2312::storable(place, 2000);
 }
 
+// store::atomically, where a row another workstation holds (an item below the one taken,
+// the parent to restore under) refuses the work at once with `refusal`.
+void atomicallyUnlessHeld(store::Database &db, const QString &name, const QString &refusal,
+                          const std::function<void()> &work)
+{
+    try {
+        store::atomically(db, name, work);
+    } catch (const store::DatabaseError &error) {
+        if (error.cause() != store::DatabaseError::Cause::Conflict)
+            throw;
+        throw AppError(refusal + QLatin1Char('\n') + error.text());
+    }
+}
+
 void execute(store::Query &query, const QString &sql, qint64 entry)
 {
     query.setSql(sql);
@@ -73,7 +88,8 @@ void RecycleBin::moveToBin(Node *node)
     for (const Node *parent = node->parent; parent && parent != m_ws.tree().root(); parent = parent->parent)
         ancestors.prepend(m_ws.keyOf(parent));
     store::Query query(m_ws.db());
-    store::atomically(m_ws.db(), QStringLiteral("DELETE_TO_BIN"), [&] {
+    const QString refusal = QStringLiteral("该项目或其下的项目正由其他用户修改，请稍后再试。");
+    atomicallyUnlessHeld(m_ws.db(), QStringLiteral("DELETE_TO_BIN"), refusal, [&] {
         query.setSql(QStringLiteral("select gen_id(BIN_ENTRY_SEQ, 1) from RDB$DATABASE"));
         query.open();
         query.next();
@@ -174,7 +190,8 @@ Restored RecycleBin::restore(qint64 entryId)
 {
     store::Query query(m_ws.db());
     Restored restored;
-    store::atomically(m_ws.db(), QStringLiteral("RESTORE_FROM_BIN"), [&] {
+    const QString refusal = QStringLiteral("其他用户正在还原此项或修改它要还原到的位置，请稍后再试。");
+    atomicallyUnlessHeld(m_ws.db(), QStringLiteral("RESTORE_FROM_BIN"), refusal, [&] {
         // Taken first: two workstations restoring the same entry, one of them is refused.
         query.setSql(QStringLiteral("select ROOTKEY, PARENTCODE, SORTID, ANCESTORS from BIN_ENTRY "
                                     "where ENTRYID=:Entry with lock"));

@@ -1,6 +1,7 @@
 // The recycle bin without a window: deleting a branch to it, restoring it where it was
 // or where it can go, who sees what, and removal for good.
 
+#include "heldrows.h"
 #include "serverdatabase.h"
 #include "storedvalues.h"
 #include "tempdatabase.h"
@@ -188,6 +189,55 @@ private Q_SLOTS:
         QVERIFY(tree::RecycleBin(f.ws).entries().empty());
         for (int days : {0, -1, 4000})
             QVERIFY_THROWS_EXCEPTION(AppError, tree::RecycleBin::setKeepDays(f.temp.db(), days));
+    }
+
+    // Another workstation editing the item or an item below it: the delete is refused at
+    // once with a word, and nothing moves.
+    void heldBranchIsRefused_data()
+    {
+        QTest::addColumn<int>("held");
+        QTest::newRow("the item") << 3;
+        QTest::newRow("an item below it") << 4;
+    }
+    void heldBranchIsRefused()
+    {
+        QFETCH(int, held);
+        Fixture f;
+        const QString before = f.stored();
+        HeldRows other(f.temp.path(), QStringLiteral("update Document set Memo='busy' where KindCode=%1").arg(held));
+        try {
+            f.toBin(3);
+            QFAIL("deleted while another workstation held it");
+        } catch (const AppError &error) {
+            QVERIFY2(error.text().contains(QStringLiteral("正由其他用户修改")), qPrintable(error.text()));
+        }
+        QVERIFY(!other.ranOut());
+        other.release();
+        QCOMPARE(f.stored(), before);
+        QCOMPARE(f.value(QStringLiteral("select count(*) from Bin_Document")), QStringLiteral("0"));
+        QCOMPARE(f.value(QStringLiteral("select count(*) from Roles where KindCode in (3, 4)")), QStringLiteral("2"));
+        QCOMPARE(f.shape(), QStringLiteral("A(B,C(D),E),F"));
+    }
+
+    // Another workstation editing the parent: the restore is refused at once with a word,
+    // and the entry stays in the bin.
+    void restoreUnderHeldParentIsRefused()
+    {
+        Fixture f;
+        f.toBin(3);
+        HeldRows other(f.temp.path(), QStringLiteral("update Document set Memo='busy' where KindCode=1"));
+        try {
+            tree::RecycleBin(f.ws).restore(f.entryOf(QStringLiteral("C")));
+            QFAIL("restored under a parent another workstation held");
+        } catch (const AppError &error) {
+            QVERIFY2(error.text().contains(QStringLiteral("修改它要还原到的位置")), qPrintable(error.text()));
+        }
+        QVERIFY(!other.ranOut());
+        other.release();
+        QCOMPARE(f.value(QStringLiteral("select count(*) from Bin_Document")), QStringLiteral("2"));
+        QCOMPARE(f.value(QStringLiteral("select count(*) from Document where KindCode in (3, 4)")), QStringLiteral("0"));
+        tree::RecycleBin(f.ws).restore(f.entryOf(QStringLiteral("C")));
+        QCOMPARE(f.shape(), QStringLiteral("A(B,C(D),E),F"));
     }
 
     // Two workstations restoring one entry at once: one gets it, the other is told.
