@@ -6,6 +6,7 @@
 #include "maintenance/restore.h"
 #include "store/database.h"
 #include "store/databaseerror.h"
+#include "store/actionrecord.h"
 #include "store/bintables.h"
 #include "store/indextables.h"
 #include "store/versiontables.h"
@@ -57,13 +58,14 @@ int run(Prompts &prompts, Shell &shell)
     if (restored && !connectDatabase(db, prompts, QDir::currentPath(), programDir))
         return 0;
     // Once connected: what a killed program left of a backup, and the tables of the
-    // index, the recycle bin and the file versions on a database of an older program. A
+    // index, the recycle bin, the file versions and the record on a database of an older program. A
     // failure is said; the start goes on.
     if (restored) {
         reportErrors(prompts, [&db] { maintenance::tidyAfterInterruptedBackup(db); });
         reportErrors(prompts, [&db] { store::ensureIndexTables(db); });
         reportErrors(prompts, [&db] { store::ensureBinTables(db); });
         reportErrors(prompts, [&db] { store::ensureVersionTables(db); });
+        reportErrors(prompts, [&db] { store::ensureRecordTable(db); });
     }
     // From here on every way out closes the connection first.
     EndOnSignals endOnSignals;
@@ -83,8 +85,12 @@ int run(Prompts &prompts, Shell &shell)
     mainWindow.show();
     const int code = QApplication::exec();
     prompts.setParentWidget(nullptr);
-    // Closing commits whatever was executed and not yet committed.
-    reportErrors(prompts, [&db] { db.close(); });
+    // Closing commits whatever was executed and not yet committed, the log-out with it.
+    reportErrors(prompts, [&db] {
+        if (db.isOpen())
+            store::record(db, store::Act::LogOut);
+        db.close();
+    });
     return code;
 }
 

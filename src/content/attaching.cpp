@@ -122,12 +122,15 @@ void Attaching::save()
         [&] {
             if (!stores)
                 return;
-            if (ownFile)
-                keepStoredFile(m_ws.db(), key, nameBefore, extBefore);
+            const bool replaces = ownFile && keepStoredFile(m_ws.db(), key, nameBefore, extBefore);
             storeContent(m_ws.db(), key, path, savedObject.get());
             if (ownFile) {
                 stampStoredFile(m_ws.db(), key, m_ws.userId());
                 trimVersions(m_ws.db(), key);
+                store::RecordSubject subject = m_ws.subjectOf(m_ws.selected());
+                subject.title = store::trimmed(items.asText(store::item::Title));
+                store::record(m_ws.db(), replaces ? store::Act::Replace : store::Act::Attach, subject,
+                              QFileInfo(path).fileName());
             }
         },
         [&] {

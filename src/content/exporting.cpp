@@ -121,7 +121,11 @@ bool Exporting::exportSelected(const QString &path)
 {
     refuseDatabaseTarget(path);
     const tree::Node *node = m_ws.selected();
-    return node && writeStoredFile(node, path);
+    if (!node || !writeStoredFile(node, path))
+        return false;
+    store::record(m_ws.db(), store::Act::ExportFile, m_ws.subjectOf(node), QDir::toNativeSeparators(path));
+    m_ws.commit();
+    return true;
 }
 
 QString Exporting::unusedPath(const QString &folder, const QString &name)
@@ -189,15 +193,25 @@ int Exporting::exportBranch(const QString &folder)
     tree::Node *last = node;
     FileWriterThread writer;
     m_writer = &writer;
+    // Recorded whatever came of it: the files written before a failure are out too. The
+    // item is named as it is now: it may leave the tree on the way (deleted elsewhere).
+    const store::RecordSubject subject = m_ws.subjectOf(node);
+    auto record = [&](const QString &ending) {
+        store::record(m_ws.db(), store::Act::ExportBranch, subject,
+                      QStringLiteral("%1，%2 个文件%3").arg(QDir::toNativeSeparators(folder)).arg(m_written).arg(ending));
+        m_ws.commit();
+    };
     try {
         exportNode(node, QDir::cleanPath(folder), last);
         writer.finish();
     } catch (...) {
         m_writer = nullptr;
+        record(QStringLiteral("，未完成"));
         m_ws.select(last);
         throw;
     }
     m_writer = nullptr;
+    record(QString());
     m_ws.select(last);
     return m_written;
 }

@@ -263,14 +263,33 @@ FolderImport::Outcome FolderImport::run(const Plan &plan, tree::Node *under, boo
 
     GroupedCommit group(m_ws);
     Outcome outcome;
+    // With the last group: what was imported is recorded once it is stored.
+    int reached = 0;
+    // Taken now: the target may leave the tree on the way (deleted elsewhere).
+    const store::RecordSubject target = m_ws.subjectOf(under);
+    auto record = [&](int done, const QString &ending) {
+        QStringList sources;
+        for (const Entry &entry : plan.entries)
+            if (entry.parent < 0)
+                sources << QDir::toNativeSeparators(entry.path);
+        store::record(m_ws.db(), store::Act::Import, target,
+                      QStringLiteral("%1，%2/%3 项%4").arg(sources.join(QLatin1Char(';'))).arg(done).arg(plan.entries.size()).arg(ending));
+    };
     try {
-        outcome = importEntries(plan, under, replaceUnstorable, progress, group);
+        outcome = importEntries(plan, under, replaceUnstorable,
+                                [&](int done, int total, const QString &name) {
+                                    reached = done;
+                                    return !progress || progress(done, total, name);
+                                },
+                                group);
     } catch (...) {
         // The entries before the failure stay, committed before the error is shown; a
         // failing commit is the error then.
+        record(reached, QStringLiteral("，未完成"));
         group.finish();
         throw;
     }
+    record(outcome.done, outcome.stopped() ? QStringLiteral("，已中止") : QString());
     group.finish();
     return outcome;
 }

@@ -1,5 +1,6 @@
 #include "maintenance/restore.h"
 
+#include "store/actionrecord.h"
 #include "store/apperror.h"
 #include "store/database.h"
 #include "store/query.h"
@@ -121,6 +122,12 @@ void placeRestore(store::Database &db, const QString &chosen, const QString &pro
     if (std::rename(QFile::encodeName(candidate).constData(), QFile::encodeName(pending).constData()) != 0) {
         QFile::remove(candidate);
         throw AppError(QStringLiteral("无法写入文件“%1”。").arg(QDir::toNativeSeparators(pending)));
+    }
+    // In the database in use, which is kept beside the restored one.
+    if (db.isOpen()) {
+        store::record(db, store::Act::RestoreDatabase, {},
+                      QStringLiteral("从 %1 恢复，下次启动时生效").arg(QDir::toNativeSeparators(chosen)));
+        db.commitRetaining();
     }
 }
 

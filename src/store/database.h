@@ -39,6 +39,10 @@ public:
     void commitRetaining();
     void rollbackRetaining();
 
+    // The user this connection works for, named in the record of what it does.
+    void setActor(const QString &userId) { m_actor = userId; }
+    QString actor() const { return m_actor; }
+
     // Next value of a generator, increment 1. A value handed out is never given back.
     qint64 nextValue(const QString &generator);
 
@@ -59,6 +63,7 @@ private:
     void detach(Query *query);
 
     std::unique_ptr<Handles> m_handles;
+    QString m_actor;
 };
 
 }

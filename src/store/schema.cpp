@@ -2,6 +2,7 @@
 
 #include "store/database.h"
 #include "store/databaseerror.h"
+#include "store/actionrecord.h"
 #include "store/bintables.h"
 #include "store/indextables.h"
 #include "store/versiontables.h"
@@ -85,6 +86,7 @@ void createSchema(Database &db)
     ensureIndexTables(db);
     ensureBinTables(db);
     ensureVersionTables(db);
+    ensureRecordTable(db);
 }
 
 void createDatabase(const QString &path)

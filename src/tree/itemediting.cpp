@@ -1,6 +1,7 @@
 #include "tree/itemediting.h"
 
 #include "store/apperror.h"
+#include "store/actionrecord.h"
 #include "store/database.h"
 #include "store/statements.h"
 #include "tree/itemcreation.h"
@@ -43,12 +44,45 @@ void ItemEditing::cancel()
     m_ws.commit();
 }
 
+// What an edit changed against the row stored, to be recorded in the step that saves it.
+std::function<void()> ItemEditing::changesToRecord()
+{
+    store::ClientDataSet &items = m_ws.items();
+    Node *node = m_ws.selected();
+    if (!node || items.state() != store::CachedDataSet::State::Edit)
+        return [] {};
+    store::Query stored(m_ws.db());
+    stored.setSql(QStringLiteral("select Title, Memo from Document where KindCode=:KindCode"));
+    stored.bind(QStringLiteral("KindCode"), m_ws.currentKey());
+    stored.open();
+    if (!stored.next())
+        return [] {};
+    const QString title = store::trimmed(items.asText(store::item::Title));
+    const QString titleBefore = store::trimmed(stored.asText(QStringLiteral("TITLE")));
+    const bool memoChanged = store::trimmed(items.asText(store::item::Memo))
+        != store::trimmed(stored.asText(QStringLiteral("MEMO")));
+    stored.close();
+    store::RecordSubject subject = m_ws.subjectOf(node);
+    subject.title = title;
+    return [this, subject, titleBefore, memoChanged] {
+        if (subject.title != titleBefore)
+            store::record(m_ws.db(), store::Act::Rename, subject, QStringLiteral("原标题：%1").arg(titleBefore));
+        if (memoChanged)
+            store::record(m_ws.db(), store::Act::Memo, subject);
+    };
+}
+
 void ItemEditing::save(const std::function<void()> &alongWithRow, const std::function<void()> &saved)
 {
     store::ClientDataSet &items = m_ws.items();
     try {
+        const std::function<void()> changes = changesToRecord();
         items.post();
-        items.applyUpdates(alongWithRow);
+        items.applyUpdates([&] {
+            if (alongWithRow)
+                alongWithRow();
+            changes();
+        });
         m_ws.commit();
         if (Node *node = m_ws.selected())
             m_ws.tree().setText(node, store::trimmed(items.asText(store::item::Title)));
@@ -116,7 +150,11 @@ Node *ItemEditing::insert(Insertion insertion)
     NewChildPlace place(m_ws, parent, row, insertion == Insertion::Below && !nextSibling ? selected : nullptr);
     Node *node = createItem(
         m_ws, {parent, row, int(place.sortId()), layer, QStringLiteral("New Item"), {}},
-        [&](qint64 key, Node *) { place.makeRoom(key); }, selected);
+        [&](qint64 key, Node *made) {
+            place.makeRoom(key);
+            store::record(m_ws.db(), store::Act::Create, m_ws.subjectOf(made));
+        },
+        selected);
     place.keepInStep();
     edit();
     return node;

@@ -43,6 +43,8 @@ public:
     static void startNewItem(store::CachedDataSet &items);
 
 private:
+    std::function<void()> changesToRecord();
+
     Workspace &m_ws;
 };
 

@@ -55,6 +55,8 @@ void ItemMoves::moveAmongSiblings(int step)
     store::atomically(m_ws.db(), QStringLiteral("MOVE_ITEM"), [&] {
         const std::vector<qint64> goneNow = writeFieldChanges(m_ws, changes);
         gone.insert(gone.end(), goneNow.begin(), goneNow.end());
+        store::record(m_ws.db(), store::Act::Move, m_ws.subjectOf(node),
+                      step < 0 ? QStringLiteral("上移") : QStringLiteral("下移"));
     });
     m_ws.commit();
     keepInStep(m_ws, changes);
@@ -135,6 +137,9 @@ void ItemMoves::drop(Node *target)
         gone.insert(gone.end(), goneNow.begin(), goneNow.end());
         const std::vector<qint64> goneBelow = writeFieldChanges(m_ws, depths);
         gone.insert(gone.end(), goneBelow.begin(), goneBelow.end());
+        store::record(m_ws.db(), store::Act::Move, m_ws.subjectOf(node),
+                      parent == m_ws.tree().root() ? QStringLiteral("移到顶层")
+                                                   : QStringLiteral("移到“%1”之下").arg(parent->text));
     });
     m_ws.commit();
 

@@ -57,6 +57,18 @@ void atomicallyUnlessHeld(store::Database &db, const QString &name, const QStrin
     }
 }
 
+// The entry's item as the record names it, from a row of ROOTKEY, PARENTCODE, SORTID,
+// ANCESTORS, TITLE.
+store::RecordSubject subjectOf(const store::Query &entry)
+{
+    store::RecordSubject subject;
+    subject.key = store::toInt(entry.value(0));
+    const QString ancestors = store::trimmed(store::toText(entry.value(3)));
+    subject.ancestors = ancestors.isEmpty() ? QStringLiteral("/") : QLatin1Char('/') + ancestors + QLatin1Char('/');
+    subject.title = store::trimmed(store::toText(entry.value(4)));
+    return subject;
+}
+
 void execute(store::Query &query, const QString &sql, qint64 entry)
 {
     query.setSql(sql);
@@ -138,6 +150,7 @@ void RecycleBin::moveToBin(Node *node)
                                "for select KINDCODE from BIN_DOCUMENT where ENTRYID=:Entry into :K do "
                                "delete from DOCUMENT where KINDCODE=:K; end"),
                 entry);
+        store::record(m_ws.db(), store::Act::ToBin, m_ws.subjectOf(node), placeOf(m_ws, node));
     });
     m_ws.commit();
     // The deletion is done; what follows shows it.
@@ -193,7 +206,7 @@ Restored RecycleBin::restore(qint64 entryId)
     const QString refusal = QStringLiteral("其他用户正在还原此项或修改它要还原到的位置，请稍后再试。");
     atomicallyUnlessHeld(m_ws.db(), QStringLiteral("RESTORE_FROM_BIN"), refusal, [&] {
         // Taken first: two workstations restoring the same entry, one of them is refused.
-        query.setSql(QStringLiteral("select ROOTKEY, PARENTCODE, SORTID, ANCESTORS from BIN_ENTRY "
+        query.setSql(QStringLiteral("select ROOTKEY, PARENTCODE, SORTID, ANCESTORS, TITLE from BIN_ENTRY "
                                     "where ENTRYID=:Entry with lock"));
         query.bind(QStringLiteral("Entry"), entryId);
         query.open();
@@ -203,6 +216,7 @@ Restored RecycleBin::restore(qint64 entryId)
         const QString parentCode = store::trimmed(store::toText(query.value(1)));
         const qint64 sortId = store::toInt(query.value(2));
         QStringList candidates = store::toText(query.value(3)).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        const store::RecordSubject subject = subjectOf(query);
         query.close();
         // The parent it had, else the nearest of its parents still stored, else the top.
         std::reverse(candidates.begin(), candidates.end());
@@ -274,6 +288,7 @@ Restored RecycleBin::restore(qint64 entryId)
                 entryId);
         for (const char *table : {"BIN_ROLES", "BIN_DOCUMENT", "BIN_ENTRY"})
             execute(query, QStringLiteral("delete from %1 where ENTRYID=:Entry").arg(QLatin1String(table)), entryId);
+        store::record(m_ws.db(), store::Act::Restore, subject, restored.elsewhere ? QStringLiteral("原位置已不在") : QString());
     });
     m_ws.commit();
     // The restored branch is shown as a new load shows it, with the user's rights.
@@ -287,14 +302,21 @@ Restored RecycleBin::restore(qint64 entryId)
 
 bool RecycleBin::purge(qint64 entryId)
 {
+    return purge(entryId, {});
+}
+
+bool RecycleBin::purge(qint64 entryId, const QString &why)
+{
     store::Query query(m_ws.db());
     bool there = true;
     store::atomically(m_ws.db(), QStringLiteral("PURGE_FROM_BIN"), [&] {
         // Taken first: an entry another workstation is restoring is not touched.
-        query.setSql(QStringLiteral("select ENTRYID from BIN_ENTRY where ENTRYID=:Entry with lock"));
+        query.setSql(QStringLiteral("select ROOTKEY, PARENTCODE, SORTID, ANCESTORS, TITLE from BIN_ENTRY "
+                                    "where ENTRYID=:Entry with lock"));
         query.bind(QStringLiteral("Entry"), entryId);
         query.open();
         there = query.next();
+        const store::RecordSubject subject = there ? subjectOf(query) : store::RecordSubject();
         query.close();
         if (!there)
             return;
@@ -310,6 +332,7 @@ bool RecycleBin::purge(qint64 entryId)
                 entryId);
         for (const char *table : {"BIN_ROLES", "BIN_DOCUMENT", "BIN_ENTRY"})
             execute(query, QStringLiteral("delete from %1 where ENTRYID=:Entry").arg(QLatin1String(table)), entryId);
+        store::record(m_ws.db(), store::Act::Purge, subject, why);
     });
     m_ws.commit();
     return there;
@@ -346,7 +369,7 @@ int RecycleBin::purgeExpired(int atMost)
     }
     int removed = 0;
     for (const qint64 entry : old)
-        removed += purge(entry) ? 1 : 0;
+        removed += purge(entry, QStringLiteral("超过保留天数")) ? 1 : 0;
     return removed;
 }
 

@@ -75,6 +75,9 @@ public:
     static void setKeepDays(store::Database &db, int days);
 
 private:
+    // `why` goes into the record.
+    bool purge(qint64 entryId, const QString &why);
+
     Workspace &m_ws;
 };
 

@@ -3,6 +3,7 @@
 #include "store/apperror.h"
 #include "store/database.h"
 #include "store/databaseerror.h"
+#include "store/actionrecord.h"
 #include "store/statements.h"
 #include "tree/itemediting.h"
 #include "tree/treeloader.h"
@@ -54,6 +55,7 @@ void Workspace::load(const QString &userId, bool administrator)
 {
     m_userId = userId;
     m_administrator = administrator;
+    m_db.setActor(userId);
     selectOnly(nullptr);
     // The editors are left alone during the scan and shown once.
     ClientDataSet.disableControls();
@@ -143,6 +145,19 @@ void Workspace::lock(Node *node)
         forgetNode(node);
         throw AppError(store::item::Gone);
     }
+}
+
+store::RecordSubject Workspace::subjectOf(const Node *node) const
+{
+    store::RecordSubject subject;
+    if (!node || node == m_tree.root())
+        return subject;
+    subject.key = keyOf(node).toLongLong();
+    subject.title = node->text;
+    for (const Node *parent = node->parent; parent && parent != m_tree.root(); parent = parent->parent)
+        subject.ancestors.prepend(keyOf(parent) + QLatin1Char('/'));
+    subject.ancestors.prepend(QLatin1Char('/'));
+    return subject;
 }
 
 void Workspace::forgetNode(Node *node)

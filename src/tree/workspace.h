@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/actionrecord.h"
 #include "store/clientdataset.h"
 #include "store/query.h"
 #include "tree/documenttree.h"
@@ -123,6 +124,8 @@ public:
 
     // The key of a node's item as its children name it ("0" for the root), its depth.
     QString keyOf(const Node *node) const;
+    // The item as the record names it: key, title, its parents' keys.
+    store::RecordSubject subjectOf(const Node *node) const;
     int layerOf(const Node *node) const;
     // The key of the current row, 0 without one.
     qint64 currentKey() const;

@@ -6,6 +6,7 @@
 #include "maintenance/backup.h"
 #include "maintenance/backuprun.h"
 #include "maintenance/restore.h"
+#include "store/actionrecord.h"
 #include "store/database.h"
 #include "tree/recyclebin.h"
 #include "ui/application.h"
@@ -17,6 +18,7 @@
 #include "ui/tfrmrecyclebin.h"
 #include "users/currentuser.h"
 
+#include <QDir>
 
 // The copy runs beside the window, which stays alive.
 void TfrmMain::ActBackUpExecute()
@@ -34,6 +36,8 @@ void TfrmMain::ActBackUpExecute()
     BusyState::Scope busy(m_busy, BusyState::Work::Backup);
     maintenance::BackupRun backup(db, path);
     waitForBackup(backup, this, m_busy);
+    store::record(db, store::Act::BackUp, {}, QDir::toNativeSeparators(path));
+    db.commitRetaining();
     // A program asked to end meanwhile ends without waiting for the user.
     if (!Application::endRequested())
         m_prompts.message(QStringLiteral("提示"), QStringLiteral("数据备份完毕！"), Prompts::Icon::None);

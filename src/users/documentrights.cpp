@@ -117,6 +117,10 @@ void DocumentRights::save(const std::vector<bool> &ticks, bool wholeBranch)
     if (!m_item || ticks.size() != size_t(UserPower.rowCount()))
         throw AppError(QStringLiteral("权限与用户列表不符"));
     const tree::Workspace::ViewerPause pause(m_ws);
+    std::vector<bool> before;
+    for (int i = 0; i < UserPower.rowCount(); ++i)
+        before.push_back(sees(i));
+    const store::RecordSubject subject = m_ws.subjectOf(m_item);
 
     for (int i = 0; i < UserPower.rowCount(); ++i) {
         UserPower.moveTo(i);
@@ -140,6 +144,10 @@ void DocumentRights::save(const std::vector<bool> &ticks, bool wholeBranch)
             } else {
                 applyRole(rows, user, branch, 0);
             }
+            if (ticks[size_t(i)] != before[size_t(i)] || (ticks[size_t(i)] && wholeBranch && branch.size() > 1))
+                store::record(m_ws.db(), ticks[size_t(i)] ? store::Act::Grant : store::Act::Withdraw, subject,
+                              QStringLiteral("用户 %1%2").arg(user, ticks[size_t(i)] && !wholeBranch
+                                                                      ? QString() : QStringLiteral("，含下级")));
         }
     });
     m_ws.commit();

@@ -1,5 +1,7 @@
 #include "users/login.h"
 
+#include "store/actionrecord.h"
+#include "store/database.h"
 #include "store/gb2312.h"
 #include "store/statements.h"
 #include "store/value.h"
@@ -8,7 +10,8 @@
 namespace users {
 
 Login::Login(store::Database &db)
-    : m_query(db)
+    : m_db(db)
+    , m_query(db)
 {
 }
 
@@ -41,10 +44,16 @@ Login::Outcome Login::check(const QString &typedId, const QString &typedPassword
         user.userId = m_query.asText(QStringLiteral("USERID"));
         user.userName = store::trimmed(m_query.asText(QStringLiteral("USERNAME")));
         m_query.close();
+        m_db.setActor(user.userId);
+        store::record(m_db, store::Act::LogIn);
+        m_db.commitRetaining();
         return Outcome::LoggedIn;
     }
     m_query.close();
     user.userId.clear();
+    // The ID as typed, cut to the column: who tried is the question asked afterwards.
+    store::recordFor(m_db, typedId, store::Act::LogInRefused, QStringLiteral("输入的用户编号：%1").arg(typedId.left(40)));
+    m_db.commitRetaining();
     ++m_attempts;
     return m_attempts >= MaxAttempts ? Outcome::TooManyAttempts : Outcome::Refused;
 }

@@ -41,6 +41,7 @@ public:
 private:
     bool find(const QString &typedId);
 
+    store::Database &m_db;
     store::Query m_query;
     int m_attempts = 0;
 };

@@ -1,5 +1,6 @@
 #include "users/passwordchange.h"
 
+#include "store/actionrecord.h"
 #include "store/database.h"
 #include "store/statements.h"
 #include "users/fielderror.h"
@@ -32,6 +33,7 @@ void PasswordChange::change(const QString &oldPassword, const QString &newPasswo
     update.bind(QStringLiteral("UserID"), m_userId);
     // A user deleted by another workstation meanwhile has no password to change.
     update.executeOnOneRow(QStringLiteral("该用户已被删除，密码没有修改。"));
+    store::recordFor(m_db, m_userId, store::Act::Password, QStringLiteral("修改自己的密码"));
     // Durable before the user is told it succeeded.
     m_db.commitRetaining();
 }

@@ -1,5 +1,6 @@
 #include "users/useraccounts.h"
 
+#include "store/actionrecord.h"
 #include "store/apperror.h"
 #include "store/database.h"
 #include "store/gb2312.h"
@@ -104,13 +105,21 @@ void UserAccounts::save(const RightTicks &ticks)
         rights.bind(QStringLiteral("UserID"), key);
         rights.execute();
         rights.setSql(QString::fromLatin1(store::sql::InsertUserRight));
+        QStringList granted;
         for (size_t i = 0; i < ticks.size(); ++i) {
             if (!ticks[i])
                 continue;
             rights.bind(QStringLiteral("GroupID"), RightNames[i]);
             rights.bind(QStringLiteral("UserID"), key);
             rights.execute();
+            granted << RightNames[i];
         }
+        store::record(m_db, store::Act::UserChange, {},
+                      QStringLiteral("%1 %2（%3）").arg(adding ? QStringLiteral("新增用户") : QStringLiteral("修改用户"),
+                                                       store::trimmed(key), store::trimmed(name)));
+        store::record(m_db, store::Act::FunctionRights, {},
+                      QStringLiteral("用户 %1：%2").arg(store::trimmed(key),
+                                                      granted.isEmpty() ? QStringLiteral("无") : granted.join(QLatin1Char('/'))));
     });
     m_db.commitRetaining();
 }
@@ -127,6 +136,8 @@ void UserAccounts::resetPasswordOfCurrent()
     reset.bindNull(QStringLiteral("PWD"));
     reset.bind(QStringLiteral("UserID"), store::toText(QyUser.value(UserId)));
     reset.executeOnOneRow(QStringLiteral("该用户已被删除，密码没有重设。"));
+    store::record(m_db, store::Act::Password, {},
+                  QStringLiteral("重设用户 %1 的密码").arg(store::trimmed(store::toText(QyUser.value(UserId)))));
     m_db.commitRetaining();
     QyUser.setStoredValue(QyUser.bookmark(), Password, store::Value());
 }
@@ -134,8 +145,9 @@ void UserAccounts::resetPasswordOfCurrent()
 void UserAccounts::removeCurrent()
 {
     try {
+        const QString id = store::trimmed(store::toText(QyUser.value(UserId)));
         QyUser.remove();
-        QyUser.applyUpdates();
+        QyUser.applyUpdates([&] { store::record(m_db, store::Act::UserChange, {}, QStringLiteral("删除用户 %1").arg(id)); });
         m_db.commitRetaining();
     } catch (const std::exception &) {
         throw AppError(QStringLiteral("数据处理失败！"));
