@@ -149,7 +149,8 @@ int makeVersionCurrent(tree::Workspace &ws, qint64 versionId)
             stampStoredFile(ws.db(), key, ws.userId());
             // The bound is kept once the chosen version is out of the way.
             dropped = trimVersions(ws.db(), key);
-            store::record(ws.db(), store::Act::VersionCurrent, ws.subjectOf(ws.selected()), store::toText(fileName));
+            store::record(ws.db(), store::Act::VersionCurrent, ws.subjectOf(ws.selected()),
+                          QFileInfo(store::toText(fileName)).fileName());
         });
     } catch (...) {
         // Nothing of the step stayed: neither does the version's name in the item.

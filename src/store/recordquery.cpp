@@ -96,6 +96,17 @@ std::vector<RecordRow> readRecords(Database &db, const RecordFilter &filter, qin
     return rows;
 }
 
+QStringList knownUsers(Database &db)
+{
+    Query query(db);
+    query.setSql(QStringLiteral("select USERID from MSYSUSERS order by USERID"));
+    query.open();
+    QStringList users;
+    while (query.next())
+        users << trimmed(toText(query.value(0)));
+    return users;
+}
+
 qint64 recordRows(Database &db)
 {
     Query query(db);

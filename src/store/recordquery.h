@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <vector>
@@ -39,6 +40,9 @@ struct RecordFilter
 // Up to `count` rows matching, newest first, older than the row `before` (0: from the
 // newest): the next page starts after the last row of this one.
 std::vector<RecordRow> readRecords(Database &db, const RecordFilter &filter, qint64 before, int count);
+
+// The users' IDs, for choosing one.
+QStringList knownUsers(Database &db);
 
 // How many rows the record holds.
 qint64 recordRows(Database &db);

@@ -45,11 +45,13 @@ void ItemEditing::cancel()
 }
 
 // What an edit changed against the row stored, to be recorded in the step that saves it.
+// A file attached is the step's one row: the title it brings goes with it.
 std::function<void()> ItemEditing::changesToRecord()
 {
     store::ClientDataSet &items = m_ws.items();
     Node *node = m_ws.selected();
-    if (!node || items.state() != store::CachedDataSet::State::Edit)
+    if (!node || items.state() != store::CachedDataSet::State::Edit
+        || (m_ws.pendingFile() && m_ws.attachedFile().owner == m_ws.currentKey()))
         return [] {};
     store::Query stored(m_ws.db());
     stored.setSql(QStringLiteral("select Title, Memo from Document where KindCode=:KindCode"));

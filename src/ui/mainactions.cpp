@@ -71,6 +71,8 @@ MainActions::MainActions(QMainWindow *window)
     ActRecycleBin = create("ActRecycleBin", QStringLiteral("回收站"), QStringLiteral("places/user-trash"), true);
     ActVersions = create("ActVersions", QStringLiteral("历史版本"), QStringLiteral("actions/edit-undo"), true);
     ActRole = create("ActRole", QStringLiteral("权限"), QStringLiteral("emblems/emblem-readonly"), true);
+    ActRecord = create("ActRecord", QStringLiteral("操作记录"), QStringLiteral("actions/document-properties"), true);
+    ActItemRecord = create("ActItemRecord", QStringLiteral("查看记录"), QStringLiteral("actions/document-properties"), true);
 
     setShortcuts(window);
     createMenuBar(window);
@@ -109,7 +111,7 @@ QList<QAction *> MainActions::all() const
     return {ActAdd, ActAdd2, ActUpInsert, ActDownInsert, ActDel, ActEdit, ActPost,
             ActCancel, ActUp, ActDown, ActClose, ActUser, ActUpdatePWD, ActBackUp,
             ActRecovery, ActAbout, ActHelp, ActExportFile, ActExportDirectory,
-            ActImportDirectory, ActScan, ActRecycleBin, ActVersions, ActRole};
+            ActImportDirectory, ActScan, ActRecycleBin, ActVersions, ActRole, ActRecord, ActItemRecord};
 }
 
 void MainActions::createMenuBar(QMainWindow *window)
@@ -150,6 +152,7 @@ void MainActions::createMenuBar(QMainWindow *window)
                                     themeIcon(QStringLiteral("actions/edit-redo"), ActionIconSize)));
     maintenance->addSeparator();
     maintenance->addAction(entryFor(ActRecycleBin, QStringLiteral("回收站(&V)"), maintenance));
+    maintenance->addAction(entryFor(ActRecord, QStringLiteral("操作记录(&U)"), maintenance));
 
     QMenu *help = bar->addMenu(QStringLiteral("帮助(&Y)"));
     help->addAction(entryFor(ActAbout, QStringLiteral("关于(&Z)"), help));
@@ -201,7 +204,7 @@ void MainActions::createPopupMenu(QMainWindow *window)
     m_popup->setObjectName(QStringLiteral("PopupMenu1"));
     m_popup->addActions({ActAdd, ActAdd2, ActUpInsert, ActDownInsert, ActDel, ActUp, ActDown,
                          ActImportDirectory, ActScan, ActVersions, ActExportFile, ActExportDirectory, ActRole,
-                         ActRecycleBin});
+                         ActRecycleBin, ActItemRecord});
 }
 
 void MainActions::applyStateRule(store::CachedDataSet::State state)
@@ -223,6 +226,8 @@ void MainActions::applyRights(const users::FunctionRights &rights, bool administ
     ActBackUp->setEnabled(administrator);
     ActRecovery->setEnabled(administrator);
     ActRole->setVisible(administrator);
+    ActRecord->setEnabled(administrator);
+    ActItemRecord->setVisible(administrator);
 
     for (QAction *action : {ActAdd, ActAdd2, ActUpInsert, ActDownInsert, ActImportDirectory, ActScan, ActEdit,
                             ActUp, ActDown, ActPost})

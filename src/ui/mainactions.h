@@ -45,6 +45,8 @@ public:
     QAction *ActRecycleBin;
     QAction *ActVersions;
     QAction *ActRole;
+    QAction *ActRecord;     // the record of who did what (the administrator's)
+    QAction *ActItemRecord; // the same, of the selected item
 
     QList<QAction *> all() const;
     QToolBar *toolBar() const { return m_toolBar; }

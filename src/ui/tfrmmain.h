@@ -130,6 +130,8 @@ private:
     void ActImportDirectoryExecute();
     void ActScanExecute();
     void ActRecycleBinExecute();
+    void ActRecordExecute();
+    void ActItemRecordExecute();
     void ActVersionsExecute();
     void TreeViewDropFiles(tree::Node *target, const QStringList &paths);
     void importFiles(const QStringList &paths, tree::Node *under);

@@ -15,6 +15,7 @@
 #include "ui/prompts.h"
 #include "ui/shell.h"
 #include "ui/tfrmabout.h"
+#include "ui/tfrmrecord.h"
 #include "ui/tfrmrecyclebin.h"
 #include "users/currentuser.h"
 
@@ -77,5 +78,21 @@ void TfrmMain::ActRecycleBinExecute()
     tree::RecycleBin bin(m_workspace);
     TfrmRecycleBin window(bin, m_workspace.db(), m_prompts, m_actions->ActDel->isVisible(), m_user.isAdministrator(),
                           this);
+    window.exec();
+}
+
+void TfrmMain::ActRecordExecute()
+{
+    TfrmRecord window(m_workspace.db(), m_prompts, 0, QString(), this);
+    window.exec();
+}
+
+// The selected item's rows, those of its branch a tick away.
+void TfrmMain::ActItemRecordExecute()
+{
+    const tree::Node *node = m_workspace.selected();
+    if (!node)
+        return;
+    TfrmRecord window(m_workspace.db(), m_prompts, m_workspace.keyOf(node).toLongLong(), node->text, this);
     window.exec();
 }

@@ -1,5 +1,6 @@
 // A delete to the recycle bin or a restore killed at any moment leaves the branch whole in
-// one place: all in the tree with its grants, or all in the bin with them.
+// one place: all in the tree with its grants, or all in the bin with them; the record
+// holds a row for each step done, and none for a step undone.
 
 #include "storedvalues.h"
 #include "tempdatabase.h"
@@ -22,13 +23,18 @@ QString whereIsTheBranch(store::Database &db)
     const int binned = count(QStringLiteral("select count(*) from Bin_Document"));
     const int binnedGrants = count(QStringLiteral("select count(*) from Bin_Roles"));
     const int files = count(QStringLiteral("select count(*) from BlobFile"));
-    const QString seen = QStringLiteral("items %1, grants %2, entries %3, binned %4, binned grants %5, files %6")
-                             .arg(items).arg(grants).arg(entries).arg(binned).arg(binnedGrants).arg(files);
+    const int binnedRows = count(QStringLiteral("select count(*) from Action_Record where Act='to-bin'"))
+        - count(QStringLiteral("select count(*) from Action_Record where Act='restore'"));
+    const QString seen = QStringLiteral("items %1, grants %2, entries %3, binned %4, binned grants %5, files %6, "
+                                        "recorded %7")
+                             .arg(items).arg(grants).arg(entries).arg(binned).arg(binnedGrants).arg(files).arg(binnedRows);
     if (files != 2)
         return seen;
-    if (items == Children + 1 && grants == Children && entries == 0 && binned == 0 && binnedGrants == 0)
+    if (items == Children + 1 && grants == Children && entries == 0 && binned == 0 && binnedGrants == 0
+        && binnedRows == 0)
         return QStringLiteral("tree");
-    if (items == 0 && grants == 0 && entries == 1 && binned == Children + 1 && binnedGrants == Children)
+    if (items == 0 && grants == 0 && entries == 1 && binned == Children + 1 && binnedGrants == Children
+        && binnedRows == 1)
         return QStringLiteral("bin");
     return seen;
 }

@@ -530,7 +530,7 @@ void TestMainWindow::menusToolbarAndPopup()
                           "删除(&V)", "修改(&U)", "—", "保存(&T)", "取消(&S)", "—", "上移(&R)", "下移(&Q)", "—",
                           "扫描(&O)", "历史版本(&N)", "—", "退出(&P)"}));
     QCOMPARE(entryTexts(menus[1]->menu()->actions()),
-             (QStringList{"用户管理(&Z)", "密码更改(&Y)", "数据备份(&X)", "数据恢复(&W)", "—", "回收站(&V)"}));
+             (QStringList{"用户管理(&Z)", "密码更改(&Y)", "数据备份(&X)", "数据恢复(&W)", "—", "回收站(&V)", "操作记录(&U)"}));
     QCOMPARE(entryTexts(menus[2]->menu()->actions()), (QStringList{"关于(&Z)", "演示(&Y)"}));
 
     QToolBar *toolBar = f.actions().toolBar();
@@ -545,7 +545,7 @@ void TestMainWindow::menusToolbarAndPopup()
 
     QCOMPARE(entryTexts(f.actions().popupMenu()->actions()),
              (QStringList{"增加项目", "增加子项目", "在上方插入项目 ", "在下方插入项目 ", "删除", "上移", "下移",
-                          "导入目录", "扫描", "历史版本", "导出当前文档", "导出当前目录", "权限", "回收站"}));
+                          "导入目录", "扫描", "历史版本", "导出当前文档", "导出当前目录", "权限", "回收站", "查看记录"}));
 
     for (QAction *action : f.actions().all()) {
         QCOMPARE(action->toolTip(), action->text());
@@ -637,6 +637,8 @@ void TestMainWindow::rights()
     QCOMPARE(a.ActRecovery->isEnabled(), admin);
     QVERIFY(a.ActUser->isVisible());
     QCOMPARE(a.ActRole->isVisible(), admin);
+    QCOMPARE(a.ActRecord->isEnabled(), admin);
+    QCOMPARE(a.ActItemRecord->isVisible(), admin);
     QVERIFY(a.ActUpdatePWD->isEnabled());
 
     // The toolbar shows no separator at an end nor two side by side.
