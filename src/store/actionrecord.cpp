@@ -38,15 +38,18 @@ QString workstation()
 
 void append(Database &db, const QString &userId, Act act, const RecordSubject &subject, const QString &detail)
 {
-    Query insert(db);
-    insert.setSql(QStringLiteral(
+    // Prepared once for the connection: the row costs the step little more than its pages.
+    Query &insert = db.keptQuery(QStringLiteral(
         "insert into ACTION_RECORD (RECORDID, DONEAT, USERID, WORKSTATION, ACT, KINDCODE, TITLE, ANCESTORS, DETAIL) "
         "values (gen_id(ACTION_RECORD_SEQ, 1), current_timestamp, :UserID, :Workstation, :Act, :KindCode, "
         ":Title, :Ancestors, :Detail)"));
+    if (subject.key == 0)
+        insert.bindNull(QStringLiteral("KindCode"));
+    else
+        insert.bind(QStringLiteral("KindCode"), subject.key);
     insert.bind(QStringLiteral("UserID"), gb2312::storable(userId, 10));
     insert.bind(QStringLiteral("Workstation"), workstation());
     insert.bind(QStringLiteral("Act"), QString::fromLatin1(actCode(act)));
-    insert.bind(QStringLiteral("KindCode"), subject.key ? Value(subject.key) : Value());
     insert.bind(QStringLiteral("Title"), gb2312::storable(subject.title, 80));
     insert.bind(QStringLiteral("Ancestors"), subject.ancestors.right(1000));
     insert.bind(QStringLiteral("Detail"), gb2312::storable(detail, 1000));
@@ -78,10 +81,11 @@ void ensureRecordTable(Database &db)
     ensure(db, "ACTION_RECORD", tableExists,
            {"create table ACTION_RECORD (RECORDID bigint not null, DONEAT timestamp not null, USERID varchar(10), "
             "WORKSTATION varchar(64), ACT varchar(20) not null, KINDCODE integer, TITLE varchar(80), "
-            "ANCESTORS varchar(1000), DETAIL varchar(1000), constraint PK_ACTION_RECORD primary key (RECORDID))"});
-    // Newest first is how the record is read, a page at a time.
+            "ANCESTORS varchar(1000), DETAIL varchar(1000))"});
+    // Newest first is how the record is read, a page at a time. One index on the number,
+    // not two: each index is one more page every recorded step writes.
     ensure(db, "IX_ACTION_RECORD_NEWEST", indexExists,
-           {"create descending index IX_ACTION_RECORD_NEWEST on ACTION_RECORD (RECORDID)"});
+           {"create unique descending index IX_ACTION_RECORD_NEWEST on ACTION_RECORD (RECORDID)"});
     ensure(db, "IX_ACTION_RECORD_ITEM", indexExists,
            {"create index IX_ACTION_RECORD_ITEM on ACTION_RECORD (KINDCODE)"});
     ensure(db, "ACTION_RECORD_SEQ", generatorExists, {"create sequence ACTION_RECORD_SEQ"});

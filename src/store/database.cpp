@@ -170,6 +170,7 @@ Database::Database()
 
 Database::~Database()
 {
+    m_kept.clear();
     try {
         close();
     } catch (const DatabaseError &) {
@@ -375,6 +376,16 @@ void Database::drop()
 Database::Handles &Database::handles()
 {
     return *m_handles;
+}
+
+Query &Database::keptQuery(const QString &sql)
+{
+    std::unique_ptr<Query> &kept = m_kept[sql];
+    if (!kept) {
+        kept = std::make_unique<Query>(*this);
+        kept->setSql(sql);
+    }
+    return *kept;
 }
 
 void Database::attach(Query *query)

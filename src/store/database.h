@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <map>
 #include <memory>
 
 namespace store {
@@ -39,6 +40,10 @@ public:
     void commitRetaining();
     void rollbackRetaining();
 
+    // A statement kept prepared for the life of the connection, for one run again and
+    // again (its values bound anew each time). Made at the first call with that text.
+    Query &keptQuery(const QString &sql);
+
     // The user this connection works for, named in the record of what it does.
     void setActor(const QString &userId) { m_actor = userId; }
     QString actor() const { return m_actor; }
@@ -64,6 +69,7 @@ private:
 
     std::unique_ptr<Handles> m_handles;
     QString m_actor;
+    std::map<QString, std::unique_ptr<Query>> m_kept;
 };
 
 }
