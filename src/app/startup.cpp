@@ -52,8 +52,9 @@ int run(Prompts &prompts, Shell &shell)
     mainWindow.setProgramFolder(programDir);
     // A pending restore is swapped in before anything reads the configuration. When that
     // fails, nothing is read and nothing connected: the login's first look-up says so.
-    const bool restored = reportErrors(prompts, [&programDir] {
-        maintenance::applyPendingRestore(programDir, QDate::currentDate());
+    bool swapped = false;
+    const bool restored = reportErrors(prompts, [&programDir, &swapped] {
+        swapped = maintenance::applyPendingRestore(programDir, QDate::currentDate());
     });
     if (restored && !connectDatabase(db, prompts, QDir::currentPath(), programDir))
         return 0;
@@ -80,6 +81,12 @@ int run(Prompts &prompts, Shell &shell)
         if (login.exec() != QDialog::Accepted)
             return 0;
     }
+    // The restored database says, from its first log-in on, that it was restored.
+    if (swapped)
+        reportErrors(prompts, [&db] {
+            store::record(db, store::Act::RestoreDatabase, {}, QStringLiteral("恢复的数据库已启用"));
+            db.commitRetaining();
+        });
 
     prompts.setParentWidget(&mainWindow);
     mainWindow.show();

@@ -440,6 +440,9 @@ void TestMaintenance::backupAndRestoreActions()
     QCOMPARE(f.prompts.shown[0].text, target + QStringLiteral("|"));
     QVERIFY(f.prompts.messages().first().startsWith(QStringLiteral("不能备份到数据库所在的文件夹")));
     QVERIFY(!QFile::exists(f.temp.folder() + QStringLiteral("/NOTEPAD-copy.FDB")));
+    // The backup made is recorded, the one refused is not.
+    QCOMPARE(storedValue(f.temp.db(), QStringLiteral("select list(Detail) from Action_Record where Act='backup'")),
+             QDir::toNativeSeparators(target));
 
     f.prompts.clear();
     f.prompts.answerFile(target);
@@ -453,6 +456,10 @@ void TestMaintenance::backupAndRestoreActions()
     pending.open(program.data(QStringLiteral("NOTEPAD.NEW")));
     QCOMPARE(storedValue(pending, QStringLiteral("select Title from Document")), QStringLiteral("A"));
     QVERIFY(!f.window->isVisible());
+    // Recorded in the database in use, which is kept beside the restored one.
+    f.temp.db().open(f.temp.path());
+    QVERIFY(storedValue(f.temp.db(), QStringLiteral("select Detail from Action_Record where Act='restore-db'"))
+                .startsWith(QStringLiteral("从 ") + QDir::toNativeSeparators(target)));
 }
 
 void TestMaintenance::aboutWindowAndDemonstration()
