@@ -2,8 +2,8 @@
 //
 // An item's title changed and committed, 200 times each way, alternately: the statement
 // alone, and the statement with its record row, both in one durable commit as the program
-// does them; then the program's own save of a title (which reads the row first, and
-// records). Then a record of 1,000,000 rows (or the number given): its first page newest
+// does them; the same for a file of 1 MB stored; then the program's own save of a title
+// (which reads the row first, and records). Then a record of 1,000,000 rows (or the number given): its first page newest
 // first, the first page of one user's rows, of one item's, of a branch's, and the next page.
 
 #include "benchsupport.h"
@@ -48,6 +48,21 @@ double rename(store::Database &db, int i, bool record)
     return bench::seconds(timer);
 }
 
+// A file of 1 MB stored in item 2, as an attach stores it, recorded or not.
+double storeFile(store::Database &db, const QByteArray &bytes, bool record)
+{
+    QElapsedTimer timer;
+    timer.start();
+    store::Query update(db);
+    update.setSql(QStringLiteral("update BlobFile set FileContent=:File where KindCode=2"));
+    update.bindBlob(QStringLiteral("File"), bytes);
+    update.execute();
+    if (record)
+        store::record(db, store::Act::Replace, {2, QStringLiteral("B"), QStringLiteral("/1/")}, QStringLiteral("a.pdf"));
+    db.commitRetaining();
+    return bench::seconds(timer);
+}
+
 double firstPage(store::Database &db, const store::RecordFilter &filter, qint64 before = 0)
 {
     QElapsedTimer timer;
@@ -79,6 +94,8 @@ int main(int argc, char **argv)
         setup.setSql(QStringLiteral("insert into Document (KindCode, Title, ParentCode, Property, Layer, SortID) "
                                     "values (2, 'B', '1', 0, 2, 1)"));
         setup.execute();
+        setup.setSql(QStringLiteral("insert into BlobFile (KindCode) values (2)"));
+        setup.execute();
         db.commitRetaining();
     }
 
@@ -87,6 +104,14 @@ int main(int argc, char **argv)
     for (int i = 0; i < Saves; ++i) {
         bare.push_back(rename(db, 2 * i, false));
         recorded.push_back(rename(db, 2 * i + 1, true));
+    }
+
+    const QByteArray megabyte(1 << 20, 'x');
+    std::vector<double> bareFiles;
+    std::vector<double> recordedFiles;
+    for (int i = 0; i < Saves / 4; ++i) {
+        bareFiles.push_back(storeFile(db, megabyte, false));
+        recordedFiles.push_back(storeFile(db, megabyte, true));
     }
 
     tree::Workspace ws(db);
@@ -142,6 +167,9 @@ int main(int argc, char **argv)
     bench::figure(QStringLiteral("ratio (goal <= 1.05)"), median(recorded) / median(bare), QString());
     bench::figure(QStringLiteral("the program's save of a title, recorded (median)"), median(saves) * 1000,
                   QStringLiteral("ms"));
+    bench::figure(QStringLiteral("a 1 MB file stored alone (median of 50)"), median(bareFiles) * 1000, QStringLiteral("ms"));
+    bench::figure(QStringLiteral("the same with its record row"), median(recordedFiles) * 1000, QStringLiteral("ms"));
+    bench::figure(QStringLiteral("ratio (goal <= 1.05)"), median(recordedFiles) / median(bareFiles), QString());
     out << "record of " << rows << " rows, filled in " << QString::number(filled, 'f', 1) << " s" << Qt::endl;
     bench::figure(QStringLiteral("first page, newest first"), newest * 1000, QStringLiteral("ms"));
     bench::figure(QStringLiteral("next page"), next * 1000, QStringLiteral("ms"));
