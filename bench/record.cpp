@@ -178,6 +178,6 @@ int main(int argc, char **argv)
     bench::figure(QStringLiteral("first page of one item"), firstPage(db, item) * 1000, QStringLiteral("ms"));
     bench::figure(QStringLiteral("first page of a branch (one row in a hundred)"), firstPage(db, branch) * 1000,
                   QStringLiteral("ms"));
-    bench::figure(QStringLiteral("rows counted"), double(store::recordRows(db)), QString());
+    bench::figure(QStringLiteral("rows counted"), double(store::countRecords(db)), QString());
     return 0;
 }

@@ -86,8 +86,12 @@ Attaching::Preview Attaching::attachAs(const QString &path, const AttachedFields
     items.setValue(store::item::FileName, fields.fileName);
     // The title as the row holds it now, read again by the edit: another workstation's
     // rename is kept, never written back from an older copy.
-    if (!keepTitle || store::trimmed(items.asText(store::item::Title)).isEmpty())
+    if (!keepTitle || store::trimmed(items.asText(store::item::Title)).isEmpty()) {
         items.setValue(store::item::Title, fields.title);
+        file.titleGiven = store::trimmed(fields.title);
+    } else if (again) {
+        file.titleGiven = earlier.titleGiven;
+    }
     items.setValue(store::item::Ext, fields.ext.isEmpty() ? store::Value() : store::Value(fields.ext));
 
     const Container *object = document ? &document->container : nullptr;

@@ -16,6 +16,7 @@
 #include <QCollator>
 #include <QElapsedTimer>
 #include <QDir>
+#include <QScopeGuard>
 #include <QFile>
 #include <QFileInfo>
 
@@ -263,17 +264,20 @@ FolderImport::Outcome FolderImport::run(const Plan &plan, tree::Node *under, boo
 
     GroupedCommit group(m_ws);
     Outcome outcome;
-    // With the last group: what was imported is recorded once it is stored.
     int reached = 0;
     // Taken now: the target may leave the tree on the way (deleted elsewhere).
     const store::RecordSubject target = m_ws.subjectOf(under);
-    auto record = [&](int done, const QString &ending) {
+    // What was imported is recorded with the last group, and committed with it; the
+    // entries are committed whatever becomes of the row.
+    auto recordAndFinish = [&](int done, const QString &ending) {
+        auto finish = qScopeGuard([&] { group.finish(); });
         QStringList sources;
         for (const Entry &entry : plan.entries)
             if (entry.parent < 0)
                 sources << QDir::toNativeSeparators(entry.path);
         store::record(m_ws.db(), store::Act::Import, target,
                       QStringLiteral("%1，%2/%3 项%4").arg(sources.join(QLatin1Char(';'))).arg(done).arg(plan.entries.size()).arg(ending));
+        group.entryDone(0);
     };
     try {
         outcome = importEntries(plan, under, replaceUnstorable,
@@ -285,12 +289,10 @@ FolderImport::Outcome FolderImport::run(const Plan &plan, tree::Node *under, boo
     } catch (...) {
         // The entries before the failure stay, committed before the error is shown; a
         // failing commit is the error then.
-        record(reached, QStringLiteral("，未完成"));
-        group.finish();
+        recordAndFinish(reached, QStringLiteral("，未完成"));
         throw;
     }
-    record(outcome.done, outcome.stopped() ? QStringLiteral("，已中止") : QString());
-    group.finish();
+    recordAndFinish(outcome.done, outcome.stopped() ? QStringLiteral("，已中止") : QString());
     return outcome;
 }
 

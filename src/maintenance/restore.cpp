@@ -118,16 +118,36 @@ void placeRestore(store::Database &db, const QString &chosen, const QString &pro
         QFile::remove(candidate);
         throw AppError(QStringLiteral("“%1”不是本系统的数据库，不能用来恢复。").arg(QDir::toNativeSeparators(chosen)));
     }
+    // Recorded in the database in use, which is kept beside the restored one: the row is
+    // written first and committed once the file is in place, so neither goes without the
+    // other.
+    if (db.isOpen()) {
+        try {
+            store::record(db, store::Act::RestoreDatabase, {},
+                          QStringLiteral("从 %1 恢复，下次启动时生效").arg(QDir::toNativeSeparators(chosen)));
+        } catch (...) {
+            QFile::remove(candidate);
+            throw;
+        }
+    }
+    auto undoRow = [&db] {
+        if (db.isOpen())
+            db.rollbackRetaining();
+    };
     QFile::remove(pending);
     if (std::rename(QFile::encodeName(candidate).constData(), QFile::encodeName(pending).constData()) != 0) {
         QFile::remove(candidate);
+        undoRow();
         throw AppError(QStringLiteral("无法写入文件“%1”。").arg(QDir::toNativeSeparators(pending)));
     }
-    // In the database in use, which is kept beside the restored one.
     if (db.isOpen()) {
-        store::record(db, store::Act::RestoreDatabase, {},
-                      QStringLiteral("从 %1 恢复，下次启动时生效").arg(QDir::toNativeSeparators(chosen)));
-        db.commitRetaining();
+        try {
+            db.commitRetaining();
+        } catch (...) {
+            QFile::remove(pending);
+            undoRow();
+            throw;
+        }
     }
 }
 

@@ -51,7 +51,7 @@ void append(Database &db, const QString &userId, Act act, const RecordSubject &s
     insert.bind(QStringLiteral("Workstation"), workstation());
     insert.bind(QStringLiteral("Act"), QString::fromLatin1(actCode(act)));
     insert.bind(QStringLiteral("Title"), gb2312::storable(subject.title, 80));
-    insert.bind(QStringLiteral("Ancestors"), subject.ancestors.right(1000));
+    insert.bind(QStringLiteral("Ancestors"), subject.ancestors.left(1000));
     insert.bind(QStringLiteral("Detail"), gb2312::storable(detail, 1000));
     insert.execute();
 }
@@ -82,8 +82,9 @@ void ensureRecordTable(Database &db)
            {"create table ACTION_RECORD (RECORDID bigint not null, DONEAT timestamp not null, USERID varchar(10), "
             "WORKSTATION varchar(64), ACT varchar(20) not null, KINDCODE integer, TITLE varchar(80), "
             "ANCESTORS varchar(1000), DETAIL varchar(1000))"});
-    // Newest first is how the record is read, a page at a time. One index on the number,
-    // not two: each index is one more page every recorded step writes.
+    // Newest first is how the record is read, a page at a time: the number's one index is
+    // unique and descending, with no second one ascending, and the only other is the
+    // item's. Each index is one more page every recorded step writes.
     ensure(db, "IX_ACTION_RECORD_NEWEST", indexExists,
            {"create unique descending index IX_ACTION_RECORD_NEWEST on ACTION_RECORD (RECORDID)"});
     ensure(db, "IX_ACTION_RECORD_ITEM", indexExists,

@@ -3,6 +3,7 @@
 #include "store/apperror.h"
 #include "store/database.h"
 #include "store/query.h"
+#include "store/savepoint.h"
 #include "store/value.h"
 
 #include <QFile>
@@ -67,12 +68,15 @@ RecordRow rowOf(const Query &query)
     return row;
 }
 
+// A text a spreadsheet would take for a formula (a title another user typed) is kept a
+// text by a leading apostrophe.
 QString csvField(const QString &text)
 {
-    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n'))
-        && !text.contains(QLatin1Char('\r')))
+    const bool formula = !text.isEmpty() && QStringLiteral("=+-@").contains(text.front());
+    if (!formula && !text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"'))
+        && !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
         return text;
-    QString quoted = text;
+    QString quoted = formula ? QLatin1Char('\'') + text : text;
     quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
@@ -107,10 +111,11 @@ QStringList knownUsers(Database &db)
     return users;
 }
 
-qint64 recordRows(Database &db)
+qint64 countRecords(Database &db, const RecordFilter &filter)
 {
     Query query(db);
-    query.setSql(QStringLiteral("select count(*) from ACTION_RECORD"));
+    query.setSql(QStringLiteral("select count(*) from ACTION_RECORD where 1=1%1").arg(whereOf(filter)));
+    bindFilter(query, filter);
     query.open();
     return query.next() ? toInt(query.value(0)) : 0;
 }
@@ -155,19 +160,19 @@ qint64 pruneRecords(Database &db, const QDateTime &before)
     Query query(db);
     query.setSql(QStringLiteral("delete from ACTION_RECORD where DONEAT < cast(:Before as timestamp)"));
     query.bind(QStringLiteral("Before"), before.toString(TimeFormat));
-    try {
-        const qint64 gone = query.execute();
+    qint64 gone = 0;
+    atomically(db, QStringLiteral("PRUNE_RECORD"), [&] {
+        gone = query.execute();
         record(db, Act::Prune, {}, QStringLiteral("删除 %1 以前的 %2 条记录").arg(before.toString(TimeFormat)).arg(gone));
-        db.commitRetaining();
-        return gone;
-    } catch (...) {
-        db.rollbackRetaining();
-        throw;
-    }
+    });
+    db.commitRetaining();
+    return gone;
 }
 
 void recordView(Database &db, const RecordSubject &subject)
 {
+    if (subject.key == 0)
+        return;
     // This process's views: one workstation's user looking at an item again and again.
     static QHash<QString, QDateTime> lastSeen;
     const QString who = db.name() + QLatin1Char('|') + db.actor() + QLatin1Char('|') + QString::number(subject.key);

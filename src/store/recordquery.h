@@ -44,8 +44,8 @@ std::vector<RecordRow> readRecords(Database &db, const RecordFilter &filter, qin
 // The users' IDs, for choosing one.
 QStringList knownUsers(Database &db);
 
-// How many rows the record holds.
-qint64 recordRows(Database &db);
+// How many rows match; with no filter, how many the record holds.
+qint64 countRecords(Database &db, const RecordFilter &filter = {});
 
 // Every row matching into a CSV file, UTF-8 with a byte order mark so that a spreadsheet
 // program reads the Chinese right; `progress` hears the rows written so far. Returns them.

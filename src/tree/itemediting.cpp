@@ -45,14 +45,15 @@ void ItemEditing::cancel()
 }
 
 // What an edit changed against the row stored, to be recorded in the step that saves it.
-// A file attached is the step's one row: the title it brings goes with it.
+// The title a file attached gave the item goes with the file's row.
 std::function<void()> ItemEditing::changesToRecord()
 {
     store::ClientDataSet &items = m_ws.items();
     Node *node = m_ws.selected();
-    if (!node || items.state() != store::CachedDataSet::State::Edit
-        || (m_ws.pendingFile() && m_ws.attachedFile().owner == m_ws.currentKey()))
+    if (!node || items.state() != store::CachedDataSet::State::Edit)
         return [] {};
+    const bool attaching = m_ws.pendingFile() && m_ws.attachedFile().owner == m_ws.currentKey();
+    const QString titleGiven = attaching ? m_ws.attachedFile().titleGiven : QString();
     store::Query stored(m_ws.db());
     stored.setSql(QStringLiteral("select Title, Memo from Document where KindCode=:KindCode"));
     stored.bind(QStringLiteral("KindCode"), m_ws.currentKey());
@@ -66,8 +67,8 @@ std::function<void()> ItemEditing::changesToRecord()
     stored.close();
     store::RecordSubject subject = m_ws.subjectOf(node);
     subject.title = title;
-    return [this, subject, titleBefore, memoChanged] {
-        if (subject.title != titleBefore)
+    return [this, subject, titleBefore, titleGiven, memoChanged] {
+        if (subject.title != titleBefore && subject.title != titleGiven)
             store::record(m_ws.db(), store::Act::Rename, subject, QStringLiteral("原标题：%1").arg(titleBefore));
         if (memoChanged)
             store::record(m_ws.db(), store::Act::Memo, subject);

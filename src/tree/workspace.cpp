@@ -6,6 +6,7 @@
 #include "store/actionrecord.h"
 #include "store/statements.h"
 #include "tree/itemediting.h"
+#include "tree/storedparents.h"
 #include "tree/treeloader.h"
 
 #include <algorithm>
@@ -154,9 +155,22 @@ store::RecordSubject Workspace::subjectOf(const Node *node) const
         return subject;
     subject.key = keyOf(node).toLongLong();
     subject.title = node->text;
-    for (const Node *parent = node->parent; parent && parent != m_tree.root(); parent = parent->parent)
-        subject.ancestors.prepend(keyOf(parent) + QLatin1Char('/'));
-    subject.ancestors.prepend(QLatin1Char('/'));
+    QStringList keys;
+    const Node *top = node;
+    for (const Node *parent = node->parent; parent && parent != m_tree.root(); parent = parent->parent) {
+        keys.prepend(keyOf(parent));
+        top = parent;
+    }
+    // A parent this user cannot see is the item's parent all the same: the branch of an
+    // item above it finds the row.
+    const QString above = store::trimmed(store::toText(ClientDataSet.valueOf(top->bookmark, ClientDataSet.parentCode)));
+    if (!above.isEmpty() && above != QLatin1String("0"))
+        for (const qint64 parent : storedParents(m_db, keyOf(top).toLongLong()))
+            keys.prepend(QString::number(parent));
+    // Whole keys only, the nearest kept.
+    while (!keys.isEmpty() && keys.join(QLatin1Char('/')).size() > 990)
+        keys.removeFirst();
+    subject.ancestors = keys.isEmpty() ? QStringLiteral("/") : QLatin1Char('/') + keys.join(QLatin1Char('/')) + QLatin1Char('/');
     return subject;
 }
 

@@ -46,6 +46,7 @@ struct AttachedFile
     QString path;
     store::Value extBefore;
     store::Value fileNameBefore;
+    QString titleGiven; // the title attaching gave the item; empty when it kept its own
     std::unique_ptr<AttachedObject> object;
 };
 

@@ -38,7 +38,8 @@ void TfrmMain::ActBackUpExecute()
     maintenance::BackupRun backup(db, path);
     waitForBackup(backup, this, m_busy);
     store::record(db, store::Act::BackUp, {}, QDir::toNativeSeparators(path));
-    db.commitRetaining();
+    // An item being edited keeps its lock.
+    m_workspace.commit();
     // A program asked to end meanwhile ends without waiting for the user.
     if (!Application::endRequested())
         m_prompts.message(QStringLiteral("提示"), QStringLiteral("数据备份完毕！"), Prompts::Icon::None);
@@ -81,18 +82,24 @@ void TfrmMain::ActRecycleBinExecute()
     window.exec();
 }
 
+// Every row, the selected item's a tick away. Pruning commits: an item being edited is
+// saved first.
 void TfrmMain::ActRecordExecute()
 {
-    TfrmRecord window(m_workspace.db(), m_prompts, 0, QString(), this);
+    m_workspace.saveBeforeLeaving();
+    const tree::Node *node = m_workspace.selected();
+    TfrmRecord window(m_workspace.db(), m_prompts, node ? m_workspace.keyOf(node).toLongLong() : 0,
+                      node ? node->text : QString(), false, this);
     window.exec();
 }
 
 // The selected item's rows, those of its branch a tick away.
 void TfrmMain::ActItemRecordExecute()
 {
+    m_workspace.saveBeforeLeaving();
     const tree::Node *node = m_workspace.selected();
     if (!node)
         return;
-    TfrmRecord window(m_workspace.db(), m_prompts, m_workspace.keyOf(node).toLongLong(), node->text, this);
+    TfrmRecord window(m_workspace.db(), m_prompts, m_workspace.keyOf(node).toLongLong(), node->text, true, this);
     window.exec();
 }

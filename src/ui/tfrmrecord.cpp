@@ -3,11 +3,12 @@
 #include "ui_tfrmrecord.h"
 
 #include "ui/prompts.h"
+#include "ui/tloadingform.h"
 
 #include <QDate>
 #include <QHeaderView>
 
-TfrmRecord::TfrmRecord(store::Database &db, Prompts &prompts, qint64 item, const QString &itemTitle,
+TfrmRecord::TfrmRecord(store::Database &db, Prompts &prompts, qint64 item, const QString &itemTitle, bool onItem,
                        QWidget *parent)
     : QDialog(parent)
     , m_ui(std::make_unique<Ui::TfrmRecord>())
@@ -26,7 +27,7 @@ TfrmRecord::TfrmRecord(store::Database &db, Prompts &prompts, qint64 item, const
     for (int act = 0; act < store::ActCount; ++act)
         m_ui->cboAct->addItem(store::actName(store::Act(act)), act);
     m_ui->chkItem->setEnabled(item != 0);
-    m_ui->chkItem->setChecked(item != 0);
+    m_ui->chkItem->setChecked(item != 0 && onItem);
     m_ui->chkBranch->setEnabled(item != 0);
     m_ui->lblItem->setText(item != 0 ? QStringLiteral("%1（编号 %2）").arg(itemTitle).arg(item) : QString());
     m_ui->lstRecords->header()->setSectionResizeMode(QHeaderView::Interactive);
@@ -40,6 +41,7 @@ TfrmRecord::TfrmRecord(store::Database &db, Prompts &prompts, qint64 item, const
     connect(m_ui->btnClose, &QPushButton::clicked, this, &QDialog::accept);
     m_ui->btnQuery->setDefault(true);
     query();
+    showSize();
 }
 
 TfrmRecord::~TfrmRecord() = default;
@@ -69,7 +71,6 @@ void TfrmRecord::query()
     m_filter = filter();
     m_pageStarts = {0};
     showPage();
-    showSize();
 }
 
 void TfrmRecord::showPage()
@@ -117,7 +118,14 @@ void TfrmRecord::btnExportClick()
     const QString path = m_prompts.saveFile(QString(), QStringLiteral("操作记录.csv"), QStringLiteral("CSV 文件 (*.csv)"));
     if (path.isEmpty())
         return;
-    const qint64 rows = store::exportRecords(m_db, m_filter, path);
+    TLoadingForm popup(this);
+    popup.setCancellable(false);
+    popup.start(QStringLiteral("正在导出操作记录..."));
+    const qint64 total = store::countRecords(m_db, m_filter);
+    const qint64 rows = store::exportRecords(m_db, m_filter, path, [&](qint64 done) {
+        popup.progress(int(done), int(total), QStringLiteral("已导出 %1 条").arg(done));
+    });
+    popup.close();
     m_prompts.message(QStringLiteral("提示"), QStringLiteral("已导出 %1 条记录。").arg(rows), Prompts::Icon::Information);
 }
 
@@ -131,9 +139,10 @@ void TfrmRecord::btnPruneClick()
     const qint64 gone = store::pruneRecords(m_db, before.startOfDay());
     m_prompts.message(QStringLiteral("提示"), QStringLiteral("已删除 %1 条记录。").arg(gone), Prompts::Icon::Information);
     query();
+    showSize();
 }
 
 void TfrmRecord::showSize()
 {
-    m_ui->lblSize->setText(QStringLiteral("共 %1 条记录").arg(store::recordRows(m_db)));
+    m_ui->lblSize->setText(QStringLiteral("共 %1 条记录").arg(store::countRecords(m_db)));
 }

@@ -20,8 +20,9 @@ class TfrmRecord : public QDialog
 public:
     static constexpr int PageRows = 200;
 
-    // `item` narrows to that item from the start (0: none); `itemTitle` names it.
-    TfrmRecord(store::Database &db, Prompts &prompts, qint64 item, const QString &itemTitle,
+    // `item` (0: none), named `itemTitle`, is the one the item filter offers; `onItem`
+    // narrows to it from the start.
+    TfrmRecord(store::Database &db, Prompts &prompts, qint64 item, const QString &itemTitle, bool onItem,
                QWidget *parent = nullptr);
     ~TfrmRecord() override;
 

@@ -48,6 +48,26 @@ void applyRole(store::Query &statement, const QString &userId, const std::vector
     flush();
 }
 
+// Whether the user sees any of the items: a withdrawal from a branch takes those away too.
+bool seesAnyOf(store::Database &db, const QString &userId, const std::vector<qint64> &keys)
+{
+    store::Query query(db);
+    for (size_t from = 0; from < keys.size(); from += 1000) {
+        QStringList list;
+        for (size_t i = from; i < std::min(keys.size(), from + 1000); ++i)
+            list << QString::number(keys[i]);
+        query.setSql(QStringLiteral("select count(*) from ROLES where USERID=:UserID and DOCROLE=1 and KINDCODE in (%1)")
+                         .arg(list.join(QLatin1Char(','))));
+        query.bind(QStringLiteral("UserID"), userId);
+        query.open();
+        const bool any = query.next() && store::toInt(query.value(0)) > 0;
+        query.close();
+        if (any)
+            return true;
+    }
+    return false;
+}
+
 }
 
 DocumentRights::DocumentRights(tree::Workspace &ws)
@@ -142,7 +162,11 @@ void DocumentRights::save(const std::vector<bool> &ticks, bool wholeBranch)
                 if (wholeBranch)
                     applyRole(rows, user, branch, 1);
             } else {
+                // Read before the write: the items below this user saw go with it.
+                const bool sawBelow = !before[size_t(i)] && branch.size() > 1 && seesAnyOf(m_ws.db(), user, branch);
                 applyRole(rows, user, branch, 0);
+                if (sawBelow)
+                    store::record(m_ws.db(), store::Act::Withdraw, subject, QStringLiteral("用户 %1，下级项目").arg(user));
             }
             if (ticks[size_t(i)] != before[size_t(i)] || (ticks[size_t(i)] && wholeBranch && branch.size() > 1))
                 store::record(m_ws.db(), ticks[size_t(i)] ? store::Act::Grant : store::Act::Withdraw, subject,

@@ -2,6 +2,7 @@
 
 #include "store/actionrecord.h"
 #include "store/database.h"
+#include "store/savepoint.h"
 #include "store/statements.h"
 #include "users/fielderror.h"
 
@@ -29,11 +30,13 @@ void PasswordChange::change(const QString &oldPassword, const QString &newPasswo
     if (newPassword != confirmation)
         throw FieldError(FieldError::Field::NewPassword, QStringLiteral("密码确认错误！"));
 
-    update.bind(QStringLiteral("PWD"), newPassword);
-    update.bind(QStringLiteral("UserID"), m_userId);
-    // A user deleted by another workstation meanwhile has no password to change.
-    update.executeOnOneRow(QStringLiteral("该用户已被删除，密码没有修改。"));
-    store::recordFor(m_db, m_userId, store::Act::Password, QStringLiteral("修改自己的密码"));
+    store::atomically(m_db, QStringLiteral("CHANGE_PASSWORD"), [&] {
+        update.bind(QStringLiteral("PWD"), newPassword);
+        update.bind(QStringLiteral("UserID"), m_userId);
+        // A user deleted by another workstation meanwhile has no password to change.
+        update.executeOnOneRow(QStringLiteral("该用户已被删除，密码没有修改。"));
+        store::recordFor(m_db, m_userId, store::Act::Password, QStringLiteral("修改自己的密码"));
+    });
     // Durable before the user is told it succeeded.
     m_db.commitRetaining();
 }

@@ -135,9 +135,11 @@ void UserAccounts::resetPasswordOfCurrent()
     reset.setSql(QString::fromLatin1(store::sql::SetUserPassword));
     reset.bindNull(QStringLiteral("PWD"));
     reset.bind(QStringLiteral("UserID"), store::toText(QyUser.value(UserId)));
-    reset.executeOnOneRow(QStringLiteral("该用户已被删除，密码没有重设。"));
-    store::record(m_db, store::Act::Password, {},
-                  QStringLiteral("重设用户 %1 的密码").arg(store::trimmed(store::toText(QyUser.value(UserId)))));
+    store::atomically(m_db, QStringLiteral("RESET_PASSWORD"), [&] {
+        reset.executeOnOneRow(QStringLiteral("该用户已被删除，密码没有重设。"));
+        store::record(m_db, store::Act::Password, {},
+                      QStringLiteral("重设用户 %1 的密码").arg(store::trimmed(store::toText(QyUser.value(UserId)))));
+    });
     m_db.commitRetaining();
     QyUser.setStoredValue(QyUser.bookmark(), Password, store::Value());
 }

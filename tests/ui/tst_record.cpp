@@ -2,6 +2,7 @@
 // none; the window narrows, pages and exports the rows, and removes old ones.
 
 #include "fixturefiles.h"
+#include "maintenance/restore.h"
 #include "heldrows.h"
 #include "modalanswer.h"
 #include "store/apperror.h"
@@ -191,6 +192,106 @@ private Q_SLOTS:
         QCOMPARE(f.prompts.messages().size(), 2);
         f.temp.db().commitRetaining();
         QCOMPARE(recorded(f.temp.db()), before);
+    }
+
+    // With the row refused (a trigger that raises), every step fails whole and says why:
+    // neither the change nor a row is there after a later commit.
+    void refusedRowFailsTheStep_data()
+    {
+        QTest::addColumn<QString>("step");
+        for (const char *step : {"rename", "move", "delete", "own password", "password reset", "restore placed"})
+            QTest::newRow(step) << QString::fromLatin1(step);
+    }
+    void refusedRowFailsTheStep()
+    {
+        QFETCH(QString, step);
+        RecordFixture f;
+        f.temp.exec(QStringLiteral("create exception HJ_REFUSED 'the record refuses'"));
+        f.temp.exec(QStringLiteral("create trigger HJ_REFUSE for ACTION_RECORD before insert as "
+                                   "begin exception HJ_REFUSED; end"));
+        const QString before = storedValue(f.temp.db(), QStringLiteral(
+            "select list(KindCode || ':' || Title || ':' || SortID, ' ') from (select * from Document order by KindCode)"));
+        const QString password = storedValue(f.temp.db(), QStringLiteral("select coalesce(UserPWD, '') from MSysUsers"));
+        QTemporaryDir program;
+        QDir().mkpath(program.filePath(QStringLiteral("data")));
+        QString failure;
+        auto refused = [&](const std::function<void()> &work) {
+            try {
+                work();
+            } catch (const std::exception &error) {
+                failure = QString::fromUtf8(error.what());
+            }
+        };
+        if (step == QLatin1String("rename")) {
+            f.select(2);
+            f.run(f.actions().ActEdit);
+            f.items().setValue(store::item::Title, QStringLiteral("B2"));
+            f.run(f.actions().ActPost);
+            f.run(f.actions().ActCancel);
+        } else if (step == QLatin1String("move")) {
+            f.select(2);
+            f.run(f.actions().ActDown);
+        } else if (step == QLatin1String("delete")) {
+            f.select(3);
+            f.prompts.answerConfirm(true);
+            f.run(f.actions().ActDel);
+        } else if (step == QLatin1String("own password")) {
+            refused([&] { users::PasswordChange(f.temp.db(), QStringLiteral("admin")).change(password, QStringLiteral("new"), QStringLiteral("new")); });
+        } else if (step == QLatin1String("password reset")) {
+            users::UserAccounts accounts(f.temp.db());
+            accounts.open();
+            refused([&] { accounts.resetPasswordOfCurrent(); });
+        } else {
+            TempDatabase other;
+            other.db().close();
+            refused([&] { maintenance::placeRestore(f.temp.db(), other.path(), program.path() + QLatin1Char('/')); });
+            QVERIFY(!QFile::exists(maintenance::pendingRestoreFile(program.path() + QLatin1Char('/'))));
+        }
+        if (failure.isEmpty())
+            failure = f.prompts.messages().join(QLatin1Char('|'));
+        QVERIFY2(failure.contains(QStringLiteral("the record refuses")), qPrintable(failure));
+        f.temp.db().commitRetaining();
+        QCOMPARE(storedValue(f.temp.db(), QStringLiteral(
+                     "select list(KindCode || ':' || Title || ':' || SortID, ' ') from (select * from Document order by KindCode)")),
+                 before);
+        QCOMPARE(storedValue(f.temp.db(), QStringLiteral("select coalesce(UserPWD, '') from MSysUsers")), password);
+        QCOMPARE(storedValue(f.temp.db(), QStringLiteral("select count(*) from ACTION_RECORD")), QStringLiteral("0"));
+        QCOMPARE(storedValue(f.temp.db(), QStringLiteral("select count(*) from BIN_ENTRY")), QStringLiteral("0"));
+    }
+
+    // An item's branch is found by its parents' keys as stored then, whole keys only; a
+    // user's act on an item whose parent he cannot see is in the branch all the same.
+    void branchesByStoredParents()
+    {
+        TempDatabase temp;
+        insertItems(temp, {"1|0|1|1|A", "11|1|2|1|A1", "111|11|3|1|A11", "2|0|1|2|B", "21|2|2|1|B1"});
+        temp.exec(QStringLiteral("insert into MSysUsers values ('bob', '013', 'Bob', null)"));
+        temp.exec(QStringLiteral("insert into Roles values ('bob', 111, 1)"));
+        for (const QString &user : {QStringLiteral("admin"), QStringLiteral("bob")}) {
+            store::Database db;
+            db.open(temp.path());
+            tree::Workspace ws(db);
+            ws.load(user, user == QLatin1String("admin"));
+            for (const qint64 key : {111, 21}) {
+                if (tree::Node *node = ws.nodeOf(key))
+                    store::record(db, store::Act::Memo, ws.subjectOf(node), user);
+            }
+            db.commitRetaining();
+        }
+        auto inBranch = [&](qint64 key) {
+            store::RecordFilter filter;
+            filter.key = key;
+            filter.branch = true;
+            QStringList found;
+            for (const store::RecordRow &row : store::readRecords(temp.db(), filter, 0, 100))
+                found.prepend(QStringLiteral("%1/%2").arg(row.key).arg(row.detail));
+            return found.join(QLatin1Char(' '));
+        };
+        QCOMPARE(inBranch(1), QStringLiteral("111/admin 111/bob"));
+        QCOMPARE(inBranch(11), QStringLiteral("111/admin 111/bob"));
+        QCOMPARE(inBranch(111), QStringLiteral("111/admin 111/bob"));
+        QCOMPARE(inBranch(2), QStringLiteral("21/admin"));
+        QCOMPARE(inBranch(21), QStringLiteral("21/admin"));
     }
 
     // A file shown is a view, once a minute for one item and user.
