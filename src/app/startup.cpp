@@ -2,6 +2,7 @@
 
 #include "app/config.h"
 #include "app/ending.h"
+#include "app/homefolder.h"
 #include "maintenance/backup.h"
 #include "maintenance/restore.h"
 #include "store/database.h"
@@ -48,8 +49,17 @@ int run(Prompts &prompts, Shell &shell)
     users::CurrentUser user;
     TfrmMain mainWindow(db, prompts, shell, user);
 
-    const QString programDir = QCoreApplication::applicationDirPath() + QLatin1Char('/');
-    mainWindow.setProgramFolder(programDir);
+    // The program's own folder holds its companions; its home, Config.ini and data/: the
+    // same folder when portable, the user's data folder when installed.
+    mainWindow.setProgramFolder(QCoreApplication::applicationDirPath() + QLatin1Char('/'));
+    const HomeFolder home = homeFolder();
+    const QString programDir = home.path;
+    mainWindow.setHomeFolder(programDir);
+    if (home.installed && !reportErrors(prompts, [&programDir] {
+            prepareHomeFolder(programDir);
+            QDir::setCurrent(programDir);
+        }))
+        return 1;
     // A pending restore is swapped in before anything reads the configuration. When that
     // fails, nothing is read and nothing connected: the login's first look-up says so.
     bool swapped = false;

@@ -5,6 +5,7 @@
 #include "ui/icons.h"
 #include "ui/shell.h"
 
+#include <QDir>
 #include <QEvent>
 #include <QLinearGradient>
 #include <QPainter>
@@ -96,6 +97,11 @@ TFrmAbout::TFrmAbout(Shell &shell, QWidget *parent)
 }
 
 TFrmAbout::~TFrmAbout() = default;
+
+void TFrmAbout::setDataPlace(const QString &database)
+{
+    m_ui->lblDataPlace->setText(QStringLiteral("数据库：%1").arg(QDir::toNativeSeparators(database)));
+}
 
 QString TFrmAbout::makerName()
 {

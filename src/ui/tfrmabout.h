@@ -18,6 +18,9 @@ public:
     explicit TFrmAbout(Shell &shell, QWidget *parent = nullptr);
     ~TFrmAbout() override;
 
+    // Says where the database in use is (a file, or a server's).
+    void setDataPlace(const QString &database);
+
     static QString makerName();
     static QString productPage();
     static QString mailAddress();

@@ -68,6 +68,9 @@ public:
     // The folder of the program, with a trailing separator: its data/ holds the local
     // database and a pending restore, the companion of a restore lives there.
     void setProgramFolder(const QString &folder) { m_programFolder = folder; }
+    // Where Config.ini and data/ are, when not in the program's folder (an installed
+    // program's user data folder).
+    void setHomeFolder(const QString &folder) { m_homeFolder = folder; }
     QString programFolder() const { return m_programFolder; }
 
 protected:
@@ -175,6 +178,7 @@ private:
     // The last backup's path; empty before the first.
     QString m_backupPath;
     QString m_programFolder;
+    QString m_homeFolder;
     bool m_shown = false;
     bool m_backgroundIndexing = true;
     BinSweep *m_binSweep;

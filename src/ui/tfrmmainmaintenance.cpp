@@ -52,7 +52,7 @@ void TfrmMain::ActRecoveryExecute()
     if (chosen.isEmpty())
         return;
     m_dialogFolders.chosenFile(DialogFolders::Dialog::Restore, chosen);
-    maintenance::placeRestore(m_workspace.db(), chosen, m_programFolder);
+    maintenance::placeRestore(m_workspace.db(), chosen, m_homeFolder.isEmpty() ? m_programFolder : m_homeFolder);
     m_prompts.message(QStringLiteral("提示"), QStringLiteral("数据恢复,系统退出，自动重新登陆系统！"), Prompts::Icon::None);
     m_shell.startProgram(m_programFolder + QStringLiteral("Recovery"), {});
     m_workspace.db().close();
@@ -63,6 +63,7 @@ void TfrmMain::ActRecoveryExecute()
 void TfrmMain::ActAboutExecute()
 {
     TFrmAbout window(m_shell, this);
+    window.setDataPlace(m_workspace.db().name());
     window.exec();
 }
 

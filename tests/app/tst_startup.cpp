@@ -1,15 +1,22 @@
-// Opening the database that Config.ini names, and the two ways start-up fails.
+// Opening the database that Config.ini names, and the two ways start-up fails; where the
+// program keeps its data, portable or installed.
 
+#include "app/config.h"
+#include "app/homefolder.h"
 #include "app/startup.h"
 #include "scriptedprompts.h"
 #include "store/database.h"
+#include "store/query.h"
 #include "store/schema.h"
+#include "storedvalues.h"
 #include "tempdatabase.h"
 #include "testmain.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <unistd.h>
 
 namespace {
 
@@ -29,7 +36,48 @@ class TestStartup : public QObject
 private Q_SLOTS:
     void connects_data();
     void connects();
+    void homeFolder();
 };
+
+// A program folder it may write is its home; the installed folder, or one it may not
+// write, sends it to the user's data folder, which its first start makes ready and a
+// second leaves as it is.
+void TestStartup::homeFolder()
+{
+    QTemporaryDir program;
+    QTemporaryDir user;
+    const QString userData = user.filePath(QStringLiteral("huijian"));
+    QCOMPARE(app::findHomeFolder(program.path(), QStringLiteral("/usr/lib/huijian"), userData).path,
+             program.path() + QLatin1Char('/'));
+    const app::HomeFolder installed = app::findHomeFolder(program.path() + QStringLiteral("/"), program.path(), userData);
+    QVERIFY(installed.installed);
+    QCOMPARE(installed.path, userData + QLatin1Char('/'));
+    if (::geteuid() != 0) {
+        QFile::setPermissions(program.path(), QFile::ReadOwner | QFile::ExeOwner);
+        QVERIFY(app::findHomeFolder(program.path(), QStringLiteral("/usr/lib/huijian"), userData).installed);
+        QFile::setPermissions(program.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    app::prepareHomeFolder(installed.path);
+    QFile config(installed.path + QStringLiteral("Config.ini"));
+    QVERIFY(config.open(QIODevice::ReadOnly));
+    QCOMPARE(config.readAll(), QByteArray("[NET]\r\nNET=0\r\n"));
+    config.close();
+    {
+        store::Database db;
+        db.open(installed.path + QStringLiteral("data/NOTEPAD.FDB"));
+        QCOMPARE(storedValue(db, QStringLiteral("select count(*) from MSysUsers where UserID='admin'")), QStringLiteral("1"));
+        store::Query insert(db);
+        insert.setSql(QStringLiteral("insert into Document (KindCode, Title, ParentCode, Layer, SortID) values (1, 'kept', '0', 1, 1)"));
+        insert.execute();
+    }
+    writeConfig(installed.path, "[NET]\nNET=1\n");
+    app::prepareHomeFolder(installed.path);
+    store::Database again;
+    again.open(installed.path + QStringLiteral("data/NOTEPAD.FDB"));
+    QCOMPARE(storedValue(again, QStringLiteral("select Title from Document")), QStringLiteral("kept"));
+    QVERIFY(app::readConfig(installed.path)->net == 1);
+}
 
 void TestStartup::connects_data()
 {
