@@ -1,5 +1,7 @@
 #include "app/homefolder.h"
 
+#include "app/config.h"
+
 #include "store/apperror.h"
 #include "store/schema.h"
 
@@ -41,6 +43,21 @@ HomeFolder homeFolder()
     return findHomeFolder(QCoreApplication::applicationDirPath(), QStringLiteral(HUIJIAN_INSTALLED_DIR),
                           QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
                               + QStringLiteral("/huijian"));
+}
+
+void keepEngineLocksAtHome(const QString &path)
+{
+    if (qEnvironmentVariableIsSet("FIREBIRD_LOCK"))
+        return;
+    // A database file several users share (NET=1 with a local path) needs the machine's
+    // one lock folder: only the user's own goes apart.
+    const std::optional<Config> config = readConfig(path);
+    if (config && config->net != 0)
+        return;
+    const QString locks = path + QStringLiteral("lock");
+    if (!QDir().mkpath(locks))
+        throw AppError(QStringLiteral("无法创建文件夹“%1”。").arg(QDir::toNativeSeparators(locks)));
+    qputenv("FIREBIRD_LOCK", QFile::encodeName(locks));
 }
 
 void prepareHomeFolder(const QString &path)

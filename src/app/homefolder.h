@@ -22,6 +22,12 @@ HomeFolder findHomeFolder(const QString &programDir, const QString &installedDir
 // The home folder of this process (see findHomeFolder), for the program as built.
 HomeFolder homeFolder();
 
+// An installed program's own embedded database is its user's alone: the engine keeps its
+// lock files in <home>lock/ instead of the machine's folder, which belongs to the server's
+// group and which an ordinary user may not write. Only for Config.ini's NET=0 (or none
+// yet), and only when FIREBIRD_LOCK is not set already; before the engine is first used.
+void keepEngineLocksAtHome(const QString &path);
+
 // Makes an installed program's home ready at its first start: the folder, a Config.ini
 // naming the embedded database, and an empty database. What is there already is never
 // replaced. Throws AppError when the folder cannot be made or written.

@@ -56,6 +56,7 @@ int run(Prompts &prompts, Shell &shell)
     const QString programDir = home.path;
     mainWindow.setHomeFolder(programDir);
     if (home.installed && !reportErrors(prompts, [&programDir] {
+            keepEngineLocksAtHome(programDir);
             prepareHomeFolder(programDir);
             QDir::setCurrent(programDir);
         }))
