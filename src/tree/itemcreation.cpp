@@ -45,7 +45,7 @@ Node *createItem(Workspace &ws, const NewItem &item,
 
     const qint64 key = items.asInt(store::item::KindCode);
     Node *node = ws.tree().insert(item.parent, item.row, store::trimmed(item.title), items.bookmark());
-    ws.index().add(NodeIndex::keyOf(key), node);
+    ws.index().add(key, node);
     ws.selectOnly(node);
     try {
         items.applyUpdates([&] {

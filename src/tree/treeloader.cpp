@@ -72,12 +72,13 @@ void loadTree(store::ClientDataSet &items, const QString &userId, bool administr
     std::vector<std::unique_ptr<Node>> nodes;
     nodes.resize(size_t(count));
     std::vector<Node *> loadOrder(static_cast<size_t>(count), nullptr);
+    index.reserve(count);
     for (int i = 0; i < count; ++i) {
         auto node = std::make_unique<Node>();
         node->text = store::trimmed(store::toText(items.valueAt(i, items.title)));
         node->bookmark = items.bookmarkAt(i);
         loadOrder[size_t(i)] = node.get();
-        index.add(NodeIndex::keyOf(store::toInt(items.valueAt(i, items.kindCode))), node.get());
+        index.add(store::toInt(items.valueAt(i, items.kindCode)), node.get());
         nodes[size_t(i)] = std::move(node);
     }
 

@@ -92,7 +92,7 @@ public:
     bool isAdministrator() const { return m_administrator; }
 
     Node *selected() const { return m_selected; }
-    Node *nodeOf(qint64 kindCode) const { return NodeIndex.find(tree::NodeIndex::keyOf(kindCode)); }
+    Node *nodeOf(qint64 kindCode) const { return NodeIndex.find(kindCode); }
     // Selects a node and makes its row current. A changed item being edited is saved
     // first (through saveOnLeave, or as ItemEditing saves); when its save is refused (the
     // title check, the database) the error reaches the caller and nothing moves.

@@ -49,6 +49,11 @@ void TestTreeLoader::load_data()
         << QStringList{"1|0|1|0|A", "2|3|2|0|B", "3|2|3|0|C"} << "A,B(C)";
     QTest::newRow("deep chain") << QStringList{"1|0|1|0|A", "2|1|2|0|B", "3|2|3|0|C", "4|3|4|0|D"}
                                 << "A(B(C(D)))";
+    // A parent code names a key only as the key is written: not with a leading zero or a
+    // sign, nor with a blank inside.
+    QTest::newRow("parent code with a leading zero: top level") << QStringList{"1|0|1|0|A", "2|01|2|0|B"} << "A,B";
+    QTest::newRow("parent code with a sign: top level") << QStringList{"1|0|1|0|A", "2|+1|2|0|B"} << "A,B";
+    QTest::newRow("parent code not a number: top level") << QStringList{"1|0|1|0|A", "2|1a|2|0|B"} << "A,B";
 }
 
 void TestTreeLoader::load()
