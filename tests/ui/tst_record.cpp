@@ -294,6 +294,22 @@ private Q_SLOTS:
         QCOMPARE(inBranch(21), QStringLiteral("21/admin"));
     }
 
+    // A backup recorded while an item is being edited leaves the edit's lock in place:
+    // another workstation still cannot change the item.
+    void backupKeepsAnEditsLock()
+    {
+        RecordFixture f;
+        f.select(2);
+        f.run(f.actions().ActEdit);
+        QTemporaryDir outside;
+        f.prompts.answerFile(outside.filePath(QStringLiteral("copy.FDB")));
+        f.run(f.actions().ActBackUp);
+        QVERIFY(recorded(f.temp.db()).last().startsWith(QStringLiteral("backup")));
+        QVERIFY_THROWS_EXCEPTION(std::exception,
+                                 HeldRows(f.temp.path(), QStringLiteral("update Document set Memo='theirs' where KindCode=2")));
+        f.run(f.actions().ActCancel);
+    }
+
     // A file shown is a view, once a minute for one item and user.
     void viewsAreRecordedOnceAMinute()
     {
