@@ -76,6 +76,13 @@ void execute(store::Query &query, const QString &sql, qint64 entry)
     query.execute();
 }
 
+// The entry's rows in the bin, once its items are back or gone for good.
+void forgetEntry(store::Query &query, qint64 entry)
+{
+    for (const char *table : {"BIN_ROLES", "BIN_DOCUMENT", "BIN_ENTRY"})
+        execute(query, QStringLiteral("delete from %1 where ENTRYID=:Entry").arg(QLatin1String(table)), entry);
+}
+
 QString placeOf(Workspace &ws, const Node *node)
 {
     QStringList titles;
@@ -286,8 +293,7 @@ Restored RecycleBin::restore(qint64 entryId)
                                "into :U, :K, :R do update or insert into ROLES (USERID, KINDCODE, DOCROLE) "
                                "values (:U, :K, :R) matching (USERID, KINDCODE); end"),
                 entryId);
-        for (const char *table : {"BIN_ROLES", "BIN_DOCUMENT", "BIN_ENTRY"})
-            execute(query, QStringLiteral("delete from %1 where ENTRYID=:Entry").arg(QLatin1String(table)), entryId);
+        forgetEntry(query, entryId);
         store::record(m_ws.db(), store::Act::Restore, subject, restored.elsewhere ? QStringLiteral("原位置已不在") : QString());
     });
     m_ws.commit();
@@ -330,8 +336,7 @@ bool RecycleBin::purge(qint64 entryId, const QString &why)
                                "delete from FILE_VERSION where KINDCODE=:K; "
                                "delete from FILE_STORED where KINDCODE=:K; end end"),
                 entryId);
-        for (const char *table : {"BIN_ROLES", "BIN_DOCUMENT", "BIN_ENTRY"})
-            execute(query, QStringLiteral("delete from %1 where ENTRYID=:Entry").arg(QLatin1String(table)), entryId);
+        forgetEntry(query, entryId);
         store::record(m_ws.db(), store::Act::Purge, subject, why);
     });
     m_ws.commit();

@@ -4,6 +4,7 @@
 #include "store/database.h"
 #include "store/databaseerror.h"
 #include "store/actionrecord.h"
+#include "store/recordquery.h"
 #include "store/statements.h"
 #include "tree/itemediting.h"
 #include "tree/storedparents.h"
@@ -172,6 +173,16 @@ store::RecordSubject Workspace::subjectOf(const Node *node) const
         keys.removeFirst();
     subject.ancestors = keys.isEmpty() ? QStringLiteral("/") : QLatin1Char('/') + keys.join(QLatin1Char('/')) + QLatin1Char('/');
     return subject;
+}
+
+// Only an item with a stored file, and never in an edit, whose row lock the view's commit
+// would end.
+void Workspace::recordView()
+{
+    if (store::trimmed(ClientDataSet.asText(store::item::Ext)).isEmpty()
+        || ClientDataSet.state() != store::CachedDataSet::State::Browse)
+        return;
+    store::recordView(m_db, subjectOf(m_selected));
 }
 
 void Workspace::forgetNode(Node *node)

@@ -127,6 +127,8 @@ public:
     QString keyOf(const Node *node) const;
     // The item as the record names it: key, title, its parents' keys.
     store::RecordSubject subjectOf(const Node *node) const;
+    // Records that the current item's stored file was shown (see store::recordView).
+    void recordView();
     int layerOf(const Node *node) const;
     // The key of the current row, 0 without one.
     qint64 currentKey() const;

@@ -135,8 +135,8 @@ void TfrmMain::connectActions()
     connect(m_actions->ActImportDirectory, &QAction::triggered, this, &TfrmMain::ActImportDirectoryExecute);
     connect(m_actions->ActScan, &QAction::triggered, this, &TfrmMain::ActScanExecute);
     connect(m_actions->ActRecycleBin, &QAction::triggered, this, &TfrmMain::ActRecycleBinExecute);
-    connect(m_actions->ActRecord, &QAction::triggered, this, &TfrmMain::ActRecordExecute);
-    connect(m_actions->ActItemRecord, &QAction::triggered, this, &TfrmMain::ActItemRecordExecute);
+    connect(m_actions->ActRecord, &QAction::triggered, this, [this] { showRecord(false); });
+    connect(m_actions->ActItemRecord, &QAction::triggered, this, [this] { showRecord(true); });
     connect(m_actions->ActVersions, &QAction::triggered, this, &TfrmMain::ActVersionsExecute);
     connect(m_actions->ActUser, &QAction::triggered, this, &TfrmMain::ActUserExecute);
     connect(m_actions->ActUpdatePWD, &QAction::triggered, this, &TfrmMain::ActUpdatePWDExecute);

@@ -133,8 +133,7 @@ private:
     void ActImportDirectoryExecute();
     void ActScanExecute();
     void ActRecycleBinExecute();
-    void ActRecordExecute();
-    void ActItemRecordExecute();
+    void showRecord(bool onItem);
     void ActVersionsExecute();
     void TreeViewDropFiles(tree::Node *target, const QStringList &paths);
     void importFiles(const QStringList &paths, tree::Node *under);

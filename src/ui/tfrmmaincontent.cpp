@@ -4,7 +4,6 @@
 
 #include "ui_tfrmmain.h"
 
-#include "store/recordquery.h"
 #include "ui/mainactions.h"
 #include "ui/prompts.h"
 #include "ui/scanprogress.h"
@@ -27,11 +26,7 @@ void TfrmMain::ClientDataSetAfterScroll()
     const QString fileName = QFileInfo(store::trimmed(items.asText(store::item::FileName))).fileName();
     m_viewer->showItem(items.asInt(store::item::KindCode), items.asText(store::item::Ext),
                        fileName.isEmpty() ? store::trimmed(items.asText(store::item::Title)) : fileName);
-    // A stored file shown is a document viewed. Never in an edit, whose row lock a commit
-    // would end.
-    if (!store::trimmed(items.asText(store::item::Ext)).isEmpty()
-        && items.state() == store::CachedDataSet::State::Browse)
-        store::recordView(m_workspace.db(), m_workspace.subjectOf(m_workspace.selected()));
+    m_workspace.recordView();
 }
 
 void TfrmMain::SpeedButton1Click()

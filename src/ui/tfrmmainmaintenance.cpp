@@ -83,24 +83,15 @@ void TfrmMain::ActRecycleBinExecute()
     window.exec();
 }
 
-// Every row, the selected item's a tick away. Pruning commits: an item being edited is
-// saved first.
-void TfrmMain::ActRecordExecute()
+// Every row with the selected item a tick away, or (onItem) that item's rows. Pruning
+// commits: an item being edited is saved first.
+void TfrmMain::showRecord(bool onItem)
 {
     m_workspace.saveBeforeLeaving();
     const tree::Node *node = m_workspace.selected();
-    TfrmRecord window(m_workspace.db(), m_prompts, node ? m_workspace.keyOf(node).toLongLong() : 0,
-                      node ? node->text : QString(), false, this);
-    window.exec();
-}
-
-// The selected item's rows, those of its branch a tick away.
-void TfrmMain::ActItemRecordExecute()
-{
-    m_workspace.saveBeforeLeaving();
-    const tree::Node *node = m_workspace.selected();
-    if (!node)
+    if (onItem && !node)
         return;
-    TfrmRecord window(m_workspace.db(), m_prompts, m_workspace.keyOf(node).toLongLong(), node->text, true, this);
+    TfrmRecord window(m_workspace.db(), m_prompts, node ? m_workspace.keyOf(node).toLongLong() : 0,
+                      node ? node->text : QString(), onItem, this);
     window.exec();
 }
