@@ -1,6 +1,6 @@
 #pragma once
 
-// The tree the benchmarks load and walk: 100,000 items, titled "文档 <key> 第<layer>层".
+// The tree the benchmarks load and walk: 100,000 items unless told, titled "文档 <key> 第<layer>层".
 
 #include "store/database.h"
 #include "store/query.h"
@@ -16,7 +16,7 @@ constexpr int TreeItems = 100000;
 constexpr int TreeDepth = 8;
 
 // Items breadth first: most have a few children, one in forty has a few hundred.
-inline void fillTree(store::Database &db)
+inline void fillTree(store::Database &db, int items = TreeItems)
 {
     struct Pending { qint64 key; int layer; };
     QRandomGenerator random(7);
@@ -36,16 +36,18 @@ inline void fillTree(store::Database &db)
         insert.bind(QStringLiteral("EXT"), key % 3 == 0 ? QStringLiteral("pdf") : QString());
         insert.execute();
         queue.push_back({key, layer});
+        if (key % 50000 == 0)
+            db.commitRetaining();
     };
     for (int i = 0; i < 40; ++i)
         add(0, 1, i);
-    while (next <= TreeItems && !queue.empty()) {
+    while (next <= items && !queue.empty()) {
         const Pending parent = queue.front();
         queue.pop_front();
         if (parent.layer >= TreeDepth)
             continue;
         const int children = random.bounded(40) == 0 ? 200 + random.bounded(200) : 1 + random.bounded(4);
-        for (int i = 0; i < children && next <= TreeItems; ++i)
+        for (int i = 0; i < children && next <= items; ++i)
             add(parent.key, parent.layer + 1, i);
     }
     db.nextValue(QString::fromLatin1(store::sql::DocumentKeys));

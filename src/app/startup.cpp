@@ -5,6 +5,7 @@
 #include "app/homefolder.h"
 #include "maintenance/backup.h"
 #include "maintenance/restore.h"
+#include "store/clientdataset.h"
 #include "store/database.h"
 #include "store/databaseerror.h"
 #include "store/actionrecord.h"
@@ -74,6 +75,7 @@ int run(Prompts &prompts, Shell &shell)
     // failure is said; the start goes on.
     if (restored) {
         reportErrors(prompts, [&db] { maintenance::tidyAfterInterruptedBackup(db); });
+        reportErrors(prompts, [&db] { store::ensureItemOrderIndex(db); });
         reportErrors(prompts, [&db] { store::ensureIndexTables(db); });
         reportErrors(prompts, [&db] { store::ensureBinTables(db); });
         reportErrors(prompts, [&db] { store::ensureVersionTables(db); });

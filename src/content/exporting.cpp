@@ -183,6 +183,7 @@ void Exporting::exportNode(tree::Node *node, const QString &folder, tree::Node *
 // The viewer is not asked to show each item on the way; it shows the last one at the end.
 int Exporting::exportBranch(const QString &folder)
 {
+    m_ws.awaitWholeTree();
     tree::Node *node = m_ws.selected();
     if (!node)
         return 0;

@@ -12,6 +12,7 @@
 #include "store/statements.h"
 #include "tree/workspace.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace content {
@@ -29,12 +30,13 @@ QString mendedFrom(const QString &name, const QString &stored)
 
 }
 
-int mendExtensions(tree::Workspace &ws)
+int mendExtensions(tree::Workspace &ws, int first, int count)
 {
     store::ClientDataSet &items = ws.items();
     const int fileNameBytes = store::ClientDataSet::textSize(store::item::FileName);
     std::vector<std::pair<store::CachedDataSet::Bookmark, QString>> done;
-    for (int i = 0; i < items.rowCount(); ++i) {
+    const int end = count < 0 ? items.rowCount() : std::min(items.rowCount(), first + count);
+    for (int i = first; i < end; ++i) {
         const QString stored = store::toText(items.valueAt(i, items.ext));
         if (stored.isEmpty())
             continue;

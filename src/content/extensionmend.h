@@ -12,7 +12,8 @@ namespace content {
 // gives exactly the stored extension, the last '.' another) gets the extension of its
 // last '.', its kept text is forgotten so that the index reads it again, and all is
 // committed at once. An item another workstation holds is left for the next start. Returns how
-// many items were mended.
-int mendExtensions(tree::Workspace &ws);
+// many items were mended. Looks at the rows of the item data set from first on, count of
+// them (-1: to the end), as they come in.
+int mendExtensions(tree::Workspace &ws, int first = 0, int count = -1);
 
 }

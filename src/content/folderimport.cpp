@@ -256,6 +256,7 @@ void FolderImport::importEntry(const Entry &entry, tree::Node *parent, bool repl
 FolderImport::Outcome FolderImport::run(const Plan &plan, tree::Node *under, bool replaceUnstorable,
                                         const Progress &progress)
 {
+    m_ws.awaitWholeTree();
     tree::Node *root = m_ws.tree().root();
     if (!under)
         under = root;

@@ -55,18 +55,58 @@ void Search::findContent(const QString &text)
     m_ws.search().found = std::move(found);
 }
 
-bool Search::matches(Mode mode, const tree::Node *node) const
+// The path from the top to a node: its row, its parent's, and so on up.
+std::vector<int> Search::pathOf(const tree::Node *node)
 {
-    const tree::SearchState &state = m_ws.search();
-    if (mode == Mode::Title)
-        return !state.text.isEmpty() && node->text.contains(state.text, Qt::CaseSensitive);
+    std::vector<int> path;
+    for (; node && node->parent; node = node->parent)
+        path.push_back(node->row);
+    std::reverse(path.begin(), path.end());
+    return path;
+}
+
+tree::Node *Search::firstAfter(const std::vector<store::CachedDataSet::Bookmark> &rows, const tree::Node *last) const
+{
     const store::ClientDataSet &items = m_ws.items();
-    const qint64 key = store::toInt(items.valueOf(node->bookmark, items.kindCode));
-    return std::binary_search(state.found.begin(), state.found.end(), key);
+    // Few rows: each is placed in the tree by its path, and the first after the last
+    // found wins; many: the tree is walked from there until one of them.
+    constexpr size_t Few = 4096;
+    if (rows.size() <= Few) {
+        const std::vector<int> after = last ? pathOf(last) : std::vector<int>{};
+        tree::Node *best = nullptr;
+        std::vector<int> bestPath;
+        for (const store::CachedDataSet::Bookmark row : rows) {
+            tree::Node *node = m_ws.nodeOf(store::toInt(items.valueOf(row, items.kindCode)));
+            if (!node || node->bookmark != row)
+                continue;
+            std::vector<int> path = pathOf(node);
+            if (last && !(after < path))
+                continue;
+            if (!best || path < bestPath) {
+                best = node;
+                bestPath = std::move(path);
+            }
+        }
+        return best;
+    }
+    store::CachedDataSet::Bookmark end = 0;
+    for (const store::CachedDataSet::Bookmark row : rows)
+        end = std::max(end, row + 1);
+    std::vector<bool> wanted(size_t(end), false);
+    for (const store::CachedDataSet::Bookmark row : rows)
+        wanted[size_t(row)] = true;
+    tree::Node *root = m_ws.tree().root();
+    for (tree::Node *node = following(last ? const_cast<tree::Node *>(last) : root, root); node;
+         node = following(node, root)) {
+        if (node->bookmark >= 0 && node->bookmark < end && wanted[size_t(node->bookmark)])
+            return node;
+    }
+    return nullptr;
 }
 
 tree::Node *Search::next(Mode mode, const QString &text)
 {
+    m_ws.awaitWholeTree();
     tree::SearchState &state = m_ws.search();
     if (text != state.text || int(mode) != state.mode) {
         // A new text or another mode starts from the top with a look-up of its own; one
@@ -85,13 +125,20 @@ tree::Node *Search::next(Mode mode, const QString &text)
         }
     }
 
-    tree::Node *root = m_ws.tree().root();
-    tree::Node *last = state.lastFound ? m_ws.nodeOf(state.lastFound) : nullptr;
-    for (tree::Node *node = following(last ? last : root, root); node; node = following(node, root)) {
-        if (!matches(mode, node))
-            continue;
+    // The rows that match now: titles as they stand, or the documents the look-up found.
+    const store::ClientDataSet &items = m_ws.items();
+    std::vector<store::CachedDataSet::Bookmark> rows;
+    if (mode == Mode::Title) {
+        rows = items.rowsContaining(items.title, state.text);
+    } else {
+        for (const qint64 key : state.found) {
+            if (const tree::Node *node = m_ws.nodeOf(key))
+                rows.push_back(node->bookmark);
+        }
+    }
+    const tree::Node *last = state.lastFound ? m_ws.nodeOf(state.lastFound) : nullptr;
+    if (tree::Node *node = firstAfter(rows, last)) {
         m_ws.select(node);
-        const store::ClientDataSet &items = m_ws.items();
         state.lastFound = store::toInt(items.valueOf(node->bookmark, items.kindCode));
         return node;
     }

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "store/cacheddataset.h"
+
 #include <QString>
+
+#include <vector>
 
 namespace tree {
 struct Node;
@@ -32,7 +36,10 @@ public:
 
 private:
     void findContent(const QString &text);
-    bool matches(Mode mode, const tree::Node *node) const;
+    static std::vector<int> pathOf(const tree::Node *node);
+    // The first node in tree order after `last` (null: from the top) whose row is one of
+    // these; null when none is.
+    tree::Node *firstAfter(const std::vector<store::CachedDataSet::Bookmark> &rows, const tree::Node *last) const;
 
     tree::Workspace &m_ws;
 };

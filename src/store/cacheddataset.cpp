@@ -2,6 +2,7 @@
 
 #include "store/database.h"
 #include "store/databaseerror.h"
+#include "store/gb2312.h"
 #include "store/savepoint.h"
 #include "store/statements.h"
 
@@ -27,6 +28,7 @@ CachedDataSet::~CachedDataSet() = default;
 void CachedDataSet::setSelectSql(const QString &sql)
 {
     m_select.setSql(sql);
+    m_selectSql = sql;
 }
 
 void CachedDataSet::bindSelect(const QString &name, const Value &value)
@@ -97,26 +99,73 @@ void CachedDataSet::open()
     for (size_t i = 0; i < m_fields.size(); ++i)
         columns[i] = m_select.fieldIndex(m_fields[i].name);
 
-    while (m_select.next()) {
-        Row &row = m_rows.emplace_back();
-        row.values.resize(m_fields.size());
-        for (size_t i = 0; i < m_fields.size(); ++i) {
-            if (columns[i] >= 0)
-                row.values[i] = m_select.value(columns[i]);
-        }
-        m_order.push_back(std::int64_t(m_rows.size() - 1));
-    }
+    PackedRows rows;
+    while (m_select.next())
+        rows.add(m_select, columns);
     m_select.close();
+    appendRows(std::move(rows));
     m_current = m_order.empty() ? -1 : 0;
     m_eof = m_order.empty();
     setState(State::Browse);
     scrolled();
 }
 
+void CachedDataSet::openEmpty()
+{
+    close();
+    setState(State::Browse);
+}
+
+CachedDataSet::Bookmark CachedDataSet::appendRows(PackedRows rows)
+{
+    const Bookmark first = Bookmark(m_rows.size());
+    m_order.reserve(m_order.size() + size_t(rows.size()));
+    for (int i = 0; i < rows.size(); ++i) {
+        m_rows.emplace_back().packed = rows.row(i);
+        m_order.push_back(first + i);
+    }
+    m_packed.push_back(std::move(rows));
+    return first;
+}
+
+std::vector<CachedDataSet::Bookmark> CachedDataSet::rowsContaining(int field, const QString &text) const
+{
+    std::vector<Bookmark> found;
+    if (text.isEmpty())
+        return found;
+    auto holds = [&](const Row &row) {
+        return row.alive && row.pending != Pending::Deleted
+               && trimmed(toText(fieldOf(row, field))).contains(text, Qt::CaseSensitive);
+    };
+    // The packed rows are searched for the text's bytes, and only the rows found are
+    // decoded; words the database's encoding cannot hold are looked for row by row.
+    const bool encodable = gb2312::firstUnencodable(text) < 0;
+    Bookmark first = 0;
+    for (const PackedRows &rows : m_packed) {
+        if (encodable) {
+            for (const int index : rows.rowsWithBytes(field, gb2312::encode(text))) {
+                const Row &row = m_rows[size_t(first + index)];
+                if (!row.values && holds(row))
+                    found.push_back(first + index);
+            }
+        }
+        first += rows.size();
+    }
+    for (size_t b = 0; b < m_rows.size(); ++b) {
+        const Row &row = m_rows[b];
+        if ((row.values || !encodable) && holds(row))
+            found.push_back(Bookmark(b));
+    }
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    return found;
+}
+
 void CachedDataSet::close()
 {
     m_select.close();
     m_rows.clear();
+    m_packed.clear();
     m_order.clear();
     m_deleted.clear();
     m_buffer.clear();
@@ -235,9 +284,34 @@ CachedDataSet::Bookmark CachedDataSet::bookmarkAt(int index) const
     return m_order.at(size_t(index));
 }
 
-const Value &CachedDataSet::valueAt(int index, int field) const
+Value CachedDataSet::valueAt(int index, int field) const
 {
-    return m_rows[size_t(m_order.at(size_t(index)))].values.at(size_t(field));
+    return fieldOf(m_rows[size_t(m_order.at(size_t(index)))], field);
+}
+
+Value CachedDataSet::fieldOf(const Row &row, int field) const
+{
+    if (field < 0 || field >= int(m_fields.size()))
+        throw DatabaseError(QStringLiteral("没有第%1个字段").arg(field));
+    if (row.values)
+        return (*row.values)[size_t(field)];
+    return row.packed ? PackedRows::value(row.packed, field) : Value();
+}
+
+std::vector<Value> CachedDataSet::valuesOf(const Row &row) const
+{
+    if (row.values)
+        return *row.values;
+    if (row.packed)
+        return PackedRows::values(row.packed, int(m_fields.size()));
+    return std::vector<Value>(m_fields.size());
+}
+
+std::vector<Value> &CachedDataSet::changeable(Row &row)
+{
+    if (!row.values)
+        row.values = std::make_unique<std::vector<Value>>(valuesOf(row));
+    return *row.values;
 }
 
 int CachedDataSet::fieldIndex(const QString &name) const
@@ -249,13 +323,6 @@ int CachedDataSet::fieldIndex(const QString &name) const
     throw DatabaseError(QStringLiteral("没有字段“%1”").arg(name));
 }
 
-const std::vector<Value> &CachedDataSet::currentValues() const
-{
-    if (m_state == State::Edit || m_state == State::Insert)
-        return m_buffer;
-    return m_rows[size_t(m_order[size_t(m_current)])].values;
-}
-
 CachedDataSet::Row &CachedDataSet::currentRow()
 {
     return m_rows[size_t(m_order.at(size_t(m_current)))];
@@ -265,7 +332,9 @@ Value CachedDataSet::value(int field) const
 {
     if (m_current < 0)
         return NullValue;
-    return currentValues().at(size_t(field));
+    if (m_state == State::Edit || m_state == State::Insert)
+        return m_buffer.at(size_t(field));
+    return fieldOf(m_rows[size_t(m_order[size_t(m_current)])], field);
 }
 
 void CachedDataSet::setValue(int field, const Value &value)
@@ -286,7 +355,7 @@ bool CachedDataSet::edit()
         return true;
     if (m_state != State::Browse || m_current < 0)
         return false;
-    m_buffer = currentRow().values;
+    m_buffer = valuesOf(currentRow());
     m_modified = false;
     setState(State::Edit);
     return true;
@@ -310,7 +379,7 @@ void CachedDataSet::startNew(int position)
 {
     if (m_state != State::Browse)
         throw DatabaseError(QStringLiteral("数据集未打开"));
-    m_rows.emplace_back().values.resize(m_fields.size());
+    m_rows.emplace_back().values = std::make_unique<std::vector<Value>>(m_fields.size());
     m_order.insert(m_order.begin() + position, std::int64_t(m_rows.size() - 1));
     m_current = position;
     m_eof = false;
@@ -341,10 +410,10 @@ void CachedDataSet::post()
     if (m_state == State::Insert) {
         row.pending = Pending::Inserted;
     } else if (row.pending == Pending::None) {
-        row.original = std::make_unique<std::vector<Value>>(row.values);
+        row.original = std::make_unique<std::vector<Value>>(valuesOf(row));
         row.pending = Pending::Modified;
     }
-    row.values = std::move(m_buffer);
+    row.values = std::make_unique<std::vector<Value>>(std::move(m_buffer));
     m_buffer.clear();
     m_modified = false;
     setState(State::Browse);
@@ -407,20 +476,21 @@ bool CachedDataSet::hasPendingUpdates() const
 
 void CachedDataSet::bindRow(Query &query, const Row &row) const
 {
-    const std::vector<Value> &old = row.original ? *row.original : row.values;
+    const std::vector<Value> values = valuesOf(row);
+    const std::vector<Value> &old = row.original ? *row.original : values;
     for (size_t i = 0; i < m_fields.size(); ++i) {
-        query.bind(m_fields[i].name, row.values[i]);
+        query.bind(m_fields[i].name, values[i]);
         query.bind(QStringLiteral("OLD_") + m_fields[i].name, old[i]);
     }
 }
 
 QString CachedDataSet::modifyStatement(const Row &row) const
 {
-    if (m_assignments.empty() || !row.original)
+    if (m_assignments.empty() || !row.original || !row.values)
         return m_modifySql;
     QStringList written;
     for (const Assignment &a : m_assignments) {
-        if (a.field < 0 || row.values[size_t(a.field)] != (*row.original)[size_t(a.field)])
+        if (a.field < 0 || (*row.values)[size_t(a.field)] != (*row.original)[size_t(a.field)])
             written << a.text;
     }
     return written.isEmpty() ? QString() : m_modifyHead + written.join(QStringLiteral(", ")) + m_modifyTail;
@@ -514,8 +584,7 @@ void CachedDataSet::restoreFailedRow(Bookmark failed)
         m_eof = false;
     } else if (row.pending == Pending::Modified && row.original) {
         // Its edit ended when the user left it: it goes back to what is stored.
-        row.values = std::move(*row.original);
-        row.original.reset();
+        row.values = std::move(row.original);
         row.pending = Pending::None;
     }
 }
@@ -528,21 +597,21 @@ void CachedDataSet::editCurrentAgain(bool evenUnchanged)
     if (row.pending == Pending::None && !evenUnchanged)
         return;
     const Pending pending = row.pending;
-    m_buffer = row.values;
+    m_buffer = valuesOf(row);
     m_modified = pending != Pending::None;
     if (pending == Pending::Modified && row.original)
-        row.values = std::move(*row.original);
+        row.values = std::move(row.original);
     row.original.reset();
     row.pending = Pending::None;
     setState(pending == Pending::Inserted ? State::Insert : State::Edit);
     notifyData();
 }
 
-const Value &CachedDataSet::valueOf(Bookmark bookmark, int field) const
+Value CachedDataSet::valueOf(Bookmark bookmark, int field) const
 {
     if (!bookmarkValid(bookmark))
         throw DatabaseError(QStringLiteral("记录已不存在"));
-    return m_rows[size_t(bookmark)].values.at(size_t(field));
+    return fieldOf(m_rows[size_t(bookmark)], field);
 }
 
 void CachedDataSet::forgetRow(Bookmark bookmark)
@@ -576,7 +645,7 @@ void CachedDataSet::setStoredRow(Bookmark bookmark, const Query &row)
 void CachedDataSet::setStoredValue(Bookmark bookmark, int field, const Value &value)
 {
     Row &row = m_rows.at(size_t(bookmark));
-    row.values.at(size_t(field)) = value;
+    changeable(row).at(size_t(field)) = value;
     if (row.original)
         (*row.original)[size_t(field)] = value;
     if ((m_state == State::Edit || m_state == State::Insert) && this->bookmark() == bookmark)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/packedrows.h"
 #include "store/query.h"
 #include "store/value.h"
 
@@ -55,6 +56,15 @@ public:
 
     // Reads every row; the first becomes current.
     void open();
+    // Opens without reading: rows come later through appendRows (read elsewhere, with
+    // the select's text and values), and no row is current until a move.
+    void openEmpty();
+    // Adds rows read and packed in the order of fields; the bookmark of the first.
+    Bookmark appendRows(PackedRows rows);
+    // The select as set, for reading its rows elsewhere.
+    QString selectSql() const { return m_selectSql; }
+    // The rows whose text field contains the text (case-sensitive), by bookmark.
+    std::vector<Bookmark> rowsContaining(int field, const QString &text) const;
     // Forgets the rows, applied or not; every bookmark becomes invalid.
     void close();
     bool isOpen() const { return m_state != State::Inactive; }
@@ -79,7 +89,7 @@ public:
 
     // Reading rows without moving, for scans.
     Bookmark bookmarkAt(int index) const;
-    const Value &valueAt(int index, int field) const;
+    Value valueAt(int index, int field) const;
     int indexOf(Bookmark bookmark) const;
 
     int fieldCount() const { return int(m_fields.size()); }
@@ -119,7 +129,7 @@ public:
     // Whether rows posted into the cache wait to be written.
     bool hasPendingUpdates() const;
 
-    const Value &valueOf(Bookmark bookmark, int field) const;
+    Value valueOf(Bookmark bookmark, int field) const;
     // Drops a row whose deletion was written directly; nothing is pending for it. When
     // it was the current row, a neighbour becomes current without a move: the caller
     // moves on.
@@ -150,9 +160,11 @@ public:
 private:
     enum class Pending : std::uint8_t { None, Inserted, Modified, Deleted };
 
+    // A row as read is packed; once changed (or new) it holds its values.
     struct Row
     {
-        std::vector<Value> values;
+        const char *packed = nullptr;
+        std::unique_ptr<std::vector<Value>> values;
         std::unique_ptr<std::vector<Value>> original; // values as read, once changed
         Pending pending = Pending::None;
         Pending beforeDeletion = Pending::None;
@@ -188,13 +200,16 @@ private:
     void editCurrentAgain(bool evenUnchanged);
     // After a successful apply: nothing is pending any more.
     void settleApplied();
-    const std::vector<Value> &currentValues() const;
+    Value fieldOf(const Row &row, int field) const;
+    std::vector<Value> valuesOf(const Row &row) const;
+    std::vector<Value> &changeable(Row &row);
     Row &currentRow();
     void moveToRow(int index);
 
     Database &m_db;
     std::vector<FieldDef> m_fields;
     Query m_select;
+    QString m_selectSql;
     QString m_insertSql;
     QString m_modifySql;
     QString m_modifyHead;
@@ -206,6 +221,7 @@ private:
     QString m_generator;
 
     std::deque<Row> m_rows;            // indexed by bookmark, never shrinks while open
+    std::vector<PackedRows> m_packed;  // where the rows as read lie
     std::vector<std::int64_t> m_order; // bookmarks of the visible rows, in row order
     std::vector<std::int64_t> m_deleted;
     int m_current = -1;

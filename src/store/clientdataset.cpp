@@ -1,5 +1,6 @@
 #include "store/clientdataset.h"
 
+#include "store/schemaobjects.h"
 #include "store/statements.h"
 
 namespace store {
@@ -53,15 +54,24 @@ ClientDataSet::ClientDataSet(Database &db)
     setGoneText(item::Gone);
 }
 
+QString ClientDataSet::selectFor(bool administrator)
+{
+    return QStringList{QString::fromLatin1(sql::ItemQueryHead),
+                       QString::fromLatin1(administrator ? sql::ItemQueryAllItems : sql::ItemQueryGrantedItems),
+                       QString::fromLatin1(sql::ItemQueryTail)}
+        .join(QLatin1Char('\n'));
+}
+
 void ClientDataSet::setUser(const QString &userId, bool administrator)
 {
-    const bool everything = administrator;
-    setSelectSql(QStringList{QString::fromLatin1(sql::ItemQueryHead),
-                              QString::fromLatin1(everything ? sql::ItemQueryAllItems : sql::ItemQueryGrantedItems),
-                              QString::fromLatin1(sql::ItemQueryTail)}
-                     .join(QLatin1Char('\n')));
-    if (!everything)
+    setSelectSql(selectFor(administrator));
+    if (!administrator)
         bindSelect(QStringLiteral("UserID"), userId);
+}
+
+void ensureItemOrderIndex(Database &db)
+{
+    ensure(db, "IX_DOCUMENT_ORDER", indexExists, {sql::CreateItemOrderIndex});
 }
 
 }

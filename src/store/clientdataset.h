@@ -21,6 +21,11 @@ inline const QString Ext = QStringLiteral("EXT");
 inline const QString Gone = QStringLiteral("该项目已被其他用户删除");
 }
 
+// The index that lets the item query hand its first rows over at once, in the order of
+// layers and positions, instead of after sorting every item; made when a database lacks
+// it (one of an older program). Commits.
+void ensureItemOrderIndex(Database &db);
+
 // The item data set: every DOCUMENT row the user may see, written back through the
 // item statements; new rows take their key from the item generator.
 class ClientDataSet : public CachedDataSet
@@ -31,6 +36,8 @@ public:
     // The item query for this user: every item for the administrator, only the granted
     // ones for anybody else.
     void setUser(const QString &userId, bool administrator);
+    // The item query's text: every item, or the ones granted to the user bound as UserID.
+    static QString selectFor(bool administrator);
     // The size in bytes of an item's text column.
     static int textSize(const QString &field);
 

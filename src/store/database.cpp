@@ -148,8 +148,13 @@ ITransaction *Database::Handles::ensureTransaction(ThrowStatusWrapper &status)
         throw DatabaseError(QStringLiteral("数据库未连接"));
     if (!transaction) {
         IXpbBuilder *tpb = fb::util()->getXpbBuilder(&status, IXpbBuilder::TPB, nullptr, 0);
-        tpb->insertTag(&status, isc_tpb_read_committed);
-        tpb->insertTag(&status, isc_tpb_rec_version);
+        if (snapshot) {
+            tpb->insertTag(&status, isc_tpb_concurrency);
+            tpb->insertTag(&status, isc_tpb_read);
+        } else {
+            tpb->insertTag(&status, isc_tpb_read_committed);
+            tpb->insertTag(&status, isc_tpb_rec_version);
+        }
         tpb->insertTag(&status, isc_tpb_nowait);
         try {
             transaction = attachment->startTransaction(&status, tpb->getBufferLength(&status),
@@ -166,6 +171,11 @@ ITransaction *Database::Handles::ensureTransaction(ThrowStatusWrapper &status)
 Database::Database()
     : m_handles(std::make_unique<Handles>())
 {
+}
+
+void Database::readSnapshots()
+{
+    m_handles->snapshot = true;
 }
 
 Database::~Database()

@@ -33,6 +33,9 @@ public:
     void reconnect();
     bool isOpen() const;
     QString name() const;
+    // From the next transaction on, it only reads, and sees the database as it stood when
+    // it began: for reading many rows that must agree with each other while others write.
+    void readSnapshots();
     // Whether the name is a file of this machine, opened by the embedded engine (no host
     // part), rather than a server's database.
     bool isLocal() const;

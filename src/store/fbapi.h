@@ -46,6 +46,7 @@ struct Database::Handles
     Firebird::ITransaction *transaction = nullptr;
     QString name;
     std::set<Query *> queries;
+    bool snapshot = false; // the transaction reads the database as it stood at its start
 
     // The one transaction, started by the first statement that needs it.
     Firebird::ITransaction *ensureTransaction(Firebird::ThrowStatusWrapper &status);

@@ -654,6 +654,27 @@ Value Query::value(int index) const
     }
 }
 
+bool Query::rawText(int index, const char **data, int *size) const
+{
+    const Impl::Column &c = d->column(index);
+    if (d->fieldIsNull(c))
+        return false;
+    const unsigned char *field = d->row.data() + c.offset;
+    if (c.type == SQL_VARYING) {
+        unsigned short length;
+        std::memcpy(&length, field, sizeof length);
+        *data = reinterpret_cast<const char *>(field) + sizeof length;
+        *size = length;
+        return true;
+    }
+    if (c.type == SQL_TEXT) {
+        *data = reinterpret_cast<const char *>(field);
+        *size = int(c.length);
+        return true;
+    }
+    return false;
+}
+
 Value Query::value(const QString &name) const
 {
     const int index = fieldIndex(name);

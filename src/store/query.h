@@ -59,6 +59,10 @@ public:
     // blob fields read as bytes.
     Value value(int index) const;
     Value value(const QString &name) const;
+    // A text field of the current row as the database returned it, in its encoding and
+    // undecoded (pointing into the row: valid until the next move); false for any other
+    // kind of field, which value() reads.
+    bool rawText(int index, const char **data, int *size) const;
     bool isNull(const QString &name) const;
     qint64 asInt(const QString &name) const;
     QString asText(const QString &name) const;

@@ -1,9 +1,10 @@
 #include "store/schema.h"
 
-#include "store/database.h"
-#include "store/databaseerror.h"
 #include "store/actionrecord.h"
 #include "store/bintables.h"
+#include "store/clientdataset.h"
+#include "store/database.h"
+#include "store/databaseerror.h"
 #include "store/indextables.h"
 #include "store/versiontables.h"
 #include "store/query.h"
@@ -83,6 +84,7 @@ void createSchema(Database &db)
         query.execute();
     }
     db.commitRetaining();
+    ensureItemOrderIndex(db);
     ensureIndexTables(db);
     ensureBinTables(db);
     ensureVersionTables(db);

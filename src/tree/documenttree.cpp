@@ -22,14 +22,73 @@ void DocumentTree::renumber(Node *parent, int from)
         parent->children[size_t(i)]->row = i;
 }
 
-void DocumentTree::replaceAll(std::vector<std::unique_ptr<Node>> topLevel)
+Node *DocumentTree::make(const QString &text, store::CachedDataSet::Bookmark bookmark)
+{
+    Node *node;
+    if (m_free.empty()) {
+        node = &m_nodes.emplace_back();
+    } else {
+        node = m_free.back();
+        m_free.pop_back();
+    }
+    node->text = text;
+    node->bookmark = bookmark;
+    return node;
+}
+
+void DocumentTree::release(Node *node)
+{
+    std::vector<Node *> pending{node};
+    while (!pending.empty()) {
+        Node *n = pending.back();
+        pending.pop_back();
+        pending.insert(pending.end(), n->children.begin(), n->children.end());
+        *n = Node();
+        m_free.push_back(n);
+    }
+}
+
+void DocumentTree::adopt(Node *parent, int row, const std::vector<Node *> &nodes)
+{
+    if (nodes.empty())
+        return;
+    if (!parent)
+        parent = m_root.get();
+    if (row < 0 || row > parent->childCount())
+        row = parent->childCount();
+    if (m_observer)
+        m_observer->beginInsert(parent, row, row + int(nodes.size()) - 1);
+    for (Node *node : nodes)
+        node->parent = parent;
+    parent->children.insert(parent->children.begin() + row, nodes.begin(), nodes.end());
+    renumber(parent, row);
+    if (m_observer)
+        m_observer->endInsert();
+}
+
+void DocumentTree::replaceAll(const std::vector<Node *> &topLevel)
 {
     if (m_observer)
         m_observer->beginReset();
-    m_root->children = std::move(topLevel);
-    for (auto &node : m_root->children)
+    // What stays is taken out first, so that giving the rest back leaves it whole.
+    for (Node *node : topLevel) {
+        if (node->parent) {
+            auto &siblings = node->parent->children;
+            siblings.erase(siblings.begin() + node->row);
+            renumber(node->parent, node->row);
+        }
+        node->parent = nullptr;
+    }
+    for (Node *node : m_root->children)
+        release(node);
+    m_root->children = topLevel;
+    for (Node *node : m_root->children)
         node->parent = m_root.get();
     renumber(m_root.get(), 0);
+    if (topLevel.empty()) {
+        m_nodes.clear();
+        m_free.clear();
+    }
     if (m_observer)
         m_observer->endReset();
 }
@@ -41,21 +100,8 @@ void DocumentTree::clear()
 
 Node *DocumentTree::insert(Node *parent, int row, const QString &text, store::CachedDataSet::Bookmark bookmark)
 {
-    if (!parent)
-        parent = m_root.get();
-    if (row < 0 || row > parent->childCount())
-        row = parent->childCount();
-    auto node = std::make_unique<Node>();
-    node->parent = parent;
-    node->text = text;
-    node->bookmark = bookmark;
-    Node *added = node.get();
-    if (m_observer)
-        m_observer->beginInsert(parent, row);
-    parent->children.insert(parent->children.begin() + row, std::move(node));
-    renumber(parent, row);
-    if (m_observer)
-        m_observer->endInsert();
+    Node *added = make(text, bookmark);
+    adopt(parent, row, {added});
     return added;
 }
 
@@ -69,6 +115,7 @@ void DocumentTree::remove(Node *node)
     renumber(parent, row);
     if (m_observer)
         m_observer->endRemove();
+    release(node);
 }
 
 void DocumentTree::move(Node *node, Node *newParent, int row)
@@ -83,13 +130,12 @@ void DocumentTree::move(Node *node, Node *newParent, int row)
         return;
     if (m_observer)
         m_observer->beginMove(oldParent, oldRow, newParent, row);
-    std::unique_ptr<Node> owned = std::move(oldParent->children[size_t(oldRow)]);
     oldParent->children.erase(oldParent->children.begin() + oldRow);
     // Qt's row convention: the destination row counts the node still in its old place.
     if (oldParent == newParent && row > oldRow)
         --row;
-    owned->parent = newParent;
-    newParent->children.insert(newParent->children.begin() + row, std::move(owned));
+    node->parent = newParent;
+    newParent->children.insert(newParent->children.begin() + row, node);
     renumber(oldParent, 0);
     if (newParent != oldParent)
         renumber(newParent, 0);

@@ -103,6 +103,7 @@ void ItemEditing::save(const std::function<void()> &alongWithRow, const std::fun
 // is now, also next to an item whose parent the user cannot see.
 Node *ItemEditing::insert(Insertion insertion)
 {
+    m_ws.awaitWholeTree();
     m_ws.saveBeforeLeaving();
     store::ClientDataSet &items = m_ws.items();
     Node *root = m_ws.tree().root();

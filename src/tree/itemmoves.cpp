@@ -30,6 +30,7 @@ void ItemMoves::moveDown()
 // see included, keeps its own.
 void ItemMoves::moveAmongSiblings(int step)
 {
+    m_ws.awaitWholeTree();
     Node *node = m_ws.selected();
     if (!node)
         return;
@@ -72,6 +73,7 @@ bool ItemMoves::canDrop() const
 
 void ItemMoves::drop(Node *target)
 {
+    m_ws.awaitWholeTree();
     Node *node = m_ws.selected();
     if (!node || !canDrop())
         return;

@@ -34,6 +34,7 @@ bool ItemRemoval::canRemoveSelected()
 
 void ItemRemoval::removeSelected()
 {
+    m_ws.awaitWholeTree();
     RecycleBin(m_ws).moveToBin(m_ws.selected());
 }
 

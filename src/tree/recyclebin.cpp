@@ -101,6 +101,7 @@ RecycleBin::RecycleBin(Workspace &ws)
 
 void RecycleBin::moveToBin(Node *node)
 {
+    m_ws.awaitWholeTree();
     m_ws.lock(node);
     const qint64 key = m_ws.keyOf(node).toLongLong();
     QStringList ancestors;
@@ -208,6 +209,7 @@ qint64 RecycleBin::totalBytes() const
 
 Restored RecycleBin::restore(qint64 entryId)
 {
+    m_ws.awaitWholeTree();
     store::Query query(m_ws.db());
     Restored restored;
     const QString refusal = QStringLiteral("其他用户正在还原此项或修改它要还原到的位置，请稍后再试。");

@@ -22,11 +22,7 @@ qint64 keyOfNode(const Workspace &ws, const Node *node)
 
 std::vector<Node *> childrenOf(const Node *parent)
 {
-    std::vector<Node *> children;
-    children.reserve(parent->children.size());
-    for (const auto &child : parent->children)
-        children.push_back(child.get());
-    return children;
+    return parent->children;
 }
 
 std::vector<StoredChild> storedChildren(store::Database &db, const QString &parentCode)
@@ -51,7 +47,7 @@ std::vector<qint64> goneFrom(Workspace &ws, const Node *parent, const std::vecto
     store::Query exists(ws.db());
     exists.setSql(QString::fromLatin1(store::sql::ItemParent));
     for (const auto &child : parent->children) {
-        const qint64 key = keyOfNode(ws, child.get());
+        const qint64 key = keyOfNode(ws, child);
         if (here.count(key))
             continue;
         exists.bind(QStringLiteral("KindCode"), key);

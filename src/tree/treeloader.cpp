@@ -1,62 +1,168 @@
 #include "tree/treeloader.h"
 
 #include "store/clientdataset.h"
+#include "store/query.h"
 #include "tree/documenttree.h"
 #include "tree/nodeindex.h"
 
 #include <algorithm>
-#include <unordered_set>
-#include <vector>
 
 namespace tree {
 
-namespace {
-
-// Nodes that a loop of parents cut off from the top level are moved there, in load order.
-void lift(Node *root, const std::vector<Node *> &loadOrder)
+ItemFacts factsOf(const store::Query &row, int keyColumn, int parentColumn, int titleColumn)
 {
-    std::unordered_set<const Node *> reached;
-    auto markSubtree = [&reached](Node *top) {
-        std::vector<Node *> stack{top};
-        while (!stack.empty()) {
-            Node *n = stack.back();
-            stack.pop_back();
-            reached.insert(n);
-            for (auto &child : n->children)
-                stack.push_back(child.get());
-        }
-    };
-    reached.reserve(loadOrder.size() + 1);
-    markSubtree(root);
-    if (reached.size() == loadOrder.size() + 1)
-        return;
+    ItemFacts facts;
+    facts.key = store::toInt(row.value(keyColumn));
+    const QString parent = store::trimmed(store::toText(row.value(parentColumn)));
+    facts.parent = parent == QLatin1String("0") ? std::optional<qint64>(0) : NodeIndex::keyIn(parent);
+    facts.title = store::trimmed(store::toText(row.value(titleColumn)));
+    return facts;
+}
 
-    for (Node *node : loadOrder) {
-        if (reached.count(node))
+TreeAssembly::TreeAssembly(store::ClientDataSet &items, DocumentTree &tree, NodeIndex &index)
+    : m_items(items)
+    , m_tree(tree)
+    , m_index(index)
+{
+}
+
+void TreeAssembly::index(Node *top)
+{
+    std::vector<Node *> pending{top};
+    while (!pending.empty()) {
+        Node *node = pending.back();
+        pending.pop_back();
+        const qint64 key = store::toInt(m_items.valueOf(node->bookmark, m_items.kindCode));
+        m_detached.erase(key);
+        m_index.add(key, node);
+        pending.insert(pending.end(), node->children.begin(), node->children.end());
+    }
+}
+
+void TreeAssembly::hang(Node *parent, Node *node, std::vector<Group> &groups,
+                        std::unordered_map<Node *, size_t> &groupOf)
+{
+    const auto [at, added] = groupOf.try_emplace(parent, groups.size());
+    if (added)
+        groups.push_back({parent, {}});
+    groups[at->second].children.push_back(node);
+}
+
+void TreeAssembly::add(store::CachedDataSet::Bookmark first, const std::vector<ItemFacts> &facts)
+{
+    Node *root = m_tree.root();
+    std::vector<Group> groups;
+    std::unordered_map<Node *, size_t> groupOf;
+    std::vector<store::CachedDataSet::Bookmark> dropped;
+    for (size_t i = 0; i < facts.size(); ++i) {
+        const ItemFacts &f = facts[i];
+        const int seq = m_seq++;
+        const store::CachedDataSet::Bookmark bookmark = first + store::CachedDataSet::Bookmark(i);
+        if (m_index.find(f.key) || m_detached.count(f.key) || m_gone.count(f.key)
+            || (f.parent && m_gone.count(*f.parent))) {
+            if (f.parent && m_gone.count(*f.parent))
+                m_gone.insert(f.key);
+            dropped.push_back(bookmark);
             continue;
-        auto &siblings = node->parent->children;
-        const auto at = std::find_if(siblings.begin(), siblings.end(),
-                                     [node](const std::unique_ptr<Node> &n) { return n.get() == node; });
-        root->children.push_back(std::move(*at));
-        siblings.erase(at);
-        node->parent = root;
-        markSubtree(node);
+        }
+        Node *node = m_tree.make(f.title, bookmark);
+        const qint64 parentKey = f.parent.value_or(0);
+        Node *parent = parentKey == 0 || parentKey == f.key ? root : m_index.find(parentKey);
+        bool hanging = parent != nullptr;
+        if (hanging) {
+            hang(parent, node, groups, groupOf);
+            m_index.add(f.key, node);
+            if (parent == root)
+                m_seqOf.emplace(node, seq);
+        } else {
+            m_detached.emplace(f.key, node);
+            const auto detachedParent = m_detached.find(parentKey);
+            if (detachedParent != m_detached.end()) {
+                // Below a node that waits itself: no view knows either yet.
+                node->parent = detachedParent->second;
+                node->row = detachedParent->second->childCount();
+                detachedParent->second->children.push_back(node);
+            } else {
+                m_waitingFor[parentKey].push_back(node);
+                m_seqOf.emplace(node, seq);
+            }
+        }
+        // The nodes that waited for this one come under it, unless they are above it
+        // (a loop of parents), in the order they came.
+        const auto waiting = m_waitingFor.find(f.key);
+        if (waiting == m_waitingFor.end())
+            continue;
+        std::vector<Node *> stillWaiting;
+        for (Node *child : waiting->second) {
+            if (child->isAncestorOf(node)) {
+                stillWaiting.push_back(child);
+                continue;
+            }
+            m_seqOf.erase(child);
+            if (hanging) {
+                hang(node, child, groups, groupOf);
+                index(child);
+            } else {
+                child->parent = node;
+                child->row = node->childCount();
+                node->children.push_back(child);
+            }
+        }
+        if (stillWaiting.empty())
+            m_waitingFor.erase(waiting);
+        else
+            waiting->second = std::move(stillWaiting);
     }
-}
-
-void renumberAll(Node *root)
-{
-    std::vector<Node *> stack{root};
-    while (!stack.empty()) {
-        Node *n = stack.back();
-        stack.pop_back();
-        for (int i = 0; i < n->childCount(); ++i) {
-            n->children[size_t(i)]->row = i;
-            stack.push_back(n->child(i));
+    // Nodes new in this part take their children silently; those already shown are told.
+    for (const Group &group : groups) {
+        if (group.parent->bookmark < first || group.parent == root)
+            continue;
+        for (Node *child : group.children) {
+            child->parent = group.parent;
+            child->row = group.parent->childCount();
+            group.parent->children.push_back(child);
         }
     }
+    for (const Group &group : groups) {
+        if (group.parent->bookmark >= first && group.parent != root)
+            continue;
+        m_tree.adopt(group.parent, -1, group.children);
+    }
+    for (const store::CachedDataSet::Bookmark bookmark : dropped)
+        m_items.forgetRow(bookmark);
 }
 
+void TreeAssembly::finish()
+{
+    std::vector<std::pair<int, Node *>> orphans;
+    for (const auto &[key, nodes] : m_waitingFor) {
+        for (Node *node : nodes)
+            orphans.emplace_back(m_seqOf.at(node), node);
+    }
+    std::sort(orphans.begin(), orphans.end());
+    // Each before the first top-level node that came after it: the top level is in load
+    // order, and so are the orphans, so one walk finds every place.
+    Node *root = m_tree.root();
+    int row = 0;
+    for (size_t i = 0; i < orphans.size();) {
+        while (row < root->childCount()) {
+            const auto known = m_seqOf.find(root->child(row));
+            if (known != m_seqOf.end() && known->second > orphans[i].first)
+                break;
+            ++row;
+        }
+        std::vector<Node *> here;
+        const int before = row < root->childCount() ? m_seqOf.at(root->child(row)) : -1;
+        for (; i < orphans.size() && (before < 0 || orphans[i].first < before); ++i) {
+            index(orphans[i].second);
+            here.push_back(orphans[i].second);
+        }
+        m_tree.adopt(root, row, here);
+        row += int(here.size());
+    }
+    m_waitingFor.clear();
+    m_detached.clear();
+    m_seqOf.clear();
 }
 
 void loadTree(store::ClientDataSet &items, const QString &userId, bool administrator, DocumentTree &tree,
@@ -69,32 +175,19 @@ void loadTree(store::ClientDataSet &items, const QString &userId, bool administr
     items.open();
 
     const int count = items.rowCount();
-    std::vector<std::unique_ptr<Node>> nodes;
-    nodes.resize(size_t(count));
-    std::vector<Node *> loadOrder(static_cast<size_t>(count), nullptr);
+    std::vector<ItemFacts> facts(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        ItemFacts &f = facts[size_t(i)];
+        f.key = store::toInt(items.valueAt(i, items.kindCode));
+        const QString parent = store::trimmed(store::toText(items.valueAt(i, items.parentCode)));
+        f.parent = parent == QLatin1String("0") ? std::optional<qint64>(0) : NodeIndex::keyIn(parent);
+        f.title = store::trimmed(store::toText(items.valueAt(i, items.title)));
+    }
     index.reserve(count);
-    for (int i = 0; i < count; ++i) {
-        auto node = std::make_unique<Node>();
-        node->text = store::trimmed(store::toText(items.valueAt(i, items.title)));
-        node->bookmark = items.bookmarkAt(i);
-        loadOrder[size_t(i)] = node.get();
-        index.add(store::toInt(items.valueAt(i, items.kindCode)), node.get());
-        nodes[size_t(i)] = std::move(node);
-    }
-
-    // The root stands in until the tree takes the top-level nodes over.
-    Node root;
-    for (int i = 0; i < count; ++i) {
-        const QString parentKey = store::trimmed(store::toText(items.valueAt(i, items.parentCode)));
-        Node *parent = parentKey == QLatin1String("0") ? nullptr : index.find(parentKey);
-        if (!parent || parent == loadOrder[size_t(i)])
-            parent = &root;
-        nodes[size_t(i)]->parent = parent;
-        parent->children.push_back(std::move(nodes[size_t(i)]));
-    }
-    lift(&root, loadOrder);
-    renumberAll(&root);
-    tree.replaceAll(std::move(root.children));
+    TreeAssembly assembly(items, tree, index);
+    // A data set just opened numbers its rows from 0.
+    assembly.add(0, facts);
+    assembly.finish();
 }
 
 }

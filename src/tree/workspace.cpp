@@ -7,12 +7,29 @@
 #include "store/recordquery.h"
 #include "store/statements.h"
 #include "tree/itemediting.h"
+#include "tree/itemreader.h"
 #include "tree/storedparents.h"
 #include "tree/treeloader.h"
+
+#include <QScopeGuard>
 
 #include <algorithm>
 
 namespace tree {
+
+namespace {
+
+// Parts of about a tenth of a second's reading each: the top levels come in the first.
+int FirstPartRows = 20000;
+int PartRows = 16384;
+
+}
+
+void Workspace::setRowsPerPart(int first, int others)
+{
+    FirstPartRows = first;
+    PartRows = others;
+}
 
 Workspace::Workspace(store::Database &db)
     : m_db(db)
@@ -28,6 +45,7 @@ Workspace::Workspace(store::Database &db)
 
 Workspace::~Workspace()
 {
+    m_reader.reset();
     ClientDataSet.afterScroll = nullptr;
     ClientDataSet.beforeLeave = nullptr;
     ClientDataSet.beforePost = nullptr;
@@ -46,11 +64,11 @@ void Workspace::removeListener(WorkspaceListener *listener)
     m_listeners.erase(std::remove(m_listeners.begin(), m_listeners.end(), listener), m_listeners.end());
 }
 
-template<typename Event>
-void Workspace::tell(Event event)
+template<typename Event, typename... Args>
+void Workspace::tell(Event event, Args... args)
 {
     for (WorkspaceListener *listener : m_listeners)
-        (listener->*event)();
+        (listener->*event)(args...);
 }
 
 void Workspace::load(const QString &userId, bool administrator)
@@ -66,12 +84,78 @@ void Workspace::load(const QString &userId, bool administrator)
         store::ClientDataSet &items;
         ~Enable() { items.enableControls(); }
     } enable{ClientDataSet};
-    loadTree(ClientDataSet, userId, administrator, m_tree, NodeIndex);
+    m_reader.reset();
+    m_assembly.reset();
+    m_loadFailure = nullptr;
+    NodeIndex.clear();
+    m_tree.clear();
+    ClientDataSet.close();
+    ClientDataSet.setUser(userId, administrator);
+    ClientDataSet.openEmpty();
+    ItemReader::Query query{m_db.name(), store::ClientDataSet::selectFor(administrator), std::nullopt, {}};
+    if (!administrator)
+        query.userId = userId;
+    for (int i = 0; i < ClientDataSet.fieldCount(); ++i)
+        query.fields.push_back(ClientDataSet.field(i).name);
+    m_assembly = std::make_unique<TreeAssembly>(ClientDataSet, m_tree, NodeIndex);
+    // A part taken meanwhile by a step that waited leaves nothing here.
+    m_reader = std::make_unique<ItemReader>(std::move(query), FirstPartRows, PartRows, [this] { takePart(false); });
+    tell(&WorkspaceListener::loadingChanged, true);
+    takePart(true);
+    if (m_loadFailure)
+        std::rethrow_exception(m_loadFailure);
     if (Node *first = m_tree.firstTopLevel())
         select(first);
     // Set after an empty load too: otherwise the first items of a new database would
     // never show their files.
     m_viewerRefresh = true;
+}
+
+bool Workspace::takePart(bool wait)
+{
+    if (!m_reader)
+        return false;
+    std::optional<ItemPart> part = m_reader->take(wait);
+    if (!part)
+        return false;
+    try {
+        if (part->failure)
+            std::rethrow_exception(part->failure);
+        const int count = part->rows.size();
+        const store::CachedDataSet::Bookmark first = ClientDataSet.appendRows(std::move(part->rows));
+        m_assembly->add(first, part->facts);
+        const int rows = ClientDataSet.rowCount();
+        tell(&WorkspaceListener::rowsArrived, rows - count, count);
+        if (part->last) {
+            m_assembly->finish();
+            endLoad();
+        }
+    } catch (...) {
+        // What came in stays; a step that needs the whole tree is refused from now on.
+        m_loadFailure = std::current_exception();
+        endLoad();
+        tell(&WorkspaceListener::loadFailed, m_loadFailure);
+    }
+    return true;
+}
+
+void Workspace::endLoad()
+{
+    m_reader.reset();
+    m_assembly.reset();
+    tell(&WorkspaceListener::loadingChanged, false);
+}
+
+void Workspace::awaitWholeTree()
+{
+    if (loading()) {
+        tell(&WorkspaceListener::waitingForTree, true);
+        const auto done = qScopeGuard([this] { tell(&WorkspaceListener::waitingForTree, false); });
+        while (loading())
+            takePart(true);
+    }
+    if (m_loadFailure)
+        throw AppError(QStringLiteral("目录未能全部载入，请重新登录后再试。"));
 }
 
 void Workspace::selectOnly(Node *node)
@@ -193,9 +277,10 @@ void Workspace::forgetNode(Node *node)
         Node *gone = branch.back();
         branch.pop_back();
         NodeIndex.remove(keyOf(gone));
+        if (m_assembly)
+            m_assembly->forget(keyOf(gone).toLongLong());
         ClientDataSet.forgetRow(gone->bookmark);
-        for (auto &child : gone->children)
-            branch.push_back(child.get());
+        branch.insert(branch.end(), gone->children.begin(), gone->children.end());
     }
     Node *parent = node->parent;
     Node *next = node->row + 1 < parent->childCount() ? parent->child(node->row + 1)

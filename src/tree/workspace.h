@@ -8,11 +8,15 @@
 
 #include <QString>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <vector>
 
 namespace tree {
+
+class ItemReader;
+class TreeAssembly;
 
 // Told what the workspace does, so that windows can show it.
 class WorkspaceListener
@@ -28,6 +32,14 @@ public:
     virtual void stateChanged() {}
     // Values of the current row changed, or another row became current: editors show it.
     virtual void valuesChanged() {}
+    // A part of the tree came in while it loads: rows first to first + count - 1 of the
+    // item data set are new. Then whether the load goes on.
+    virtual void rowsArrived(int /*first*/, int /*count*/) {}
+    virtual void loadingChanged(bool /*loading*/) {}
+    // A step that needs the whole tree waits for the rest of it (true), then goes on.
+    virtual void waitingForTree(bool) {}
+    // The rest of the tree could not be read: what went wrong.
+    virtual void loadFailed(const std::exception_ptr &) {}
 };
 
 // What the content side makes of an attached file (the object it stores); it goes
@@ -85,8 +97,18 @@ public:
     tree::NodeIndex &index() { return NodeIndex; }
 
     // Builds the tree of every item the user may see and selects the first node; from
-    // then on the viewer follows the item data set.
+    // then on the viewer follows the item data set. The first part of the rows (the top
+    // levels) is in when this returns; the rest comes in the background, a part at a
+    // time, as the event loop turns.
     void load(const QString &userId, bool administrator);
+    // Whether rows of the tree are still to come.
+    bool loading() const { return m_reader != nullptr; }
+    // For a step that needs every node (a search, a move among siblings, a branch): takes
+    // the rest of the tree in now. Throws when it could not be read.
+    void awaitWholeTree();
+    // How many rows a part of the load holds (the first part and the others); for tests
+    // that load a small tree in many parts.
+    static void setRowsPerPart(int first, int others);
     // The user the tree was loaded for, and whether that is the administrator.
     QString userId() const { return m_userId; }
     bool isAdministrator() const { return m_administrator; }
@@ -162,10 +184,14 @@ public:
     SearchState &search() { return m_search; }
 
 private:
+    // Takes one part of the load in; false when none was ready.
+    bool takePart(bool wait);
+    void endLoad();
+
     void afterScroll();
     void beforeLeave();
-    template<typename Event>
-    void tell(Event event);
+    template<typename Event, typename... Args>
+    void tell(Event event, Args... args);
 
     store::Database &m_db;
     QString m_userId;
@@ -179,6 +205,9 @@ private:
     AttachedFile m_attached;
     SearchState m_search;
     std::vector<WorkspaceListener *> m_listeners;
+    std::unique_ptr<ItemReader> m_reader;
+    std::unique_ptr<TreeAssembly> m_assembly;
+    std::exception_ptr m_loadFailure;
 };
 
 }

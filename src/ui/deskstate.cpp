@@ -67,12 +67,45 @@ void Desk::restore(const QString &database, const QString &user)
         m_window->restoreGeometry(state.geometry);
     if (!state.splitter.isEmpty())
         m_splitter->restoreState(state.splitter);
-    for (const qint64 key : state.expanded) {
+    m_awaitedFolders = state.expanded;
+    m_awaitedSelection = state.selected;
+    m_selectedAtRestore = m_workspace.selected();
+    arrived();
+    if (!m_workspace.loading())
+        loadEnded();
+}
+
+void Desk::arrived()
+{
+    // A folder comes after its parents (the load goes layer by layer); one whose parent
+    // is not open yet is opened all the same, and shows once the parent is.
+    std::vector<qint64> awaited;
+    for (const qint64 key : m_awaitedFolders) {
         if (tree::Node *node = m_workspace.nodeOf(key))
             m_view->expand(m_model.indexOf(node));
+        else
+            awaited.push_back(key);
     }
-    if (tree::Node *node = state.selected ? m_workspace.nodeOf(state.selected) : nullptr)
+    m_awaitedFolders = std::move(awaited);
+    if (!m_awaitedSelection)
+        return;
+    // The user went elsewhere (or started an edit) before the item came: he stays.
+    const store::CachedDataSet::State state = m_workspace.items().state();
+    if (m_workspace.selected() != m_selectedAtRestore || state == store::CachedDataSet::State::Edit
+        || state == store::CachedDataSet::State::Insert) {
+        m_awaitedSelection = 0;
+        return;
+    }
+    if (tree::Node *node = m_workspace.nodeOf(m_awaitedSelection)) {
+        m_awaitedSelection = 0;
         m_workspace.select(node);
+    }
+}
+
+void Desk::loadEnded()
+{
+    m_awaitedFolders.clear();
+    m_awaitedSelection = 0;
 }
 
 void Desk::remember() const
@@ -93,10 +126,11 @@ void Desk::remember() const
         for (const auto &child : node->children) {
             if (!child->expanded)
                 continue;
-            state.expanded.push_back(keyOf(child.get()));
-            pending.push_back(child.get());
+            state.expanded.push_back(keyOf(child));
+            pending.push_back(child);
         }
     }
-    state.selected = keyOf(m_workspace.selected());
+    state.expanded.insert(state.expanded.end(), m_awaitedFolders.begin(), m_awaitedFolders.end());
+    state.selected = m_awaitedSelection ? m_awaitedSelection : keyOf(m_workspace.selected());
     writeDeskState(m_database, m_user, state);
 }

@@ -36,9 +36,15 @@ public:
     Desk(QMainWindow *window, QSplitter *splitter, QTreeView *view, const DocumentTreeModel &model,
          tree::Workspace &workspace);
 
-    // Items gone meanwhile or no longer the user's are skipped.
+    // Items gone meanwhile or no longer the user's are skipped. Items of a tree still
+    // loading are opened and selected as they come in (arrived()); the selection only
+    // while the user has not moved it meanwhile.
     void restore(const QString &database, const QString &user);
-    // Nothing before a restore.
+    // More of the tree came in.
+    void arrived();
+    // The tree is whole: what was not found is not looked for any more.
+    void loadEnded();
+    // Nothing before a restore. Folders remembered and not yet in stay remembered.
     void remember() const;
 
 private:
@@ -49,4 +55,7 @@ private:
     tree::Workspace &m_workspace;
     QString m_database;
     QString m_user;
+    std::vector<qint64> m_awaitedFolders;
+    qint64 m_awaitedSelection = 0;
+    const void *m_selectedAtRestore = nullptr;
 };

@@ -117,9 +117,9 @@ void DocumentTreeModel::endReset()
     endResetModel();
 }
 
-void DocumentTreeModel::beginInsert(tree::Node *parent, int row)
+void DocumentTreeModel::beginInsert(tree::Node *parent, int first, int last)
 {
-    beginInsertRows(indexOf(parent), row, row);
+    beginInsertRows(indexOf(parent), first, last);
 }
 
 void DocumentTreeModel::endInsert()

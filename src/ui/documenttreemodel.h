@@ -32,7 +32,7 @@ public:
 
     void beginReset() override;
     void endReset() override;
-    void beginInsert(tree::Node *parent, int row) override;
+    void beginInsert(tree::Node *parent, int first, int last) override;
     void endInsert() override;
     void beginRemove(tree::Node *parent, int row) override;
     void endRemove() override;

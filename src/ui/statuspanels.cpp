@@ -33,6 +33,12 @@ void StatusPanels::setText(int panel, const QString &text)
     m_panels.at(size_t(panel))->setToolTip(text);
 }
 
+void StatusPanels::showNow(int panel, const QString &text)
+{
+    setText(panel, text);
+    m_panels.at(size_t(panel))->repaint();
+}
+
 QString StatusPanels::text(int panel) const
 {
     return m_panels.at(size_t(panel))->text();

@@ -19,6 +19,8 @@ public:
     explicit StatusPanels(QStatusBar *bar);
 
     void setText(int panel, const QString &text);
+    // The same, painted at once: for a word while the window cannot turn to paint it.
+    void showNow(int panel, const QString &text);
     QString text(int panel) const;
     // A passing word in the second panel, gone after a while; the index's progress waits
     // meanwhile.

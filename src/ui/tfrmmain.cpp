@@ -1,8 +1,9 @@
 #include "ui/tfrmmain.h"
 
+#include "ui/treeloadfollower.h"
+
 #include "ui_tfrmmain.h"
 
-#include "content/extensionmend.h"
 #include "store/database.h"
 #include "ui/application.h"
 #include "ui/connectionloss.h"
@@ -13,6 +14,7 @@
 #include "ui/mainactions.h"
 #include "ui/recordbinder.h"
 #include "ui/statuspanels.h"
+#include "ui/treeloadfollower.h"
 #include "ui/treepane.h"
 #include "ui/tloadingform.h"
 #include "ui/viewerpanel.h"
@@ -68,6 +70,7 @@ TfrmMain::TfrmMain(store::Database &db, Prompts &prompts, Shell &shell, users::C
     m_tree->acceptsFiles = [this] { return importAllowed(); };
     m_tree->filesDropped = [this](tree::Node *target, const QStringList &paths) { TreeViewDropFiles(target, paths); };
     m_desk = std::make_unique<Desk>(this, m_ui->Splitter1, m_ui->TreeView, m_tree->treeModel(), m_workspace);
+    m_loadFollower = std::make_unique<TreeLoadFollower>(m_workspace, *m_status, *m_desk, m_prompts);
 
     store::ClientDataSet &items = m_workspace.items();
     m_binder = new RecordBinder(items, items.title, items.memo, m_ui->DBEdit1, m_ui->DBMemo1,
@@ -218,10 +221,9 @@ void TfrmMain::FormShow()
     // Shown, the search's controls know their sizes: the group never gets less.
     m_ui->GroupBox1->setMinimumHeight(
         qMax(m_ui->GroupBox1->minimumHeight(), m_ui->GroupBox1->layout()->totalMinimumSize().height()));
+    // Wrong extensions are mended as the rows come in, before any file is shown or indexed
+    // (TreeLoadFollower).
     loadTree();
-    // Wrong extensions are mended before any file is shown or indexed; a failure is said
-    // and the start goes on, the next start tries again.
-    reportErrors(m_prompts, [this] { content::mendExtensions(m_workspace); });
     m_desk->restore(m_workspace.db().name(), m_user.userId);
     if (m_backgroundIndexing)
         startIndexing();

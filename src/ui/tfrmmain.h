@@ -24,6 +24,7 @@
 class BinSweep;
 class DocumentTreeModel;
 class StatusPanels;
+class TreeLoadFollower;
 class TreePane;
 class TLoadingForm;
 class MainActions;
@@ -182,6 +183,7 @@ private:
     bool m_backgroundIndexing = true;
     BinSweep *m_binSweep;
     std::unique_ptr<Desk> m_desk;
+    std::unique_ptr<TreeLoadFollower> m_loadFollower;
     // Long work going on, which closing must not cut short.
     BusyState m_busy;
     // Once the connection is given up or the database closed, closing asks nothing.

@@ -119,6 +119,7 @@ bool DocumentRights::sees(int index) const
 // The item and everything below it in the tree, each before its children.
 std::vector<qint64> DocumentRights::branchKeys() const
 {
+    m_ws.awaitWholeTree();
     const store::ClientDataSet &items = m_ws.items();
     std::vector<qint64> keys;
     std::vector<const tree::Node *> stack{m_item};
@@ -127,7 +128,7 @@ std::vector<qint64> DocumentRights::branchKeys() const
         stack.pop_back();
         keys.push_back(store::toInt(items.valueOf(node->bookmark, items.kindCode)));
         for (auto child = node->children.rbegin(); child != node->children.rend(); ++child)
-            stack.push_back(child->get());
+            stack.push_back(*child);
     }
     return keys;
 }

@@ -40,7 +40,7 @@ QString treeShape(const tree::Node *parent)
     for (const auto &child : parent->children) {
         QString part = child->text;
         if (child->hasChildren())
-            part += QLatin1Char('(') + treeShape(child.get()) + QLatin1Char(')');
+            part += QLatin1Char('(') + treeShape(child) + QLatin1Char(')');
         parts << part;
     }
     return parts.join(QLatin1Char(','));

@@ -13,8 +13,8 @@ namespace {
 void collect(tree::Node *parent, QList<tree::Node *> &nodes)
 {
     for (auto &child : parent->children) {
-        nodes << child.get();
-        collect(child.get(), nodes);
+        nodes << child;
+        collect(child, nodes);
     }
 }
 

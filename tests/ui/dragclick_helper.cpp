@@ -71,7 +71,7 @@ struct Reporter : tree::WorkspaceListener
             tree::Node *node = nodes.back();
             nodes.pop_back();
             for (auto &child : node->children)
-                nodes.push_back(child.get());
+                nodes.push_back(child);
             if (node == ws.tree().root())
                 continue;
             const QRect cell = view->visualRect(model.indexOf(node));

@@ -62,8 +62,8 @@ struct MainFixture : WindowFixture
             parent = window->workspace().tree().root();
         for (auto &child : parent->children) {
             if (child->text == text)
-                return child.get();
-            if (tree::Node *found = nodeTitled(text, child.get()))
+                return child;
+            if (tree::Node *found = nodeTitled(text, child))
                 return found;
         }
         return nullptr;
