@@ -1,5 +1,9 @@
-// Loads a tree of 100,000 items into the real main window (offscreen) and compares the
-// load with a bare fetch of the same item query through the client library.
+// Loads trees of 100,000 and 1,000,000 items (or the counts given as arguments) into the
+// real main window (offscreen) and compares each load with a bare fetch of the same item
+// query through the client library: the time until the window is usable (the top levels
+// shown, the remembered folders open and the remembered item selected), the time until
+// the whole tree is in, the memory per item, the process's peak, the longest the window
+// waited while the rest came in, and a title search press.
 
 #include "benchprompts.h"
 #include "benchsupport.h"
@@ -14,13 +18,13 @@
 #include "ui/tfrmmain.h"
 #include "users/currentuser.h"
 
-
 #include <firebird/Interface.h>
 #include <ibase.h>
 
 #include <QDir>
-#include <QRandomGenerator>
+#include <QLineEdit>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QTreeView>
 
 #include <functional>
@@ -28,8 +32,9 @@
 
 namespace {
 
-// The item query fetched through the client library and nothing else.
-double bareFetch(const QString &path)
+// The item query fetched through the client library and nothing else: in its order, or
+// (inOrder false) as the rows lie.
+double bareFetch(const QString &path, int items, bool inOrder = true)
 {
     using namespace Firebird;
     IMaster *master = fb_get_master_interface();
@@ -49,8 +54,8 @@ double bareFetch(const QString &path)
 
     QElapsedTimer timer;
     timer.start();
-    const QByteArray sql = QByteArray(store::sql::ItemQueryHead) + '\n' + store::sql::ItemQueryAllItems + '\n'
-                           + store::sql::ItemQueryTail;
+    const QByteArray sql = QByteArray(store::sql::ItemQueryHead) + '\n' + store::sql::ItemQueryAllItems
+                           + (inOrder ? QByteArray("\n") + store::sql::ItemQueryTail : QByteArray());
     IStatement *statement = attachment->prepare(&status, transaction, 0, sql.constData(), 3,
                                                 IStatement::PREPARE_PREFETCH_METADATA);
     IMessageMetadata *output = statement->getOutputMetadata(&status);
@@ -69,9 +74,148 @@ double bareFetch(const QString &path)
     provider->release();
     dpb->dispose();
     raw->dispose();
-    if (rows != bench::TreeItems)
+    if (rows != items)
         qFatal("bare fetch read %d rows", rows);
     return elapsed;
+}
+
+struct Opened
+{
+    double usable = 0;
+    double whole = 0;
+    double perItem = 0;
+    qint64 longestWait = 0;
+    double titlePress = 0;
+};
+
+// Opens the window over the tree: the time until it is usable (shown, and the item
+// remembered selected) and until the whole tree is in; `after` runs on the whole tree.
+Opened openWindow(const QString &path, Prompts &prompts, Shell &shell, users::CurrentUser &user, int items,
+                  qint64 remembered, const std::function<void(TfrmMain &)> &after)
+{
+    store::Database db;
+    db.open(path);
+    Opened figures;
+    {
+        const qint64 heapBefore = bench::heapInUse();
+        QElapsedTimer timer;
+        timer.start();
+        TfrmMain window(db, prompts, shell, user);
+        window.setBackgroundIndexing(false);
+        window.show();
+        QApplication::processEvents();
+        tree::Workspace &ws = window.workspace();
+        auto selectedKey = [&ws] { return ws.selected() ? ws.keyOf(ws.selected()).toLongLong() : 0; };
+        while (remembered && selectedKey() != remembered && ws.loading())
+            QApplication::processEvents();
+        figures.usable = bench::seconds(timer);
+        bench::StallWatch stalls;
+        while (ws.loading())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        figures.whole = bench::seconds(timer);
+        stalls.stop();
+        figures.longestWait = stalls.longest();
+        if (ws.index().size() != items)
+            qFatal("the window loaded %d items", ws.index().size());
+        if (remembered && selectedKey() != remembered)
+            qFatal("the remembered item was not selected");
+        figures.perItem = double(bench::heapInUse() - heapBefore) / items;
+        // A title that no item holds: the press looks at every title.
+        window.findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(QStringLiteral("无此标题"));
+        auto *press = window.findChild<QToolButton *>(QStringLiteral("SpeedButton3"));
+        double best = 1e9;
+        for (int i = 0; i < 5; ++i) {
+            QElapsedTimer one;
+            one.start();
+            press->click();
+            best = std::min(best, bench::seconds(one));
+        }
+        figures.titlePress = best;
+        if (after)
+            after(window);
+    }
+    db.close();
+    return figures;
+}
+
+void measure(int items, Prompts &prompts, Shell &shell)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("NOTEPAD.FDB"));
+    // TREELOAD_KEEP names a folder where the filled databases are kept between runs.
+    const QString kept = qEnvironmentVariable("TREELOAD_KEEP");
+    const QString keptPath = kept.isEmpty() ? QString() : kept + QStringLiteral("/tree-%1.fdb").arg(items);
+    if (!keptPath.isEmpty() && QFile::exists(keptPath)) {
+        QFile::copy(keptPath, path);
+    } else {
+        store::createDatabase(path);
+        store::Database db;
+        db.open(path);
+        bench::fillTree(db, items);
+        db.close();
+        if (!keptPath.isEmpty())
+            QFile::copy(path, keptPath);
+    }
+    // The best of two runs of each, so that neither pays for a cold cache alone.
+    double fetch = 1e9;
+    double asTheyLie = 1e9;
+    for (int i = 0; i < 2; ++i) {
+        fetch = std::min(fetch, bareFetch(path, items));
+        asTheyLie = std::min(asTheyLie, bareFetch(path, items, false));
+    }
+
+    users::CurrentUser user{QStringLiteral("admin"), QStringLiteral("管理员"), true};
+    // What the window remembers between starts stays in this run's folder.
+    const QString config = dir.filePath(QStringLiteral("config"));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
+    bench::resetPeak();
+    Opened fresh;
+    fresh.usable = 1e9;
+    for (int i = 0; i < 2; ++i) {
+        QDir(config).removeRecursively();
+        const Opened run = openWindow(path, prompts, shell, user, items, 0, {});
+        if (run.whole < fresh.whole || i == 0)
+            fresh = run;
+    }
+    const qint64 peak = bench::peakResident();
+    // A user who left 100 folders open and an item on the second level selected.
+    qint64 remembered = 0;
+    openWindow(path, prompts, shell, user, items, 0, [&remembered](TfrmMain &window) {
+        auto *view = window.findChild<QTreeView *>(QStringLiteral("TreeView"));
+        auto *model = static_cast<DocumentTreeModel *>(view->model());
+        const tree::Node *root = window.workspace().tree().root();
+        tree::Node *deepest = nullptr;
+        for (int row = 0; row < root->childCount() && row < 50; ++row) {
+            tree::Node *top = root->child(row);
+            view->expand(model->indexOf(top));
+            if (top->hasChildren()) {
+                view->expand(model->indexOf(top->child(0)));
+                deepest = top->child(0);
+            }
+        }
+        if (deepest) {
+            window.workspace().select(deepest);
+            remembered = window.workspace().keyOf(deepest).toLongLong();
+        }
+    });
+    const Opened again = openWindow(path, prompts, shell, user, items, remembered, {});
+
+    const QString at = QStringLiteral(" (%1 items)").arg(items);
+    bench::figure(QStringLiteral("bare fetch") + at, fetch, QStringLiteral("s"));
+    bench::figure(QStringLiteral("bare fetch of the rows as they lie") + at, asTheyLie, QStringLiteral("s"));
+    bench::figure(QStringLiteral("usable") + at, fresh.usable, QStringLiteral("s"));
+    bench::figure(QStringLiteral("whole tree") + at, fresh.whole, QStringLiteral("s"));
+    bench::figure(QStringLiteral("whole tree / bare fetch") + at, fresh.whole / fetch, QStringLiteral("x"));
+    bench::figure(QStringLiteral("whole tree per item") + at, fresh.whole / items * 1e6, QStringLiteral("us"));
+    bench::figure(QStringLiteral("memory per item") + at, fresh.perItem, QStringLiteral("bytes"));
+    bench::figure(QStringLiteral("process peak") + at, double(peak) / (1024 * 1024), QStringLiteral("MB"));
+    bench::figure(QStringLiteral("longest wait of the window while the rest came in") + at, double(fresh.longestWait),
+                  QStringLiteral("ms"));
+    bench::figure(QStringLiteral("title press that looks at every title") + at, fresh.titlePress * 1000,
+                  QStringLiteral("ms"));
+    bench::figure(QStringLiteral("usable with 100 folders open and an item selected") + at, again.usable,
+                  QStringLiteral("s"));
+    bench::figure(QStringLiteral("whole tree with them") + at, again.whole, QStringLiteral("s"));
 }
 
 }
@@ -80,85 +224,20 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     Application app(argc, argv);
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("NOTEPAD.FDB"));
-    store::createDatabase(path);
-    {
-        store::Database db;
-        db.open(path);
-        bench::fillTree(db);
-        db.close();
+    std::vector<int> counts;
+    for (int i = 1; i < argc; ++i) {
+        bool ok = false;
+        const int count = QString::fromLocal8Bit(argv[i]).toInt(&ok);
+        if (!ok || count < 100)
+            qFatal("usage: treeload [ITEMS...] (each at least 100)");
+        counts.push_back(count);
     }
-
-    // The best of three runs of each, so that neither pays for a cold cache alone.
-    double fetch = 1e9;
-    for (int i = 0; i < 3; ++i)
-        fetch = std::min(fetch, bareFetch(path));
-
+    if (counts.empty())
+        counts = {100000, 1000000};
     BenchPrompts prompts;
     DesktopShell shell;
     app.setPrompts(&prompts);
-    users::CurrentUser user{QStringLiteral("admin"), QStringLiteral("管理员"), true};
-    // What the window remembers between starts stays in this run's folder.
-    const QString config = dir.filePath(QStringLiteral("config"));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
-    // Opens the window over the tree and returns the time to its first paint; `before`
-    // and `after` run on the window before and after the time is taken.
-    auto openWindow = [&](const std::function<void(TfrmMain &)> &after, double *perItem) {
-        store::Database db;
-        db.open(path);
-        double elapsed = 0;
-        {
-            TfrmMain window(db, prompts, shell, user);
-            const qint64 heapWindow = bench::heapInUse();
-            QElapsedTimer timer;
-            timer.start();
-            window.show();
-            QApplication::processEvents();
-            elapsed = bench::seconds(timer);
-            if (window.workspace().index().size() != bench::TreeItems)
-                qFatal("the window loaded %d items", window.workspace().index().size());
-            if (perItem)
-                *perItem = double(bench::heapInUse() - heapWindow) / bench::TreeItems;
-            if (after)
-                after(window);
-        }
-        db.close();
-        return elapsed;
-    };
-    double load = 1e9;
-    double perItem = 0;
-    for (int i = 0; i < 3; ++i) {
-        QDir(config).removeRecursively();
-        load = std::min(load, openWindow({}, &perItem));
-    }
-    // A user who left 200 folders open and an item deep down selected.
-    openWindow([](TfrmMain &window) {
-        auto *view = window.findChild<QTreeView *>(QStringLiteral("TreeView"));
-        auto *model = static_cast<DocumentTreeModel *>(view->model());
-        const tree::Node *root = window.workspace().tree().root();
-        tree::Node *deepest = nullptr;
-        for (int row = 0; row < root->childCount() && row < 100; ++row) {
-            tree::Node *top = root->child(row);
-            view->expand(model->indexOf(top));
-            if (top->hasChildren()) {
-                view->expand(model->indexOf(top->child(0)));
-                deepest = top->child(0);
-            }
-        }
-        if (deepest)
-            window.workspace().select(deepest);
-    }, nullptr);
-    double remembered = 1e9;
-    for (int i = 0; i < 3; ++i)
-        remembered = std::min(remembered, openWindow({}, nullptr));
-
-    bench::figure(QStringLiteral("bare fetch"), fetch, QStringLiteral("s"));
-    bench::figure(QStringLiteral("window load"), load, QStringLiteral("s"));
-    bench::figure(QStringLiteral("load / bare fetch"), load / fetch, QStringLiteral("x"));
-    bench::figure(QStringLiteral("memory per item"), perItem, QStringLiteral("bytes"));
-    bench::figure(QStringLiteral("window load with 200 folders open and a selection remembered"), remembered,
-                  QStringLiteral("s"));
-    bench::figure(QStringLiteral("remembered / fresh"), remembered / load, QStringLiteral("x"));
+    for (const int items : counts)
+        measure(items, prompts, shell);
     return 0;
 }

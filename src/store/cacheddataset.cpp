@@ -151,10 +151,16 @@ std::vector<CachedDataSet::Bookmark> CachedDataSet::rowsContaining(int field, co
         }
         first += rows.size();
     }
-    for (size_t b = 0; b < m_rows.size(); ++b) {
-        const Row &row = m_rows[b];
-        if ((row.values || !encodable) && holds(row))
-            found.push_back(Bookmark(b));
+    if (encodable) {
+        for (const Bookmark b : m_unpacked) {
+            if (holds(m_rows[size_t(b)]))
+                found.push_back(b);
+        }
+    } else {
+        for (size_t b = 0; b < m_rows.size(); ++b) {
+            if (holds(m_rows[b]))
+                found.push_back(Bookmark(b));
+        }
     }
     std::sort(found.begin(), found.end());
     found.erase(std::unique(found.begin(), found.end()), found.end());
@@ -166,6 +172,7 @@ void CachedDataSet::close()
     m_select.close();
     m_rows.clear();
     m_packed.clear();
+    m_unpacked.clear();
     m_order.clear();
     m_deleted.clear();
     m_buffer.clear();
@@ -307,11 +314,20 @@ std::vector<Value> CachedDataSet::valuesOf(const Row &row) const
     return std::vector<Value>(m_fields.size());
 }
 
-std::vector<Value> &CachedDataSet::changeable(Row &row)
+std::vector<Value> &CachedDataSet::changeable(Bookmark bookmark)
 {
+    Row &row = m_rows.at(size_t(bookmark));
     if (!row.values)
-        row.values = std::make_unique<std::vector<Value>>(valuesOf(row));
+        holdValues(bookmark, valuesOf(row));
     return *row.values;
+}
+
+void CachedDataSet::holdValues(Bookmark bookmark, std::vector<Value> values)
+{
+    Row &row = m_rows[size_t(bookmark)];
+    if (!row.values)
+        m_unpacked.push_back(bookmark);
+    row.values = std::make_unique<std::vector<Value>>(std::move(values));
 }
 
 int CachedDataSet::fieldIndex(const QString &name) const
@@ -379,7 +395,8 @@ void CachedDataSet::startNew(int position)
 {
     if (m_state != State::Browse)
         throw DatabaseError(QStringLiteral("数据集未打开"));
-    m_rows.emplace_back().values = std::make_unique<std::vector<Value>>(m_fields.size());
+    m_rows.emplace_back();
+    holdValues(Bookmark(m_rows.size() - 1), std::vector<Value>(m_fields.size()));
     m_order.insert(m_order.begin() + position, std::int64_t(m_rows.size() - 1));
     m_current = position;
     m_eof = false;
@@ -413,7 +430,7 @@ void CachedDataSet::post()
         row.original = std::make_unique<std::vector<Value>>(valuesOf(row));
         row.pending = Pending::Modified;
     }
-    row.values = std::make_unique<std::vector<Value>>(std::move(m_buffer));
+    holdValues(m_order[size_t(m_current)], std::move(m_buffer));
     m_buffer.clear();
     m_modified = false;
     setState(State::Browse);
@@ -645,7 +662,7 @@ void CachedDataSet::setStoredRow(Bookmark bookmark, const Query &row)
 void CachedDataSet::setStoredValue(Bookmark bookmark, int field, const Value &value)
 {
     Row &row = m_rows.at(size_t(bookmark));
-    changeable(row).at(size_t(field)) = value;
+    changeable(bookmark).at(size_t(field)) = value;
     if (row.original)
         (*row.original)[size_t(field)] = value;
     if ((m_state == State::Edit || m_state == State::Insert) && this->bookmark() == bookmark)

@@ -202,7 +202,9 @@ private:
     void settleApplied();
     Value fieldOf(const Row &row, int field) const;
     std::vector<Value> valuesOf(const Row &row) const;
-    std::vector<Value> &changeable(Row &row);
+    std::vector<Value> &changeable(Bookmark bookmark);
+    // The row holds these values from now on, in place of its packed ones.
+    void holdValues(Bookmark bookmark, std::vector<Value> values);
     Row &currentRow();
     void moveToRow(int index);
 
@@ -222,6 +224,7 @@ private:
 
     std::deque<Row> m_rows;            // indexed by bookmark, never shrinks while open
     std::vector<PackedRows> m_packed;  // where the rows as read lie
+    std::vector<std::int64_t> m_unpacked; // bookmarks of the rows that hold values
     std::vector<std::int64_t> m_order; // bookmarks of the visible rows, in row order
     std::vector<std::int64_t> m_deleted;
     int m_current = -1;

@@ -54,12 +54,13 @@ ClientDataSet::ClientDataSet(Database &db)
     setGoneText(item::Gone);
 }
 
-QString ClientDataSet::selectFor(bool administrator)
+QString ClientDataSet::selectFor(bool administrator, Reading reading)
 {
-    return QStringList{QString::fromLatin1(sql::ItemQueryHead),
-                       QString::fromLatin1(administrator ? sql::ItemQueryAllItems : sql::ItemQueryGrantedItems),
-                       QString::fromLatin1(sql::ItemQueryTail)}
-        .join(QLatin1Char('\n'));
+    QStringList lines{QString::fromLatin1(reading == Reading::FirstRows ? sql::ItemQueryFirstHead : sql::ItemQueryHead),
+                      QString::fromLatin1(administrator ? sql::ItemQueryAllItems : sql::ItemQueryGrantedItems)};
+    if (reading != Reading::Unordered)
+        lines << QString::fromLatin1(sql::ItemQueryTail);
+    return lines.join(QLatin1Char('\n'));
 }
 
 void ClientDataSet::setUser(const QString &userId, bool administrator)

@@ -36,8 +36,11 @@ public:
     // The item query for this user: every item for the administrator, only the granted
     // ones for anybody else.
     void setUser(const QString &userId, bool administrator);
-    // The item query's text: every item, or the ones granted to the user bound as UserID.
-    static QString selectFor(bool administrator);
+    // The item query's text: every item, or the ones granted to the user bound as UserID,
+    // in the load order (by layer and position), or only the first rows of it (as many
+    // as bound as Rows), or in no order at all.
+    enum class Reading { InOrder, FirstRows, Unordered };
+    static QString selectFor(bool administrator, Reading reading = Reading::InOrder);
     // The size in bytes of an item's text column.
     static int textSize(const QString &field);
 

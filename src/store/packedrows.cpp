@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
 
 namespace store {
 
@@ -81,9 +80,22 @@ void PackedRows::add(const Query &query, const std::vector<int> &columns)
             }
         }
     }
-    char *at = room(m_scratch.size());
-    std::memcpy(at, m_scratch.data(), m_scratch.size());
+    append(m_scratch.data(), m_scratch.size());
+}
+
+void PackedRows::append(const char *data, size_t size)
+{
+    char *at = room(size);
+    std::memcpy(at, data, size);
     m_rows.push_back(at);
+}
+
+void PackedRows::addPacked(const char *row, int fieldCount)
+{
+    const char *end = row;
+    for (int i = 0; i < fieldCount; ++i)
+        end = skipField(end);
+    append(row, size_t(end - row));
 }
 
 const char *PackedRows::skipField(const char *at)
@@ -131,15 +143,15 @@ std::vector<int> PackedRows::rowsWithBytes(int field, QByteArrayView bytes) cons
     std::vector<int> found;
     if (bytes.isEmpty())
         return found;
-    const std::boyer_moore_horspool_searcher searcher(bytes.begin(), bytes.end());
     for (size_t b = 0; b < m_blocks.size(); ++b) {
         const char *begin = m_blocks[b].get();
         const char *end = begin + m_blockUsed[b];
         const int firstRow = m_blockFirstRow[b];
         const int endRow = b + 1 < m_blocks.size() ? m_blockFirstRow[b + 1] : size();
         for (const char *from = begin; from < end;) {
-            const char *hit = std::search(from, end, searcher);
-            if (hit == end)
+            const auto *hit = static_cast<const char *>(
+                memmem(from, size_t(end - from), bytes.data(), size_t(bytes.size())));
+            if (!hit)
                 break;
             // The row that holds the hit: the last one starting at or before it.
             const auto after = std::upper_bound(m_rows.begin() + firstRow, m_rows.begin() + endRow, hit);

@@ -27,6 +27,8 @@ public:
 
     // Packs the query's current row: the columns given in order, -1 for a null field.
     void add(const Query &query, const std::vector<int> &columns);
+    // Copies a row packed elsewhere, of so many fields.
+    void addPacked(const char *row, int fieldCount);
 
     int size() const { return int(m_rows.size()); }
     bool isEmpty() const { return m_rows.empty(); }
@@ -45,6 +47,7 @@ public:
 private:
     static const char *skipField(const char *at);
     char *room(size_t bytes);
+    void append(const char *data, size_t size);
 
     std::vector<std::unique_ptr<char[]>> m_blocks;
     std::vector<size_t> m_blockUsed;

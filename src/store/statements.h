@@ -25,6 +25,9 @@ inline constexpr const char ItemQueryGrantedItems[] =
     "DOCUMENT as A,ROLES as B where A.KindCode=B.KindCode and B.DocRole=1 and B.UserID=:UserID";
 inline constexpr const char ItemQueryTail[] =
     "ORDER BY Layer,SortID";
+// The first rows of the item query alone, in its order; and all of them in the order they lie.
+inline constexpr const char ItemQueryFirstHead[] =
+    "select first (:Rows) A.* from ";
 inline constexpr const char CreateItemOrderIndex[] = "create index IX_DOCUMENT_ORDER on DOCUMENT (LAYER, SORTID)";
 inline constexpr const char InsertItem[] =
     "insert into DOCUMENT (KINDCODE, TITLE, PARENTCODE, PROPERTY, LAYER, LASTLAYER, FILENAME, MEMO, SORTID, CONTRACTNO, EXT) values (:KINDCODE, :TITLE, :PARENTCODE, :PROPERTY, :LAYER, :LASTLAYER, :FILENAME, :MEMO, :SORTID, :CONTRACTNO, :EXT)";

@@ -56,13 +56,14 @@ void DocumentTree::adopt(Node *parent, int row, const std::vector<Node *> &nodes
         parent = m_root.get();
     if (row < 0 || row > parent->childCount())
         row = parent->childCount();
-    if (m_observer)
+    const bool told = m_observer && (parent == m_root.get() || parent->known);
+    if (told)
         m_observer->beginInsert(parent, row, row + int(nodes.size()) - 1);
     for (Node *node : nodes)
         node->parent = parent;
     parent->children.insert(parent->children.begin() + row, nodes.begin(), nodes.end());
     renumber(parent, row);
-    if (m_observer)
+    if (told)
         m_observer->endInsert();
 }
 

@@ -21,6 +21,9 @@ struct Node
     store::CachedDataSet::Bookmark bookmark = store::CachedDataSet::NoBookmark;
     int row = 0; // position among its siblings
     bool expanded = false;
+    // A view made an index of it: changes below it are told. Nodes never shown take
+    // their children silently, which keeps a large load from telling every parent.
+    bool known = false;
     int selectedImage = 0;
 
     bool hasChildren() const { return !children.empty(); }

@@ -3,6 +3,10 @@
 #include "store/database.h"
 #include "store/query.h"
 
+#include <algorithm>
+#include <limits>
+#include <unordered_set>
+
 namespace tree {
 
 ItemReader::ItemReader(Query query, int firstPart, int part, std::function<void()> arrived)
@@ -32,6 +36,12 @@ std::optional<ItemPart> ItemReader::take(bool wait)
     return part;
 }
 
+bool ItemReader::ready()
+{
+    const std::lock_guard lock(m_mutex);
+    return !m_parts.empty();
+}
+
 void ItemReader::hand(ItemPart part)
 {
     {
@@ -39,47 +49,108 @@ void ItemReader::hand(ItemPart part)
         m_parts.push_back(std::move(part));
     }
     m_ready.notify_one();
-    QMetaObject::invokeMethod(&m_relay, m_arrived, Qt::QueuedConnection);
+    m_arrived();
 }
 
 void ItemReader::run()
 {
     try {
-        store::Database db;
-        db.readSnapshots();
-        db.open(m_query.database);
-        store::Query rows(db);
-        rows.setSql(m_query.sql);
-        if (m_query.userId)
-            rows.bind(QStringLiteral("UserID"), *m_query.userId);
-        rows.open();
-        std::vector<int> columns;
-        for (const QString &field : m_query.fields)
-            columns.push_back(rows.fieldIndex(field));
-        const int key = rows.fieldIndex(QStringLiteral("KINDCODE"));
-        const int parent = rows.fieldIndex(QStringLiteral("PARENTCODE"));
-        const int title = rows.fieldIndex(QStringLiteral("TITLE"));
-        ItemPart part;
-        size_t limit = size_t(m_firstPart);
-        while (!m_stop && rows.next()) {
-            part.rows.add(rows, columns);
-            part.facts.push_back(factsOf(rows, key, parent, title));
-            if (part.facts.size() >= limit) {
-                hand(std::move(part));
-                part = ItemPart();
-                limit = size_t(m_part);
-            }
-        }
-        rows.close();
-        db.close();
-        part.last = true;
-        hand(std::move(part));
+        read();
     } catch (...) {
         ItemPart failed;
         failed.last = true;
         failed.failure = std::current_exception();
         hand(std::move(failed));
     }
+}
+
+void ItemReader::read()
+{
+    store::Database db;
+    db.readSnapshots();
+    db.open(m_query.database);
+    store::Query rows(db);
+    std::vector<int> columns;
+    int key = -1;
+    int parent = -1;
+    int title = -1;
+    int layer = -1;
+    int sortId = -1;
+    auto openRows = [&](const QString &sql) {
+        rows.setSql(sql);
+        if (m_query.userId)
+            rows.bind(QStringLiteral("UserID"), *m_query.userId);
+        if (sql.contains(QLatin1String(":Rows")))
+            rows.bind(QStringLiteral("Rows"), m_firstPart);
+        rows.open();
+        columns.clear();
+        for (const QString &field : m_query.fields)
+            columns.push_back(rows.fieldIndex(field));
+        key = rows.fieldIndex(QStringLiteral("KINDCODE"));
+        parent = rows.fieldIndex(QStringLiteral("PARENTCODE"));
+        title = rows.fieldIndex(QStringLiteral("TITLE"));
+        layer = rows.fieldIndex(QStringLiteral("LAYER"));
+        sortId = rows.fieldIndex(QStringLiteral("SORTID"));
+    };
+
+    // The first rows, in order.
+    ItemPart first;
+    std::unordered_set<qint64> handed;
+    openRows(m_query.firstRows);
+    while (!m_stop && rows.next()) {
+        first.rows.add(rows, columns);
+        first.facts.push_back(factsOf(rows, key, parent, title));
+        handed.insert(first.facts.back().key);
+    }
+    rows.close();
+    const bool all = first.facts.size() < size_t(m_firstPart);
+    first.last = all;
+    hand(std::move(first));
+    if (all || m_stop)
+        return;
+
+    // The others as they lie, then in order: nulls first, as the engine sorts them, and
+    // rows alike in layer and position as they lie.
+    struct Place
+    {
+        qint64 layer;
+        qint64 sortId;
+        int row;
+    };
+    store::PackedRows read;
+    std::vector<ItemFacts> facts;
+    std::vector<Place> places;
+    auto orderOf = [](const store::Value &v) {
+        return store::isNull(v) ? std::numeric_limits<qint64>::min() : store::toInt(v);
+    };
+    openRows(m_query.allRows);
+    while (!m_stop && rows.next()) {
+        ItemFacts f = factsOf(rows, key, parent, title);
+        if (handed.count(f.key))
+            continue;
+        places.push_back({orderOf(rows.value(layer)), orderOf(rows.value(sortId)), read.size()});
+        read.add(rows, columns);
+        facts.push_back(std::move(f));
+    }
+    rows.close();
+    db.close();
+    std::stable_sort(places.begin(), places.end(), [](const Place &a, const Place &b) {
+        return a.layer != b.layer ? a.layer < b.layer : a.sortId < b.sortId;
+    });
+    const int fieldCount = int(m_query.fields.size());
+    for (size_t at = 0; at < places.size() && !m_stop;) {
+        ItemPart part;
+        const size_t end = std::min(places.size(), at + size_t(m_part));
+        part.facts.reserve(end - at);
+        for (; at < end; ++at) {
+            part.rows.addPacked(read.row(places[at].row), fieldCount);
+            part.facts.push_back(std::move(facts[size_t(places[at].row)]));
+        }
+        part.last = at == places.size();
+        hand(std::move(part));
+    }
+    if (places.empty())
+        hand(ItemPart{{}, {}, true, nullptr});
 }
 
 }

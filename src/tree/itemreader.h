@@ -3,7 +3,6 @@
 #include "store/packedrows.h"
 #include "tree/treeloader.h"
 
-#include <QObject>
 #include <QString>
 
 #include <atomic>
@@ -28,19 +27,23 @@ struct ItemPart
     std::exception_ptr failure; // the read failed: nothing more comes
 };
 
-// Reads the item query on a connection of its own, on a thread of its own, from one
-// snapshot of the database, and hands the rows over in parts: the first as soon as it
-// holds `firstPart` rows (the top levels come first), the others of `part` rows each.
-// `arrived` runs on the thread that made the reader whenever a part is ready. Ending
-// the reader stops the read.
+// Reads the item rows on a connection of its own, on a thread of its own, from one
+// snapshot of the database, and hands them over in the load order (by layer, then
+// position; rows alike in both as they lie), in parts: first the `firstPart` rows that
+// come first, read in that order at once (the top levels), then the others in parts of
+// `part` rows. The others are read as they lie and put in order here: the engine reads
+// rows as they lie at less than half the cost of reading them in an index's order, and
+// its cost per row in order grows with the table. `arrived` runs on the reader's own
+// thread whenever a part is ready. Ending the reader stops the read.
 class ItemReader
 {
 public:
     struct Query
     {
         QString database;
-        QString sql;
-        std::optional<QString> userId; // bound as UserID
+        QString firstRows;              // the item query's first rows (bound as Rows), in order
+        QString allRows;                // every item row, in no order
+        std::optional<QString> userId;  // bound as UserID
         std::vector<QString> fields;    // the data set's fields, in order
     };
 
@@ -51,15 +54,17 @@ public:
 
     // The next part when there is one; with wait, blocks until there is.
     std::optional<ItemPart> take(bool wait);
+    // Whether a part waits to be taken.
+    bool ready();
 
 private:
     void run();
+    void read();
     void hand(ItemPart part);
 
     const Query m_query;
     const int m_firstPart;
     const int m_part;
-    QObject m_relay; // lives on the thread that takes the parts
     std::function<void()> m_arrived;
     std::mutex m_mutex;
     std::condition_variable m_ready;

@@ -6,15 +6,49 @@
 #include "tree/nodeindex.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace tree {
+
+namespace {
+
+std::optional<qint64> parentIn(const QString &code)
+{
+    const QString parent = store::trimmed(code);
+    return parent == QLatin1String("0") ? std::optional<qint64>(0) : NodeIndex::keyIn(parent);
+}
+
+// The same, read from the bytes as stored: a key is ASCII, so anything else names none.
+std::optional<qint64> parentIn(const char *data, int size)
+{
+    while (size > 0 && static_cast<unsigned char>(data[size - 1]) <= 0x20)
+        --size;
+    while (size > 0 && static_cast<unsigned char>(*data) <= 0x20) {
+        ++data;
+        --size;
+    }
+    char16_t text[32];
+    if (size > int(std::size(text)))
+        return std::nullopt;
+    for (int i = 0; i < size; ++i) {
+        if (static_cast<unsigned char>(data[i]) >= 0x80)
+            return std::nullopt;
+        text[i] = char16_t(data[i]);
+    }
+    const QStringView parent(text, size);
+    return parent == u"0" ? std::optional<qint64>(0) : NodeIndex::keyIn(parent);
+}
+
+}
 
 ItemFacts factsOf(const store::Query &row, int keyColumn, int parentColumn, int titleColumn)
 {
     ItemFacts facts;
     facts.key = store::toInt(row.value(keyColumn));
-    const QString parent = store::trimmed(store::toText(row.value(parentColumn)));
-    facts.parent = parent == QLatin1String("0") ? std::optional<qint64>(0) : NodeIndex::keyIn(parent);
+    const char *data = nullptr;
+    int size = 0;
+    facts.parent = row.rawText(parentColumn, &data, &size) ? parentIn(data, size)
+                                                            : parentIn(store::toText(row.value(parentColumn)));
     facts.title = store::trimmed(store::toText(row.value(titleColumn)));
     return facts;
 }
@@ -179,8 +213,7 @@ void loadTree(store::ClientDataSet &items, const QString &userId, bool administr
     for (int i = 0; i < count; ++i) {
         ItemFacts &f = facts[size_t(i)];
         f.key = store::toInt(items.valueAt(i, items.kindCode));
-        const QString parent = store::trimmed(store::toText(items.valueAt(i, items.parentCode)));
-        f.parent = parent == QLatin1String("0") ? std::optional<qint64>(0) : NodeIndex::keyIn(parent);
+        f.parent = parentIn(store::toText(items.valueAt(i, items.parentCode)));
         f.title = store::trimmed(store::toText(items.valueAt(i, items.title)));
     }
     index.reserve(count);

@@ -92,14 +92,15 @@ void Workspace::load(const QString &userId, bool administrator)
     ClientDataSet.close();
     ClientDataSet.setUser(userId, administrator);
     ClientDataSet.openEmpty();
-    ItemReader::Query query{m_db.name(), store::ClientDataSet::selectFor(administrator), std::nullopt, {}};
+    using Reading = store::ClientDataSet::Reading;
+    ItemReader::Query query{m_db.name(), store::ClientDataSet::selectFor(administrator, Reading::FirstRows),
+                            store::ClientDataSet::selectFor(administrator, Reading::Unordered), std::nullopt, {}};
     if (!administrator)
         query.userId = userId;
     for (int i = 0; i < ClientDataSet.fieldCount(); ++i)
         query.fields.push_back(ClientDataSet.field(i).name);
     m_assembly = std::make_unique<TreeAssembly>(ClientDataSet, m_tree, NodeIndex);
-    // A part taken meanwhile by a step that waited leaves nothing here.
-    m_reader = std::make_unique<ItemReader>(std::move(query), FirstPartRows, PartRows, [this] { takePart(false); });
+    m_reader = std::make_unique<ItemReader>(std::move(query), FirstPartRows, PartRows, [this] { partReady(); });
     tell(&WorkspaceListener::loadingChanged, true);
     takePart(true);
     if (m_loadFailure)
@@ -109,6 +110,18 @@ void Workspace::load(const QString &userId, bool administrator)
     // Set after an empty load too: otherwise the first items of a new database would
     // never show their files.
     m_viewerRefresh = true;
+}
+
+void Workspace::partReady()
+{
+    if (m_partPosted.exchange(true))
+        return;
+    // A part taken meanwhile by a step that waited leaves nothing here.
+    QMetaObject::invokeMethod(&m_relay, [this] {
+        m_partPosted = false;
+        if (takePart(false) && m_reader && m_reader->ready())
+            partReady();
+    }, Qt::QueuedConnection);
 }
 
 bool Workspace::takePart(bool wait)

@@ -6,8 +6,10 @@
 #include "tree/documenttree.h"
 #include "tree/nodeindex.h"
 
+#include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -186,6 +188,9 @@ public:
 private:
     // Takes one part of the load in; false when none was ready.
     bool takePart(bool wait);
+    // From the reader's thread: a part is ready. One part is taken per turn of the event
+    // loop, so that the window paints and answers in between.
+    void partReady();
     void endLoad();
 
     void afterScroll();
@@ -205,6 +210,8 @@ private:
     AttachedFile m_attached;
     SearchState m_search;
     std::vector<WorkspaceListener *> m_listeners;
+    QObject m_relay; // where the reader's word arrives, on the window's thread
+    std::atomic<bool> m_partPosted{false};
     std::unique_ptr<ItemReader> m_reader;
     std::unique_ptr<TreeAssembly> m_assembly;
     std::exception_ptr m_loadFailure;

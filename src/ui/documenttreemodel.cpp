@@ -34,7 +34,9 @@ QModelIndex DocumentTreeModel::indexOf(const tree::Node *node) const
 {
     if (!node || node == m_tree.root())
         return {};
-    return createIndex(node->row, 0, const_cast<tree::Node *>(node));
+    auto *known = const_cast<tree::Node *>(node);
+    known->known = true;
+    return createIndex(node->row, 0, known);
 }
 
 void DocumentTreeModel::setSelectedNode(tree::Node *node)
@@ -60,7 +62,9 @@ QModelIndex DocumentTreeModel::index(int row, int column, const QModelIndex &par
     const tree::Node *p = parent.isValid() ? node(parent) : m_tree.root();
     if (column != 0 || row < 0 || row >= p->childCount())
         return {};
-    return createIndex(row, 0, p->child(row));
+    tree::Node *child = p->child(row);
+    child->known = true;
+    return createIndex(row, 0, child);
 }
 
 QModelIndex DocumentTreeModel::parent(const QModelIndex &child) const
