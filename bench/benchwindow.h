@@ -9,7 +9,8 @@
 
 // The main window over a database as after a login of "admin", shown offscreen, its
 // dialogs answered by BenchPrompts and its errors ending the run. The background index
-// is held back: a benchmark measures one road at a time.
+// is held back: a benchmark measures one road at a time, and starts once the whole tree
+// is in.
 struct BenchWindow
 {
     BenchPrompts prompts;
@@ -24,5 +25,7 @@ struct BenchWindow
         window.setBackgroundIndexing(false);
         window.show();
         QApplication::processEvents();
+        while (window.workspace().loading())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
 };

@@ -70,7 +70,7 @@ tree::Node *Search::firstAfter(const std::vector<store::CachedDataSet::Bookmark>
     const store::ClientDataSet &items = m_ws.items();
     // Few rows: each is placed in the tree by its path, and the first after the last
     // found wins; many: the tree is walked from there until one of them.
-    constexpr size_t Few = 4096;
+    constexpr size_t Few = 256;
     if (rows.size() <= Few) {
         const std::vector<int> after = last ? pathOf(last) : std::vector<int>{};
         tree::Node *best = nullptr;
@@ -115,6 +115,7 @@ tree::Node *Search::next(Mode mode, const QString &text)
         state.mode = int(mode);
         state.lastFound = 0;
         state.found.clear();
+        state.titleRowsAt = ~quint64(0);
         if (mode == Mode::Content) {
             try {
                 findContent(text);
@@ -127,17 +128,23 @@ tree::Node *Search::next(Mode mode, const QString &text)
 
     // The rows that match now: titles as they stand, or the documents the look-up found.
     const store::ClientDataSet &items = m_ws.items();
-    std::vector<store::CachedDataSet::Bookmark> rows;
+    std::vector<store::CachedDataSet::Bookmark> found;
+    const std::vector<store::CachedDataSet::Bookmark> *rows = &found;
     if (mode == Mode::Title) {
-        rows = items.rowsContaining(items.title, state.text);
+        // Looked for again only when a row changed since.
+        if (state.titleRowsAt != items.changeCount()) {
+            state.titleRows = items.rowsContaining(items.title, state.text);
+            state.titleRowsAt = items.changeCount();
+        }
+        rows = &state.titleRows;
     } else {
         for (const qint64 key : state.found) {
             if (const tree::Node *node = m_ws.nodeOf(key))
-                rows.push_back(node->bookmark);
+                found.push_back(node->bookmark);
         }
     }
     const tree::Node *last = state.lastFound ? m_ws.nodeOf(state.lastFound) : nullptr;
-    if (tree::Node *node = firstAfter(rows, last)) {
+    if (tree::Node *node = firstAfter(*rows, last)) {
         m_ws.select(node);
         state.lastFound = store::toInt(items.valueOf(node->bookmark, items.kindCode));
         return node;

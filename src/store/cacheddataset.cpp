@@ -118,6 +118,7 @@ void CachedDataSet::openEmpty()
 
 CachedDataSet::Bookmark CachedDataSet::appendRows(PackedRows rows)
 {
+    ++m_changes;
     const Bookmark first = Bookmark(m_rows.size());
     m_order.reserve(m_order.size() + size_t(rows.size()));
     for (int i = 0; i < rows.size(); ++i) {
@@ -169,6 +170,7 @@ std::vector<CachedDataSet::Bookmark> CachedDataSet::rowsContaining(int field, co
 
 void CachedDataSet::close()
 {
+    ++m_changes;
     m_select.close();
     m_rows.clear();
     m_packed.clear();
@@ -268,9 +270,13 @@ int CachedDataSet::indexOf(Bookmark bookmark) const
 {
     if (!bookmarkValid(bookmark))
         return -1;
-    // The row being looked for is most often the current one or close to it.
+    // The row being looked for is most often the current one. Rows read keep their
+    // bookmarks' order, so a row read is found by halves; a new row may stand anywhere.
     if (m_current >= 0 && m_order[size_t(m_current)] == bookmark)
         return m_current;
+    const auto sorted = std::lower_bound(m_order.begin(), m_order.end(), bookmark);
+    if (sorted != m_order.end() && *sorted == bookmark)
+        return int(sorted - m_order.begin());
     const auto at = std::find(m_order.begin(), m_order.end(), bookmark);
     return at == m_order.end() ? -1 : int(at - m_order.begin());
 }
@@ -324,6 +330,7 @@ std::vector<Value> &CachedDataSet::changeable(Bookmark bookmark)
 
 void CachedDataSet::holdValues(Bookmark bookmark, std::vector<Value> values)
 {
+    ++m_changes;
     Row &row = m_rows[size_t(bookmark)];
     if (!row.values)
         m_unpacked.push_back(bookmark);
@@ -439,6 +446,7 @@ void CachedDataSet::post()
 
 void CachedDataSet::cancel()
 {
+    ++m_changes;
     if (m_state == State::Edit) {
         m_buffer.clear();
         m_modified = false;
@@ -459,6 +467,7 @@ void CachedDataSet::cancel()
 
 void CachedDataSet::remove()
 {
+    ++m_changes;
     if (m_state == State::Insert) {
         cancel();
         return;
@@ -573,6 +582,7 @@ void CachedDataSet::applyUpdates(const std::function<void()> &more)
 
 void CachedDataSet::settleApplied()
 {
+    ++m_changes;
     for (const std::int64_t b : m_order) {
         Row &row = m_rows[size_t(b)];
         row.pending = Pending::None;
@@ -587,6 +597,7 @@ void CachedDataSet::settleApplied()
 
 void CachedDataSet::restoreFailedRow(Bookmark failed)
 {
+    ++m_changes;
     if (failed == NoBookmark || failed >= Bookmark(m_rows.size()) || failed == bookmark())
         return;
     Row &row = m_rows[size_t(failed)];
@@ -608,6 +619,7 @@ void CachedDataSet::restoreFailedRow(Bookmark failed)
 
 void CachedDataSet::editCurrentAgain(bool evenUnchanged)
 {
+    ++m_changes;
     if (m_current < 0)
         return;
     Row &row = currentRow();
@@ -633,6 +645,7 @@ Value CachedDataSet::valueOf(Bookmark bookmark, int field) const
 
 void CachedDataSet::forgetRow(Bookmark bookmark)
 {
+    ++m_changes;
     const int index = indexOf(bookmark);
     if (index < 0)
         return;
@@ -643,6 +656,45 @@ void CachedDataSet::forgetRow(Bookmark bookmark)
     m_order.erase(m_order.begin() + index);
     if (index < m_current || m_current >= int(m_order.size()))
         --m_current;
+    m_eof = m_order.empty();
+}
+
+void CachedDataSet::forgetRows(const std::vector<Bookmark> &bookmarks)
+{
+    ++m_changes;
+    if (bookmarks.size() < 8) {
+        for (const Bookmark b : bookmarks)
+            forgetRow(b);
+        return;
+    }
+    const Bookmark current = bookmark();
+    bool currentGone = false;
+    for (const Bookmark b : bookmarks) {
+        if (!bookmarkValid(b))
+            continue;
+        if (b == current) {
+            checkBrowseMode();
+            currentGone = true;
+        }
+        m_rows[size_t(b)].alive = false;
+        m_rows[size_t(b)].pending = Pending::None;
+    }
+    // The current row, when gone, gives way to the row after it (or before, at the end).
+    int firstAfter = -1;
+    int kept = 0;
+    for (int i = 0; i < int(m_order.size()); ++i) {
+        const Row &row = m_rows[size_t(m_order[size_t(i)])];
+        if (!row.alive)
+            continue;
+        if (currentGone && firstAfter < 0 && i > m_current)
+            firstAfter = kept;
+        if (!currentGone && m_order[size_t(i)] == current)
+            m_current = kept;
+        m_order[size_t(kept++)] = m_order[size_t(i)];
+    }
+    m_order.resize(size_t(kept));
+    if (currentGone)
+        m_current = firstAfter >= 0 ? firstAfter : kept - 1;
     m_eof = m_order.empty();
 }
 
@@ -661,6 +713,7 @@ void CachedDataSet::setStoredRow(Bookmark bookmark, const Query &row)
 
 void CachedDataSet::setStoredValue(Bookmark bookmark, int field, const Value &value)
 {
+    ++m_changes;
     Row &row = m_rows.at(size_t(bookmark));
     changeable(bookmark).at(size_t(field)) = value;
     if (row.original)

@@ -65,6 +65,9 @@ public:
     QString selectSql() const { return m_selectSql; }
     // The rows whose text field contains the text (case-sensitive), by bookmark.
     std::vector<Bookmark> rowsContaining(int field, const QString &text) const;
+    // Grows whenever any row changes, comes or goes: what was found in the rows before
+    // still holds while it stays the same.
+    quint64 changeCount() const { return m_changes; }
     // Forgets the rows, applied or not; every bookmark becomes invalid.
     void close();
     bool isOpen() const { return m_state != State::Inactive; }
@@ -134,6 +137,8 @@ public:
     // it was the current row, a neighbour becomes current without a move: the caller
     // moves on.
     void forgetRow(Bookmark bookmark);
+    // The same for many rows at once (a branch), in one pass over the row order.
+    void forgetRows(const std::vector<Bookmark> &bookmarks);
 
     // Sets a field of any row as if it had been read so, without making the row pending:
     // for keeping rows in step with a statement that changed them in the database.
@@ -233,6 +238,7 @@ private:
     std::vector<Value> m_buffer;
     bool m_modified = false;
     int m_controlsDisabled = 0;
+    quint64 m_changes = 0;
 };
 
 }

@@ -286,15 +286,18 @@ void Workspace::forgetNode(Node *node)
 {
     const bool wasSelected = node->isAncestorOf(m_selected);
     std::vector<Node *> branch{node};
+    std::vector<store::CachedDataSet::Bookmark> rows;
     while (!branch.empty()) {
         Node *gone = branch.back();
         branch.pop_back();
-        NodeIndex.remove(keyOf(gone));
+        const qint64 key = store::toInt(ClientDataSet.valueOf(gone->bookmark, ClientDataSet.kindCode));
+        NodeIndex.remove(key);
         if (m_assembly)
-            m_assembly->forget(keyOf(gone).toLongLong());
-        ClientDataSet.forgetRow(gone->bookmark);
+            m_assembly->forget(key);
+        rows.push_back(gone->bookmark);
         branch.insert(branch.end(), gone->children.begin(), gone->children.end());
     }
+    ClientDataSet.forgetRows(rows);
     Node *parent = node->parent;
     Node *next = node->row + 1 < parent->childCount() ? parent->child(node->row + 1)
                  : node->row > 0                      ? parent->child(node->row - 1)

@@ -208,6 +208,10 @@ private Q_SLOTS:
 
     void bookmarksSurviveChanges();
     void storedValueIsNotPending();
+    void rowsContainingMatchesWholeCharacters_data();
+    void rowsContainingMatchesWholeCharacters();
+    void rowsContainingFollowsChangedRows();
+    void forgettingABranchOfRows();
     void disabledControlsRaiseDataChangedOnce();
 };
 
@@ -1028,6 +1032,106 @@ void TestCachedDataSet::disabledControlsRaiseDataChangedOnce()
     QVERIFY(items.edit());
     items.setValue(items.title, QStringLiteral("again"));
     QCOMPARE(log.count(QStringLiteral("data")), 2);
+}
+
+namespace {
+
+// Titles whose stored bytes hold others' bytes across their characters: "中文" is D6D0
+// CEC4, and D0CE is "形".
+void titledItems(TempDatabase &temp)
+{
+    addItem(temp, 101, QStringLiteral("中文"), 1, 0);
+    addItem(temp, 102, QStringLiteral("形状"), 1, 1);
+    addItem(temp, 103, QStringLiteral("  留空  "), 1, 2);
+    addItem(temp, 104, QStringLiteral("ABC"), 1, 3);
+}
+
+QList<qint64> keysContaining(const ClientDataSet &items, const QString &text)
+{
+    QList<qint64> keys;
+    for (const Bookmark b : items.rowsContaining(items.title, text))
+        keys << store::toInt(items.valueOf(b, items.kindCode));
+    std::sort(keys.begin(), keys.end());
+    return keys;
+}
+
+}
+
+void TestCachedDataSet::rowsContainingMatchesWholeCharacters_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QList<qint64>>("keys");
+    QTest::newRow("a character") << QStringLiteral("中") << QList<qint64>{101};
+    QTest::newRow("bytes across two characters") << QStringLiteral("形") << QList<qint64>{102};
+    QTest::newRow("trimmed title") << QStringLiteral("留空") << QList<qint64>{103};
+    QTest::newRow("blank the trimmed title lacks") << QStringLiteral("留空 ") << QList<qint64>{};
+    QTest::newRow("case counts") << QStringLiteral("bc") << QList<qint64>{};
+    QTest::newRow("ASCII") << QStringLiteral("BC") << QList<qint64>{104};
+    QTest::newRow("a character the database cannot hold") << QStringLiteral("€") << QList<qint64>{};
+    QTest::newRow("nothing") << QString() << QList<qint64>{};
+}
+
+void TestCachedDataSet::rowsContainingMatchesWholeCharacters()
+{
+    QFETCH(QString, text);
+    QFETCH(QList<qint64>, keys);
+    TempDatabase temp;
+    titledItems(temp);
+    ClientDataSet items(temp.db());
+    openAll(items);
+    QCOMPARE(keysContaining(items, text), keys);
+}
+
+// A row changed since it was read is searched as it stands, not as read.
+void TestCachedDataSet::rowsContainingFollowsChangedRows()
+{
+    TempDatabase temp;
+    titledItems(temp);
+    ClientDataSet items(temp.db());
+    openAll(items);
+    items.setStoredValue(items.bookmarkAt(3), items.title, QStringLiteral("改名"));
+    items.moveTo(1);
+    QVERIFY(items.edit());
+    items.setValue(items.title, QStringLiteral("圆形"));
+    items.post();
+    QCOMPARE(keysContaining(items, QStringLiteral("BC")), QList<qint64>{});
+    QCOMPARE(keysContaining(items, QStringLiteral("改名")), QList<qint64>{104});
+    QCOMPARE(keysContaining(items, QStringLiteral("圆形")), QList<qint64>{102});
+    QCOMPARE(keysContaining(items, QStringLiteral("状")), QList<qint64>{});
+    // Unsaved changes of the row being edited are not searched.
+    items.moveTo(0);
+    QVERIFY(items.edit());
+    items.setValue(items.title, QStringLiteral("新"));
+    QCOMPARE(keysContaining(items, QStringLiteral("新")), QList<qint64>{});
+    QCOMPARE(keysContaining(items, QStringLiteral("中")), QList<qint64>{101});
+}
+
+// A branch of rows forgotten at once: the others keep their order, and the current row
+// stays, or gives way to the row after it as when rows are forgotten one by one.
+void TestCachedDataSet::forgettingABranchOfRows()
+{
+    TempDatabase temp;
+    for (int i = 0; i < 30; ++i)
+        addItem(temp, 200 + i, QStringLiteral("R%1").arg(i), 1, i);
+    for (const int current : {12, 20, 14}) {
+        ClientDataSet items(temp.db());
+        openAll(items);
+        items.moveTo(current);
+        std::vector<Bookmark> branch;
+        for (int row = 5; row <= 14; ++row)
+            branch.push_back(items.bookmarkAt(row));
+        items.forgetRows(branch);
+        QCOMPARE(items.rowCount(), 20);
+        QList<qint64> keys;
+        for (int row = 0; row < items.rowCount(); ++row)
+            keys << store::toInt(items.valueAt(row, items.kindCode));
+        QCOMPARE(keys.first(), qint64(200));
+        QCOMPARE(keys.at(5), qint64(215));
+        QCOMPARE(keys.last(), qint64(229));
+        QCOMPARE(items.asInt(store::item::KindCode), qint64(current == 20 ? 220 : 215));
+        for (const Bookmark b : branch)
+            QVERIFY(!items.bookmarkValid(b));
+    }
 }
 
 HUIJIAN_TEST_MAIN(TestCachedDataSet)

@@ -7,6 +7,9 @@
 #include "tree/nodeicons.h"
 #include "tree/nodeindex.h"
 #include "tree/treeloader.h"
+#include "tree/workspace.h"
+
+#include <QScopeGuard>
 
 namespace {
 
@@ -27,6 +30,8 @@ class TestTreeLoader : public QObject
 private Q_SLOTS:
     void load_data();
     void load();
+    void loadInParts_data() { load_data(); }
+    void loadInParts();
     void grantsDecideWhatOthersSee();
     void nodeImages();
 };
@@ -44,6 +49,11 @@ void TestTreeLoader::load_data()
     QTest::newRow("parent loaded after its child")
         << QStringList{"1|0|3|0|A", "2|1|2|0|B", "3|2|1|0|C"} << "A(B(C))";
     QTest::newRow("parent missing: top level") << QStringList{"1|0|1|0|A", "2|99|2|0|B"} << "A,B";
+    // Its place among the top level is where its row came: between A and C.
+    QTest::newRow("parent missing: top level where it came")
+        << QStringList{"1|0|1|0|A", "2|99|1|1|X", "3|0|1|2|C", "4|3|2|0|D"} << "A,X,C(D)";
+    QTest::newRow("children of a parent that comes last")
+        << QStringList{"1|0|5|0|P", "2|1|2|1|B", "3|1|2|0|A", "4|2|3|0|C", "5|0|1|0|T"} << "T,P(A,B(C))";
     QTest::newRow("parent names itself: top level") << QStringList{"5|5|1|0|Self"} << "Self";
     QTest::newRow("parents in a loop: top level")
         << QStringList{"1|0|1|0|A", "2|3|2|0|B", "3|2|3|0|C"} << "A,B(C)";
@@ -84,6 +94,37 @@ void TestTreeLoader::load()
     }
 }
 
+// The tree as the window loads it, a part at a time in the background: the same shape
+// whatever the size of the parts and however they are taken in.
+void TestTreeLoader::loadInParts()
+{
+    QFETCH(QStringList, rows);
+    QFETCH(QString, expected);
+
+    TempDatabase temp;
+    insertItems(temp, rows);
+    const auto restore = qScopeGuard([] { tree::Workspace::setRowsPerPart(20000, 16384); });
+    for (const int part : {1, 2, 3}) {
+        for (const bool waited : {false, true}) {
+            tree::Workspace::setRowsPerPart(part, part);
+            tree::Workspace ws(temp.db());
+            ws.load(QStringLiteral("admin"), true);
+            if (waited) {
+                ws.awaitWholeTree();
+            } else {
+                QTRY_VERIFY_WITH_TIMEOUT(!ws.loading(), 10000);
+            }
+            QCOMPARE(treeShape(ws.tree().root()), expected);
+            QCOMPARE(ws.index().size(), rows.size());
+            QCOMPARE(ws.items().rowCount(), rows.size());
+            QList<tree::Node *> nodes;
+            collect(ws.tree().root(), nodes);
+            for (tree::Node *node : nodes)
+                QCOMPARE(ws.nodeOf(ws.keyOf(node).toLongLong()), node);
+        }
+    }
+}
+
 void TestTreeLoader::grantsDecideWhatOthersSee()
 {
     TempDatabase temp;
@@ -101,6 +142,15 @@ void TestTreeLoader::grantsDecideWhatOthersSee()
     tree::NodeIndex index;
     tree::loadTree(items, QStringLiteral("bob"), false, documents, index);
     QCOMPARE(treeShape(documents.root()), QStringLiteral("A(D),C"));
+    {
+        // The same in parts, as the window loads it.
+        const auto restore = qScopeGuard([] { tree::Workspace::setRowsPerPart(20000, 16384); });
+        tree::Workspace::setRowsPerPart(1, 1);
+        tree::Workspace ws(temp.db());
+        ws.load(QStringLiteral("bob"), false);
+        ws.awaitWholeTree();
+        QCOMPARE(treeShape(ws.tree().root()), QStringLiteral("A(D),C"));
+    }
 
     // The administrator sees everything whatever the grants say.
     tree::loadTree(items, QStringLiteral("admin"), true, documents, index);
