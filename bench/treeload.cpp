@@ -120,11 +120,13 @@ Opened openWindow(const QString &path, Prompts &prompts, Shell &shell, users::Cu
         if (remembered && selectedKey() != remembered)
             qFatal("the remembered item was not selected");
         figures.perItem = double(bench::heapInUse() - heapBefore) / items;
-        // A title that no item holds: the press looks at every title.
-        window.findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(QStringLiteral("无此标题"));
+        // Titles that no item holds: the first press of a text looks at every title (the
+        // presses after it, until a row changes, reuse what it found). The best of five.
+        auto *text = window.findChild<QLineEdit *>(QStringLiteral("Edit1"));
         auto *press = window.findChild<QToolButton *>(QStringLiteral("SpeedButton3"));
         double best = 1e9;
         for (int i = 0; i < 5; ++i) {
+            text->setText(QStringLiteral("无此标题%1").arg(i));
             QElapsedTimer one;
             one.start();
             press->click();
@@ -211,7 +213,7 @@ void measure(int items, Prompts &prompts, Shell &shell)
     bench::figure(QStringLiteral("process peak") + at, double(peak) / (1024 * 1024), QStringLiteral("MB"));
     bench::figure(QStringLiteral("longest wait of the window while the rest came in") + at, double(fresh.longestWait),
                   QStringLiteral("ms"));
-    bench::figure(QStringLiteral("title press that looks at every title") + at, fresh.titlePress * 1000,
+    bench::figure(QStringLiteral("first title press of a text (looks at every title)") + at, fresh.titlePress * 1000,
                   QStringLiteral("ms"));
     bench::figure(QStringLiteral("usable with 100 folders open and an item selected") + at, again.usable,
                   QStringLiteral("s"));
