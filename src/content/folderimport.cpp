@@ -4,6 +4,7 @@
 #include "content/filenames.h"
 #include "content/container.h"
 #include "content/filekind.h"
+#include "store/afterwards.h"
 #include "store/databasefile.h"
 #include "content/filestore.h"
 #include "store/apperror.h"
@@ -16,7 +17,6 @@
 #include <QCollator>
 #include <QElapsedTimer>
 #include <QDir>
-#include <QScopeGuard>
 #include <QFile>
 #include <QFileInfo>
 
@@ -271,7 +271,7 @@ FolderImport::Outcome FolderImport::run(const Plan &plan, tree::Node *under, boo
     // What was imported is recorded with the last group, and committed with it; the
     // entries are committed whatever becomes of the row.
     auto recordAndFinish = [&](int done, const QString &ending) {
-        auto finish = qScopeGuard([&] { group.finish(); });
+        const store::Afterwards finish([&] { group.finish(); });
         QStringList sources;
         for (const Entry &entry : plan.entries)
             if (entry.parent < 0)

@@ -357,15 +357,24 @@ Workspace::ViewerPause::ViewerPause(Workspace &ws, bool showAfter)
     : m_ws(ws)
     , m_was(ws.m_viewerRefresh)
     , m_showAfter(showAfter)
+    , m_failures(std::uncaught_exceptions())
 {
     m_ws.m_viewerRefresh = false;
 }
 
-Workspace::ViewerPause::~ViewerPause()
+Workspace::ViewerPause::~ViewerPause() noexcept(false)
 {
     m_ws.m_viewerRefresh = m_was;
-    if (m_showAfter)
+    if (!m_showAfter)
+        return;
+    if (std::uncaught_exceptions() == m_failures) {
         m_ws.showCurrentItem();
+        return;
+    }
+    try {
+        m_ws.showCurrentItem();
+    } catch (...) {
+    }
 }
 
 void Workspace::showCurrentItem()

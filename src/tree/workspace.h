@@ -167,7 +167,9 @@ public:
     {
     public:
         explicit ViewerPause(Workspace &ws, bool showAfter = false);
-        ~ViewerPause();
+        // A failure to show the item reaches the caller, unless the rule's own failure
+        // is already on its way (see store::Afterwards).
+        ~ViewerPause() noexcept(false);
         ViewerPause(const ViewerPause &) = delete;
         ViewerPause &operator=(const ViewerPause &) = delete;
 
@@ -175,6 +177,7 @@ public:
         Workspace &m_ws;
         bool m_was;
         bool m_showAfter;
+        int m_failures;
     };
     // Tells the listeners to show the current item, as an arrival at its row does.
     void showCurrentItem();

@@ -3,10 +3,10 @@
 #include "ui_tfrmrecyclebin.h"
 
 #include "content/preview.h"
+#include "store/afterwards.h"
 #include "ui/prompts.h"
 
 #include <QHeaderView>
-#include <QScopeGuard>
 
 #include <algorithm>
 
@@ -78,7 +78,7 @@ void TfrmRecycleBin::showButtons()
 void TfrmRecycleBin::btnRestoreClick()
 {
     QStringList elsewhere;
-    const auto refill = qScopeGuard([this] { fill(); });
+    const store::Afterwards refill([this] { fill(); });
     // The newest deletion first: a child deleted after its parent comes back under it.
     std::vector<qint64> ids = chosen();
     std::sort(ids.begin(), ids.end(), std::greater<>());
@@ -102,7 +102,7 @@ void TfrmRecycleBin::btnPurgeClick()
                               QStringLiteral("彻底删除选中的 %1 项吗？删除后无法恢复。").arg(ids.size()),
                               Prompts::Icon::Warning))
         return;
-    const auto refill = qScopeGuard([this] { fill(); });
+    const store::Afterwards refill([this] { fill(); });
     for (const qint64 id : ids)
         m_bin.purge(id);
 }
@@ -112,7 +112,7 @@ void TfrmRecycleBin::btnEmptyClick()
     if (!m_prompts.confirm(QStringLiteral("回收站"), QStringLiteral("清空回收站吗？其中的文档将被彻底删除，无法恢复。"),
                            Prompts::Icon::Warning))
         return;
-    const auto refill = qScopeGuard([this] { fill(); });
+    const store::Afterwards refill([this] { fill(); });
     m_bin.empty();
 }
 

@@ -114,6 +114,7 @@ private Q_SLOTS:
     void importIntoAnEmptyTree();
     void linksAndStrangeNames();
     void cancelAndFailureKeepWhatIsDone();
+    void importWhoseCommitsFailReportsTheFailure();
     void importedItemsAreGrantedToTheirUser();
     void roundTrip_data();
     void roundTrip();
@@ -587,6 +588,41 @@ void TestExchange::cancelAndFailureKeepWhatIsDone()
     QCOMPARE(f.keyTitled(again.entries[3].name), 0);
     QCOMPARE(f.ws.tree().root()->child(1)->childCount(), 2);
     QCOMPARE(f.ws.items().state(), store::CachedDataSet::State::Browse);
+}
+
+// The connection fails under an import (a server restarted): its group's commit fails,
+// and so do the commit and the viewer's look that close the run. The first failure reaches
+// the caller; none of the others ends the program.
+void TestExchange::importWhoseCommitsFailReportsTheFailure()
+{
+    Fixture f;
+    f.load();
+    const QString top = f.path(QStringLiteral("top"));
+    QDir().mkpath(top);
+    for (int i = 0; i < 3; ++i)
+        writeBytes(top + QStringLiteral("/f%1.txt").arg(i), QByteArray(1000, char('0' + i)));
+    f.temp.exec(QStringLiteral("create exception E_REFUSED 'commit refused'"));
+    f.temp.exec(QStringLiteral("create sequence G_REFUSE"));
+    f.temp.exec(QStringLiteral("create trigger T_REFUSE on transaction commit as begin "
+                               "if (gen_id(G_REFUSE, 0) > 0) then exception E_REFUSED; end"));
+    // A sequence moves outside any transaction: from now on every commit fails.
+    auto refuse = [&f](int step) {
+        store::Query move(f.temp.db());
+        move.setSql(QStringLiteral("select gen_id(G_REFUSE, %1) from RDB$DATABASE").arg(step));
+        move.open();
+        move.next();
+    };
+    refuse(1);
+    QString failure;
+    try {
+        f.import.run(f.import.plan({top}), nullptr, false, {});
+    } catch (const AppError &error) {
+        failure = error.text();
+    }
+    refuse(-1);
+    QVERIFY2(failure.contains(QStringLiteral("commit refused")), qPrintable(failure));
+    QVERIFY(f.ws.viewerRefresh());
+    f.temp.db().rollbackRetaining();
 }
 
 void TestExchange::importedItemsAreGrantedToTheirUser()
