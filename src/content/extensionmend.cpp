@@ -34,7 +34,14 @@ int mendExtensions(tree::Workspace &ws, int first, int count)
 {
     store::ClientDataSet &items = ws.items();
     const int fileNameBytes = store::ClientDataSet::textSize(store::item::FileName);
-    std::vector<std::pair<store::CachedDataSet::Bookmark, QString>> done;
+    struct Mend
+    {
+        store::CachedDataSet::Bookmark row;
+        qint64 key;
+        QString stored;
+        QString ext;
+    };
+    std::vector<Mend> todo;
     const int end = count < 0 ? items.rowCount() : std::min(items.rowCount(), first + count);
     for (int i = first; i < end; ++i) {
         const QString stored = store::toText(items.valueAt(i, items.ext));
@@ -49,31 +56,42 @@ int mendExtensions(tree::Workspace &ws, int first, int count)
             whole ? mendedFrom(path.mid(qMax(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\'))) + 1),
                                stored)
                   : mendedFrom(store::trimmed(store::toText(items.valueAt(i, items.title))), stored);
-        if (ext.isEmpty())
-            continue;
-        const qint64 key = store::toInt(items.valueAt(i, items.kindCode));
+        if (!ext.isEmpty())
+            todo.push_back({items.bookmarkAt(i), store::toInt(items.valueAt(i, items.kindCode)), stored, ext});
+    }
+    if (todo.empty())
+        return 0;
+    // On a connection of its own: rows come in while the user works, and a commit of the
+    // window's connection would end the lock of an item being edited, or commit part of
+    // a step under way.
+    store::Database db;
+    db.open(ws.db().name());
+    std::vector<const Mend *> done;
+    for (const Mend &mend : todo) {
         try {
-            store::atomically(ws.db(), QStringLiteral("MEND_EXT"), [&] {
-                store::Query mend(ws.db());
-                mend.setSql(QString::fromLatin1(store::sql::MendItemExt));
-                mend.bind(QStringLiteral("Ext"), ext);
-                mend.bind(QStringLiteral("KindCode"), key);
-                mend.bind(QStringLiteral("OldExt"), stored);
-                if (mend.execute() > 0)
-                    fulltext::readAgain(ws.db(), key);
+            store::atomically(db, QStringLiteral("MEND_EXT"), [&] {
+                store::Query update(db);
+                update.setSql(QString::fromLatin1(store::sql::MendItemExt));
+                update.bind(QStringLiteral("Ext"), mend.ext);
+                update.bind(QStringLiteral("KindCode"), mend.key);
+                update.bind(QStringLiteral("OldExt"), mend.stored);
+                if (update.execute() > 0)
+                    fulltext::readAgain(db, mend.key);
             });
         } catch (const store::DatabaseError &error) {
             if (error.cause() != store::DatabaseError::Cause::Conflict)
                 throw;
             continue;
         }
-        done.emplace_back(items.bookmarkAt(i), ext);
+        done.push_back(&mend);
     }
     if (done.empty())
         return 0;
-    ws.db().commitRetaining();
-    for (const auto &[row, ext] : done)
-        items.setStoredValue(row, items.ext, ext);
+    db.commitRetaining();
+    for (const Mend *mend : done) {
+        if (items.bookmarkValid(mend->row))
+            items.setStoredValue(mend->row, items.ext, mend->ext);
+    }
     return int(done.size());
 }
 

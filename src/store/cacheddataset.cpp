@@ -667,15 +667,14 @@ void CachedDataSet::forgetRows(const std::vector<Bookmark> &bookmarks)
             forgetRow(b);
         return;
     }
+    // An edit of the current row is settled first: a refusal leaves everything as it was.
     const Bookmark current = bookmark();
-    bool currentGone = false;
+    const bool currentGone = std::find(bookmarks.begin(), bookmarks.end(), current) != bookmarks.end();
+    if (currentGone)
+        checkBrowseMode();
     for (const Bookmark b : bookmarks) {
         if (!bookmarkValid(b))
             continue;
-        if (b == current) {
-            checkBrowseMode();
-            currentGone = true;
-        }
         m_rows[size_t(b)].alive = false;
         m_rows[size_t(b)].pending = Pending::None;
     }

@@ -96,11 +96,14 @@ void ItemReader::read()
     // The first rows, in order.
     ItemPart first;
     std::unordered_set<qint64> handed;
+    std::unordered_set<qint64> awaited; // parents the first rows name
     openRows(m_query.firstRows);
     while (!m_stop && rows.next()) {
         first.rows.add(rows, columns);
         first.facts.push_back(factsOf(rows, key, parent, title));
         handed.insert(first.facts.back().key);
+        if (first.facts.back().parent.value_or(0) != 0)
+            awaited.insert(*first.facts.back().parent);
     }
     rows.close();
     const bool all = first.facts.size() < size_t(m_firstPart);
@@ -134,6 +137,20 @@ void ItemReader::read()
     }
     rows.close();
     db.close();
+    // Every row is known now: a parent no row holds will never come, and its children
+    // go to the top level where they come instead of waiting for the end.
+    std::unordered_set<qint64> keys = handed;
+    for (const ItemFacts &f : facts)
+        keys.insert(f.key);
+    std::vector<qint64> neverComing;
+    for (const qint64 k : awaited) {
+        if (!keys.count(k))
+            neverComing.push_back(k);
+    }
+    for (ItemFacts &f : facts) {
+        if (f.parent.value_or(0) != 0 && !keys.count(*f.parent))
+            f.parent.reset();
+    }
     std::stable_sort(places.begin(), places.end(), [](const Place &a, const Place &b) {
         return a.layer != b.layer ? a.layer < b.layer : a.sortId < b.sortId;
     });
@@ -147,10 +164,16 @@ void ItemReader::read()
             part.facts.push_back(std::move(facts[size_t(places[at].row)]));
         }
         part.last = at == places.size();
+        part.neverComing = std::move(neverComing);
+        neverComing.clear();
         hand(std::move(part));
     }
-    if (places.empty())
-        hand(ItemPart{{}, {}, true, nullptr});
+    if (places.empty()) {
+        ItemPart none;
+        none.last = true;
+        none.neverComing = std::move(neverComing);
+        hand(std::move(none));
+    }
 }
 
 }

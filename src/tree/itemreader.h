@@ -25,6 +25,9 @@ struct ItemPart
     std::vector<ItemFacts> facts;
     bool last = false;
     std::exception_ptr failure; // the read failed: nothing more comes
+    // Parent keys named by rows handed before that no row holds (a parent hidden from
+    // the user, or gone): their children go to the top level now.
+    std::vector<qint64> neverComing;
 };
 
 // Reads the item rows on a connection of its own, on a thread of its own, from one

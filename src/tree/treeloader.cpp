@@ -107,7 +107,7 @@ void TreeAssembly::add(store::CachedDataSet::Bookmark first, const std::vector<I
             hang(parent, node, groups, groupOf);
             m_index.add(f.key, node);
             if (parent == root)
-                m_seqOf.emplace(node, seq);
+                m_seqOf[node] = seq;
         } else {
             m_detached.emplace(f.key, node);
             const auto detachedParent = m_detached.find(parentKey);
@@ -118,7 +118,7 @@ void TreeAssembly::add(store::CachedDataSet::Bookmark first, const std::vector<I
                 detachedParent->second->children.push_back(node);
             } else {
                 m_waitingFor[parentKey].push_back(node);
-                m_seqOf.emplace(node, seq);
+                m_seqOf[node] = seq;
             }
         }
         // The nodes that waited for this one come under it, unless they are above it
@@ -166,6 +166,20 @@ void TreeAssembly::add(store::CachedDataSet::Bookmark first, const std::vector<I
         m_items.forgetRow(bookmark);
 }
 
+void TreeAssembly::release(const std::vector<qint64> &keys)
+{
+    std::vector<std::pair<int, Node *>> orphans;
+    for (const qint64 key : keys) {
+        const auto waiting = m_waitingFor.find(key);
+        if (waiting == m_waitingFor.end())
+            continue;
+        for (Node *node : waiting->second)
+            orphans.emplace_back(m_seqOf.at(node), node);
+        m_waitingFor.erase(waiting);
+    }
+    placeAtTop(std::move(orphans));
+}
+
 void TreeAssembly::finish()
 {
     std::vector<std::pair<int, Node *>> orphans;
@@ -173,6 +187,14 @@ void TreeAssembly::finish()
         for (Node *node : nodes)
             orphans.emplace_back(m_seqOf.at(node), node);
     }
+    placeAtTop(std::move(orphans));
+    m_waitingFor.clear();
+    m_detached.clear();
+    m_seqOf.clear();
+}
+
+void TreeAssembly::placeAtTop(std::vector<std::pair<int, Node *>> orphans)
+{
     std::sort(orphans.begin(), orphans.end());
     // Each before the first top-level node that came after it: the top level is in load
     // order, and so are the orphans, so one walk finds every place.
@@ -194,9 +216,6 @@ void TreeAssembly::finish()
         m_tree.adopt(root, row, here);
         row += int(here.size());
     }
-    m_waitingFor.clear();
-    m_detached.clear();
-    m_seqOf.clear();
 }
 
 void loadTree(store::ClientDataSet &items, const QString &userId, bool administrator, DocumentTree &tree,

@@ -45,6 +45,9 @@ public:
 
     // Rows appended to the item data set, from bookmark first on, one per fact.
     void add(store::CachedDataSet::Bookmark first, const std::vector<ItemFacts> &facts);
+    // Parents that will never come: the nodes waiting for them go to the top level, each
+    // where its row came in the load order.
+    void release(const std::vector<qint64> &keys);
     // Every row is in: the nodes whose parent never came go to the top level, each where
     // its row came in the load order (a loop of parents is cut where it was entered).
     void finish();
@@ -60,6 +63,8 @@ private:
     };
     void hang(Node *parent, Node *node, std::vector<Group> &groups, std::unordered_map<Node *, size_t> &groupOf);
     void index(Node *top);
+    // Puts waiting nodes at the top level by their load positions.
+    void placeAtTop(std::vector<std::pair<int, Node *>> orphans);
 
     store::ClientDataSet &m_items;
     DocumentTree &m_tree;

@@ -12,6 +12,7 @@
 #include "tree/treeloader.h"
 
 #include <QScopeGuard>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -84,6 +85,7 @@ void Workspace::load(const QString &userId, bool administrator)
         store::ClientDataSet &items;
         ~Enable() { items.enableControls(); }
     } enable{ClientDataSet};
+    ++m_loads;
     m_reader.reset();
     m_assembly.reset();
     m_loadFailure = nullptr;
@@ -117,11 +119,20 @@ void Workspace::partReady()
     if (m_partPosted.exchange(true))
         return;
     // A part taken meanwhile by a step that waited leaves nothing here.
-    QMetaObject::invokeMethod(&m_relay, [this] {
-        m_partPosted = false;
-        if (takePart(false) && m_reader && m_reader->ready())
-            partReady();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(&m_relay, [this] { offerPart(); }, Qt::QueuedConnection);
+}
+
+void Workspace::offerPart()
+{
+    // A step under way that turns the event loop (a progress popup, a dialog) does not
+    // see the tree and the rows change under it: the part waits for it to end.
+    if (mayTakePart && !mayTakePart()) {
+        QTimer::singleShot(50, &m_relay, [this] { offerPart(); });
+        return;
+    }
+    m_partPosted = false;
+    if (takePart(false) && m_reader && m_reader->ready())
+        partReady();
 }
 
 bool Workspace::takePart(bool wait)
@@ -131,24 +142,36 @@ bool Workspace::takePart(bool wait)
     std::optional<ItemPart> part = m_reader->take(wait);
     if (!part)
         return false;
+    int first = 0;
+    int count = 0;
     try {
         if (part->failure)
             std::rethrow_exception(part->failure);
-        const int count = part->rows.size();
-        const store::CachedDataSet::Bookmark first = ClientDataSet.appendRows(std::move(part->rows));
-        m_assembly->add(first, part->facts);
-        const int rows = ClientDataSet.rowCount();
-        tell(&WorkspaceListener::rowsArrived, rows - count, count);
-        if (part->last) {
+        count = part->rows.size();
+        const store::CachedDataSet::Bookmark bookmark = ClientDataSet.appendRows(std::move(part->rows));
+        first = ClientDataSet.rowCount() - count;
+        m_assembly->release(part->neverComing);
+        m_assembly->add(bookmark, part->facts);
+        if (part->last)
             m_assembly->finish();
-            endLoad();
-        }
     } catch (...) {
         // What came in stays; a step that needs the whole tree is refused from now on.
         m_loadFailure = std::current_exception();
         endLoad();
         tell(&WorkspaceListener::loadFailed, m_loadFailure);
+        return true;
     }
+    // The listeners are told once the part is in; one of them may load the tree anew
+    // (a lost connection, connected again), and then this load is over.
+    const quint64 load = m_loads;
+    if (part->last)
+        endLoad();
+    // A user who sees only branches whose parents are hidden has none selected until
+    // they come.
+    if (!m_selected && !m_tree.isEmpty() && load == m_loads)
+        select(m_tree.firstTopLevel());
+    if (load == m_loads)
+        tell(&WorkspaceListener::rowsArrived, first, count);
     return true;
 }
 

@@ -114,6 +114,9 @@ public:
     // How many rows a part of the load holds (the first part and the others); for tests
     // that load a small tree in many parts.
     static void setRowsPerPart(int first, int others);
+    // Whether a part of the load may come in now; unset, always. The window holds the
+    // parts back while a step of its own turns the event loop.
+    std::function<bool()> mayTakePart;
     // The user the tree was loaded for, and whether that is the administrator.
     QString userId() const { return m_userId; }
     bool isAdministrator() const { return m_administrator; }
@@ -197,6 +200,7 @@ private:
     // From the reader's thread: a part is ready. One part is taken per turn of the event
     // loop, so that the window paints and answers in between.
     void partReady();
+    void offerPart();
     void endLoad();
 
     void afterScroll();
@@ -218,6 +222,7 @@ private:
     std::vector<WorkspaceListener *> m_listeners;
     QObject m_relay; // where the reader's word arrives, on the window's thread
     std::atomic<bool> m_partPosted{false};
+    quint64 m_loads = 0; // loads begun
     std::unique_ptr<ItemReader> m_reader;
     std::unique_ptr<TreeAssembly> m_assembly;
     std::exception_ptr m_loadFailure;

@@ -75,6 +75,15 @@ void Desk::restore(const QString &database, const QString &user)
         loadEnded();
 }
 
+void Desk::selectWhenIn(qint64 key)
+{
+    m_awaitedSelection = key;
+    m_selectedAtRestore = m_workspace.selected();
+    arrived();
+    if (!m_workspace.loading())
+        m_awaitedSelection = 0;
+}
+
 void Desk::arrived()
 {
     // A folder comes after its parents (the load goes layer by layer); one whose parent

@@ -40,6 +40,8 @@ public:
     // loading are opened and selected as they come in (arrived()); the selection only
     // while the user has not moved it meanwhile.
     void restore(const QString &database, const QString &user);
+    // Selects an item now, or as soon as it comes in while the user stays where he is.
+    void selectWhenIn(qint64 key);
     // More of the tree came in.
     void arrived();
     // The tree is whole: what was not found is not looked for any more.

@@ -34,9 +34,10 @@ QModelIndex DocumentTreeModel::indexOf(const tree::Node *node) const
 {
     if (!node || node == m_tree.root())
         return {};
-    auto *known = const_cast<tree::Node *>(node);
-    known->known = true;
-    return createIndex(node->row, 0, known);
+    // The view may keep this index: changes below the node and its parents are told.
+    for (auto *n = const_cast<tree::Node *>(node); n && !n->known; n = n->parent)
+        n->known = true;
+    return createIndex(node->row, 0, const_cast<tree::Node *>(node));
 }
 
 void DocumentTreeModel::setSelectedNode(tree::Node *node)

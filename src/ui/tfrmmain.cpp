@@ -71,6 +71,9 @@ TfrmMain::TfrmMain(store::Database &db, Prompts &prompts, Shell &shell, users::C
     m_tree->filesDropped = [this](tree::Node *target, const QStringList &paths) { TreeViewDropFiles(target, paths); };
     m_desk = std::make_unique<Desk>(this, m_ui->Splitter1, m_ui->TreeView, m_tree->treeModel(), m_workspace);
     m_loadFollower = std::make_unique<TreeLoadFollower>(m_workspace, *m_status, *m_desk, m_prompts);
+    m_workspace.mayTakePart = [this] {
+        return m_busy.work == BusyState::Work::None && !QApplication::activeModalWidget() && !TLoadingForm::anyUp();
+    };
 
     store::ClientDataSet &items = m_workspace.items();
     m_binder = new RecordBinder(items, items.title, items.memo, m_ui->DBEdit1, m_ui->DBMemo1,
@@ -171,8 +174,8 @@ void TfrmMain::reconnect()
     m_workspace.dropAttachedFile();
     m_workspace.db().reconnect();
     loadTree();
-    if (tree::Node *node = key ? m_workspace.nodeOf(key) : nullptr)
-        m_workspace.select(node);
+    if (key)
+        m_desk->selectWhenIn(key);
 }
 
 qint64 TfrmMain::keyOfNode(const tree::Node *node) const

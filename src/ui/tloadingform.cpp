@@ -15,10 +15,12 @@ TLoadingForm::TLoadingForm(QWidget *parent)
     m_ui->setupUi(this);
     connect(m_ui->CancelButton, &QPushButton::clicked, this, &TLoadingForm::cancel);
     qApp->installEventFilter(this);
+    ++s_up;
 }
 
 TLoadingForm::~TLoadingForm()
 {
+    --s_up;
     qApp->removeEventFilter(this);
 }
 

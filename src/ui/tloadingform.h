@@ -18,6 +18,8 @@ class TLoadingForm : public QDialog
 public:
     explicit TLoadingForm(QWidget *parent = nullptr);
     ~TLoadingForm() override;
+    // Whether a popup is up: some work is going on that turns the event loop.
+    static bool anyUp() { return s_up > 0; }
 
     // Shows the popup with its caption, centred.
     void start(const QString &caption);
@@ -38,4 +40,5 @@ private:
     std::unique_ptr<Ui::TLoadingForm> m_ui;
     bool m_cancelled = false;
     QElapsedTimer m_shown;
+    static inline int s_up = 0;
 };

@@ -102,6 +102,7 @@ bool DocumentRights::open()
 
 bool DocumentRights::hasBranch() const
 {
+    m_ws.awaitWholeTree();
     return m_item && m_item->hasChildren();
 }
 
