@@ -1,6 +1,7 @@
 // The main window over a tree that is still loading: the window is usable at once, and
 // what the user does before the rest comes in behaves as after it.
 
+#include "heldrows.h"
 #include "storedvalues.h"
 #include "store/clientdataset.h"
 #include "testmain.h"
@@ -70,6 +71,7 @@ private Q_SLOTS:
     void rememberedDeskOpensAsItsItemsCome();
     void userWhoMovedOnStays();
     void itemDeletedElsewhereTakesItsBranch();
+    void anEditKeepsItsLockWhileRowsAreMended();
 };
 
 void TestTreeLoading::stepsBeforeTheLoadEnds()
@@ -166,6 +168,26 @@ void TestTreeLoading::itemDeletedElsewhereTakesItsBranch()
     QCOMPARE(f.ws().tree().root()->childCount(), 10);
     QCOMPARE(f.ws().index().size(), 1510 - 15);
     QCOMPARE(treeShape(f.ws().tree().root()), f.wholeShape());
+}
+
+// Rows that come while an item is edited have their older extensions mended; the edited
+// item stays locked against other workstations all the while.
+void TestTreeLoading::anEditKeepsItsLockWhileRowsAreMended()
+{
+    LoadingWindow f;
+    f.temp.exec(QStringLiteral("update Document set Title='扫描件2024.03.15.pdf', Ext='03.1' where KindCode > 1400"));
+    f.showLoading();
+    QVERIFY(f.ws().loading());
+    f.select(2);
+    f.run(f.actions().ActEdit);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.ws().loading(), 20000);
+    QVERIFY(f.prompts.messages().isEmpty());
+    QCOMPARE(storedValue(f.temp.db(), QStringLiteral("select count(*) from Document where Ext='pdf'")),
+             QStringLiteral("110"));
+    QCOMPARE(f.items().state(), store::CachedDataSet::State::Edit);
+    QVERIFY_THROWS_EXCEPTION(std::exception,
+                             HeldRows(f.temp.path(), QStringLiteral("update Document set Memo='theirs' where KindCode=2")));
+    f.run(f.actions().ActCancel);
 }
 
 HUIJIAN_TEST_MAIN(TestTreeLoading)
