@@ -60,6 +60,13 @@ void prepareOfficeProcess(QProcess &process, const QString &input, const QString
                           QStringLiteral("--nolockcheck"),
                           QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile).toString(),
                           QStringLiteral("--convert-to"), format, QStringLiteral("--outdir"), outFolder, input});
+    // The profile is this process's alone while it holds it: nobody else writes there.
+    const QString scratch = profile + QStringLiteral("-tmp");
+    QDir(scratch).removeRecursively();
+    QDir().mkpath(scratch);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), scratch);
+    process.setProcessEnvironment(environment);
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());

@@ -27,8 +27,11 @@ QString officeProgram();
 int officeTimeLimitMs();
 void setOfficeTimeLimitMs(int ms);
 
-// A child process set up to run the converter: in a process group of its own, and
-// killed when the process that started it dies.
+// A child process set up to run the converter: in a process group of its own, killed
+// when the process that started it dies, and with its temporary files in a folder of
+// the profile's, emptied first: what a converter killed on the way left there goes at
+// the next conversion with that profile (its "lu*.tmp" folders would stay in the
+// system's temporary folder for good).
 void prepareOfficeProcess(QProcess &process, const QString &input, const QString &outFolder, const QString &format,
                           const QString &profile);
 // Kills the converter and whatever it started.

@@ -29,6 +29,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QProcess>
 #include <QFileInfo>
 #include <QFont>
 #include <QPainter>
@@ -171,6 +172,7 @@ private Q_SLOTS:
     void olderDatabaseIsIndexedInTheBackground();
     void missingIndexesAreMade();
     void converterProfilesAreNeverShared();
+    void converterLeftoversGoAtTheNextConversion();
     void scannedPagesAreFoundByTheirWords();
     void scanIsRecognisedInTheBackground();
     void binnedItemsAreNotFound();
@@ -780,6 +782,24 @@ void TestFullText::converterProfilesAreNeverShared()
     auto again = formats::OfficeProfile::take(QStringLiteral("test"), 2, 0);
     QVERIFY(again);
     QCOMPARE(again->path(), freed);
+}
+
+// The converter keeps its temporary files in a folder of its profile's: what one killed on
+// the way left there goes when the profile is used again, and never piles up in the
+// system's temporary folder.
+void TestFullText::converterLeftoversGoAtTheNextConversion()
+{
+    auto profile = formats::OfficeProfile::take(QStringLiteral("test"), 1, 0);
+    QVERIFY(profile);
+    const QString leftover = profile->path() + QStringLiteral("-tmp/lu4711abc.tmp");
+    QVERIFY(QDir().mkpath(leftover));
+    fixtures::writeBytes(leftover + QStringLiteral("/part"), "half a conversion");
+    QProcess process;
+    formats::prepareOfficeProcess(process, QStringLiteral("/nowhere/in.docx"), QStringLiteral("/nowhere"),
+                                  QStringLiteral("pdf"), profile->path());
+    QVERIFY(!QFileInfo::exists(leftover));
+    QVERIFY(QFileInfo(profile->path() + QStringLiteral("-tmp")).isDir());
+    QCOMPARE(process.processEnvironment().value(QStringLiteral("TMPDIR")), profile->path() + QStringLiteral("-tmp"));
 }
 
 // Pictures of pages and PDF pages without a text layer are read by recognising their
