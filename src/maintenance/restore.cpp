@@ -4,12 +4,14 @@
 #include "store/apperror.h"
 #include "store/database.h"
 #include "store/query.h"
+#include "store/services.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
+#include <optional>
 #include <cstdio>
 
 #include <fcntl.h>
@@ -61,6 +63,27 @@ bool renameFile(const QString &from, const QString &to)
 }
 
 // Whether a file is a database of this system: the engine opens it and finds its tables.
+// A backup of the server's database, in the format of its backup service: it begins
+// with that format's record, where a database file begins with its header page (1).
+bool isServerBackup(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(2);
+    return head.size() == 2 && head[0] == 0 && head[1] == 2;
+}
+
+// Whether the file begins as a database file does: with its header page.
+bool startsAsDatabase(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(1);
+    return head.size() == 1 && head[0] == 1;
+}
+
 bool isOwnDatabase(const QString &path)
 {
     try {
@@ -114,7 +137,29 @@ void placeRestore(store::Database &db, const QString &chosen, const QString &pro
     if (!QFile::copy(chosen, candidate))
         throw AppError(QStringLiteral("无法复制文件“%1”。").arg(QDir::toNativeSeparators(chosen)));
     QFile::setPermissions(candidate, QFile::ReadOwner | QFile::WriteOwner);
-    if (!isOwnDatabase(candidate)) {
+    if (isServerBackup(candidate)) {
+        QFile::remove(candidate);
+        throw AppError(QStringLiteral("“%1”是服务器上共享数据库的备份（gbak 格式），不能在这里恢复。"
+                                      "请由管理员在数据库服务器上用 gbak -c 把它恢复成数据库。")
+                           .arg(QDir::toNativeSeparators(chosen)));
+    }
+    // Every page is read before the file replaces anything: a damaged copy (a disk
+    // failing, a copy cut short) may open and show its first items all the same. A file
+    // the engine cannot check at all is no database.
+    std::optional<QStringList> damage;
+    try {
+        damage = store::damageIn(candidate);
+    } catch (const std::exception &error) {
+        // A database file whose pages the engine cannot even walk is damaged too.
+        if (startsAsDatabase(candidate))
+            damage = QStringList{QString::fromUtf8(error.what())};
+    }
+    if (damage && !damage->isEmpty()) {
+        QFile::remove(candidate);
+        throw AppError(QStringLiteral("“%1”已损坏，不能用来恢复：\n%2")
+                           .arg(QDir::toNativeSeparators(chosen), damage->mid(0, 8).join(QLatin1Char('\n'))));
+    }
+    if (!damage || !isOwnDatabase(candidate)) {
         QFile::remove(candidate);
         throw AppError(QStringLiteral("“%1”不是本系统的数据库，不能用来恢复。").arg(QDir::toNativeSeparators(chosen)));
     }

@@ -135,6 +135,32 @@ void copyLocalDatabase(const QString &databasePath, const QString &target, const
     }
 }
 
+QStringList damageIn(const QString &databasePath)
+{
+    ServiceManager manager({});
+    Status status;
+    IXpbBuilder *spb = fb::util()->getXpbBuilder(&status, IXpbBuilder::SPB_START, nullptr, 0);
+    try {
+        spb->insertTag(&status, isc_action_svc_repair);
+        spb->insertString(&status, isc_spb_dbname, QFile::encodeName(databasePath).constData());
+        spb->insertInt(&status, isc_spb_options, isc_spb_rpr_validate_db | isc_spb_rpr_full);
+        manager.start(spb, &status);
+    } catch (const FbException &error) {
+        spb->dispose();
+        fb::rethrow(error);
+    }
+    spb->dispose();
+    // A sound database says nothing; a damaged one its summary, line by line.
+    QStringList lines;
+    while (manager.poll(isc_info_svc_line, [&lines](const char *data, unsigned size) {
+        const QString line = QString::fromLocal8Bit(data, qsizetype(size)).trimmed();
+        if (!line.isEmpty())
+            lines << line;
+    })) {
+    }
+    return lines;
+}
+
 void backupServerDatabase(const QString &databaseName, QIODevice &sink, const std::function<void(qint64)> &progress)
 {
     const qsizetype colon = databaseName.indexOf(QLatin1Char(':'));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -22,6 +23,11 @@ void copyLocalDatabase(const QString &databasePath, const QString &target, const
 // Streams a backup (gbak's format) of a server's database into sink, through that
 // server's backup service; `progress` hears the bytes received so far.
 void backupServerDatabase(const QString &databaseName, QIODevice &sink, const std::function<void(qint64)> &progress);
+
+// Checks every page of a database file of this machine that nobody has open, as the
+// engine's validation does in full (gfix -v -full): nothing when it is sound, else the
+// engine's summary of what is wrong.
+QStringList damageIn(const QString &databasePath);
 
 // Whether the database is locked for a backup (its changes going to a delta file), as
 // this transaction first saw it.

@@ -240,28 +240,57 @@ void TestMaintenance::failedSecondRenameIsUndone()
 // otherwise nothing is placed and a pending file from before stays.
 void TestMaintenance::placingARestore_data()
 {
-    QTest::addColumn<QString>("chosen"); // "ours", "no database", "other database"
+    QTest::addColumn<QString>("chosen"); // "ours", "no database", "other database", "damaged", "server backup"
     QTest::addColumn<bool>("placed");
-    QTest::newRow("a backup of this system") << "ours" << true;
-    QTest::newRow("a file that is no database") << "no database" << false;
-    QTest::newRow("another program's database") << "other database" << false;
+    QTest::addColumn<QString>("said");
+    QTest::newRow("a backup of this system") << "ours" << true << "";
+    QTest::newRow("a file that is no database") << "no database" << false << "不是本系统的数据库";
+    QTest::newRow("another program's database") << "other database" << false << "不是本系统的数据库";
+    // It opens, and its first items show: only reading every page finds the hole.
+    QTest::newRow("a backup with a megabyte zeroed in its middle") << "damaged" << false << "已损坏";
+    QTest::newRow("a backup whose item pages are zeroed") << "damaged items" << false << "已损坏";
+    QTest::newRow("a backup of the server's database") << "server backup" << false << "gbak -c";
 }
 
 void TestMaintenance::placingARestore()
 {
     QFETCH(QString, chosen);
     QFETCH(bool, placed);
+    QFETCH(QString, said);
     TempDatabase temp;
     ProgramDir program;
     const QString older = program.data(QStringLiteral("NOTEPAD.NEW"));
     writeBytes(older, "an older pending restore");
     const QString file = program.dir.filePath(QStringLiteral("chosen.FDB"));
-    if (chosen == QLatin1String("ours"))
+    if (chosen == QLatin1String("ours")) {
         makeDatabase(file, QStringLiteral("备份的"));
-    else if (chosen == QLatin1String("no database"))
+    } else if (chosen.startsWith(QLatin1String("damaged"))) {
+        makeDatabase(file, QStringLiteral("备份的"));
+        {
+            store::Database db;
+            db.open(file);
+            store::Query insert(db);
+            insert.setSql(QStringLiteral("insert into Document (KindCode, ParentCode, Layer, SortID, Title, Memo) "
+                                         "values (:K, '0', 1, :K, 'item', :M)"));
+            for (int key = 10; key < 4000; ++key) {
+                insert.bind(QStringLiteral("K"), key);
+                insert.bind(QStringLiteral("M"), QString(900, QLatin1Char('m')));
+                insert.execute();
+            }
+            db.close();
+        }
+        QFile damaged(file);
+        QVERIFY(damaged.open(QIODevice::ReadWrite));
+        QVERIFY(damaged.size() > 3 * 1024 * 1024);
+        damaged.seek(chosen == QLatin1String("damaged") ? damaged.size() / 2 : damaged.size() * 3 / 4);
+        damaged.write(QByteArray(1024 * 1024, '\0'));
+    } else if (chosen == QLatin1String("server backup")) {
+        writeBytes(file, QByteArray("\x00\x02\x04\x0a\x00\x00\x00\x04\x04\x01", 10) + QByteArray(20000, 'b'));
+    } else if (chosen == QLatin1String("no database")) {
         writeBytes(file, QByteArray(20000, 'x'));
-    else
+    } else {
         store::Database::create(file);
+    }
     const QByteArray chosenBytes = readBytes(file);
 
     const QString text = refusal([&] { maintenance::placeRestore(temp.db(), file, program.path()); });
@@ -271,7 +300,7 @@ void TestMaintenance::placingARestore()
         pending.open(older);
         QCOMPARE(storedValue(pending, QStringLiteral("select Title from Document")), QStringLiteral("备份的"));
     } else {
-        QVERIFY2(text.contains(QStringLiteral("不是本系统的数据库")), qPrintable(text));
+        QVERIFY2(text.contains(said), qPrintable(text));
         QVERIFY(readBytes(older) == "an older pending restore");
     }
     QVERIFY(readBytes(file) == chosenBytes);
