@@ -7,6 +7,7 @@
 #include "store/afterwards.h"
 #include "store/databasefile.h"
 #include "content/filestore.h"
+#include "content/viewfolder.h"
 #include "store/apperror.h"
 #include "store/clientdataset.h"
 #include "store/gb2312.h"
@@ -19,11 +20,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <optional>
 
 #include <dirent.h>
+#include <unistd.h>
 
 namespace content {
 
@@ -110,14 +113,62 @@ void FolderImport::add(const QFileInfo &info, const QString &name, int parent, P
         walk(info.filePath(), int(plan.entries.size()) - 1, plan);
 }
 
+QString FolderImport::linkTo(const QByteArray &target, const QString &name) const
+{
+    const QString folder = m_folder.uniqueFile(QStringLiteral("name-"), QString());
+    QDir().mkpath(folder);
+    const QString link = folder + QLatin1Char('/') + name;
+    if (::symlink(target.constData(), QFile::encodeName(link).constData()) != 0)
+        return {};
+    return link;
+}
+
 void FolderImport::walk(const QString &folder, int parent, Plan &plan) const
 {
-    for (const QFileInfo &info : sortedEntries(folder)) {
-        const QString name = info.fileName();
+    struct Found
+    {
+        QFileInfo info;
+        QString name;
+        bool named = false; // reached through a link of ours
+    };
+    std::vector<Found> found;
+    for (const QFileInfo &info : sortedEntries(folder))
+        found.push_back({info, info.fileName()});
+    // Names that are not UTF-8 are not listed above at all: they are looked for in the
+    // folder's bytes, read as GBK, and reached through a link with that name.
+    if (DIR *dir = ::opendir(QFile::encodeName(folder).constData())) {
+        while (const dirent *e = ::readdir(dir)) {
+            const QByteArray raw(e->d_name);
+            QStringDecoder utf8(QStringDecoder::Utf8);
+            const QString asUtf8 = utf8(raw);
+            if (!utf8.hasError() || raw.startsWith('.'))
+                continue;
+            QString name = store::gb2312::decode(raw);
+            if (name.contains(QChar::ReplacementCharacter) || name.contains(QLatin1Char('/'))) {
+                QString readable = name;
+                readable.replace(QChar::ReplacementCharacter, QLatin1Char('_'));
+                plan.renamed << QStringLiteral("%1 → %2").arg(QString::fromLatin1(raw.toPercentEncoding("/ ._-()")),
+                                                              readable);
+                name = readable;
+            }
+            const QString link = linkTo(QFile::encodeName(folder) + '/' + raw, name);
+            if (link.isEmpty())
+                continue;
+            found.push_back({QFileInfo(link), name, true});
+        }
+        ::closedir(dir);
+    }
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(found.begin(), found.end(), [&collator](const Found &a, const Found &b) {
+        return compareNames(a.name, b.name, collator) < 0;
+    });
+    for (const Found &f : found) {
         // A link to a folder is never followed: one back to a parent would never end.
-        if (name.startsWith(QLatin1Char('.')) || (info.isSymLink() && info.isDir()) || !(info.isDir() || info.isFile()))
+        if (f.name.startsWith(QLatin1Char('.')) || (!f.named && f.info.isSymLink() && f.info.isDir())
+            || !(f.info.isDir() || f.info.isFile()))
             continue;
-        add(info, name, parent, plan);
+        add(f.info, f.name, parent, plan);
     }
 }
 

@@ -36,10 +36,14 @@ public:
     // by name as a file manager sorts them, without those whose name begins with "."
     // (hidden ones), without links to folders and without the database in use; and the
     // names the database cannot hold.
+    // Names on disk that are not UTF-8 (from older Windows archives) are read as GBK;
+    // one that is not GBK either comes under a readable replacement, listed in renamed
+    // ("name as it was → name given").
     struct Plan
     {
         std::vector<Entry> entries;
         QStringList unstorable;
+        QStringList renamed;
     };
 
     // Reports each entry before it is imported; returning false stops after the ones done.
@@ -75,6 +79,9 @@ public:
 private:
     void add(const QFileInfo &info, const QString &name, int parent, Plan &plan) const;
     void walk(const QString &folder, int parent, Plan &plan) const;
+    // A path the program can read an entry named in bytes that are not UTF-8 by: a link
+    // with the name given, in the view folder.
+    QString linkTo(const QByteArray &target, const QString &name) const;
     Outcome importEntries(const Plan &plan, tree::Node *under, bool replaceUnstorable, const Progress &progress,
                           GroupedCommit &group);
     void importEntry(const Entry &entry, tree::Node *parent, bool replaceUnstorable, tree::Node *&made);

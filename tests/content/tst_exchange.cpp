@@ -17,11 +17,14 @@
 #include "windowfixture.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <cerrno>
+#include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -113,6 +116,7 @@ private Q_SLOTS:
     void importFaults();
     void importIntoAnEmptyTree();
     void linksAndStrangeNames();
+    void namesThatAreNotUtf8();
     void cancelAndFailureKeepWhatIsDone();
     void importWhoseCommitsFailReportsTheFailure();
     void importedItemsAreGrantedToTheirUser();
@@ -548,6 +552,60 @@ void TestExchange::linksAndStrangeNames()
 
 // Cancel stops after the entry at hand; a failure removes the entry it happened in and
 // names its file; what was done before stays committed and in the tree.
+// Names from older Windows archives are GBK bytes, not UTF-8: they are imported under
+// their GBK reading, and a name that is neither comes under a readable replacement that
+// the plan lists. None is skipped.
+void TestExchange::namesThatAreNotUtf8()
+{
+    Fixture f({"1|0|1|0|P"});
+    f.load();
+    const QString top = f.path(QStringLiteral("archive"));
+    QDir().mkpath(top);
+    const QByteArray raw = QFile::encodeName(top) + '/';
+    auto gbk = [](const QString &name) { return store::gb2312::encode(name); };
+    QCOMPARE(::mkdir((raw + gbk(QStringLiteral("资料"))).constData(), 0700) == 0 || errno == EEXIST, true);
+    auto writeRaw = [](const QByteArray &path, const QByteArray &bytes) {
+        FILE *file = std::fopen(path.constData(), "wb");
+        QVERIFY(file);
+        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), file);
+        std::fclose(file);
+    };
+    writeRaw(raw + gbk(QStringLiteral("会议纪要.txt")), "minutes");
+    writeRaw(raw + "bad\xff\xfe.txt", "stray bytes");
+    writeRaw(raw + gbk(QStringLiteral("资料")) + '/' + "inner.txt", "inner");
+    writeBytes(top + QStringLiteral("/正常.txt"), "utf8");
+    // What the temporary folder cannot list it cannot remove either.
+    const auto removeRaw = qScopeGuard([raw, gbk] {
+        ::unlink((raw + gbk(QStringLiteral("会议纪要.txt"))).constData());
+        ::unlink((raw + "bad\xff\xfe.txt").constData());
+        ::unlink((raw + gbk(QStringLiteral("资料")) + "/inner.txt").constData());
+        ::rmdir((raw + gbk(QStringLiteral("资料"))).constData());
+    });
+
+    const content::FolderImport::Plan plan = f.import.plan({top});
+    QStringList names;
+    for (const auto &entry : plan.entries)
+        names << entry.name;
+    names.sort();
+    QCOMPARE(names, (QStringList{QStringLiteral("archive"), QStringLiteral("bad__.txt"), QStringLiteral("inner.txt"),
+                                 QStringLiteral("会议纪要.txt"), QStringLiteral("正常.txt"), QStringLiteral("资料")}));
+    QCOMPARE(plan.renamed.size(), 1);
+    QVERIFY2(plan.renamed.first().contains(QStringLiteral("bad__.txt")), qPrintable(plan.renamed.first()));
+
+    f.import.run(plan, f.ws.nodeOf(1), false, {});
+    for (const auto &[title, bytes] : {std::pair{QStringLiteral("会议纪要.txt"), QByteArray("minutes")},
+                                       std::pair{QStringLiteral("bad__.txt"), QByteArray("stray bytes")},
+                                       std::pair{QStringLiteral("inner.txt"), QByteArray("inner")}}) {
+        const qint64 key = f.keyTitled(title);
+        QVERIFY2(key > 0, qPrintable(title));
+        QCOMPARE(storedValue(f.temp.db(), QStringLiteral("select octet_length(FileContent) from BlobFile where KindCode=%1")
+                                              .arg(key)),
+                 QString::number(bytes.size()));
+    }
+    QCOMPARE(f.stored(f.keyTitled(QStringLiteral("inner.txt")), "PARENTCODE"),
+             QString::number(f.keyTitled(QStringLiteral("资料"))));
+}
+
 void TestExchange::cancelAndFailureKeepWhatIsDone()
 {
     Fixture f;
