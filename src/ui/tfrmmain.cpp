@@ -70,10 +70,7 @@ TfrmMain::TfrmMain(store::Database &db, Prompts &prompts, Shell &shell, users::C
     m_tree->acceptsFiles = [this] { return importAllowed(); };
     m_tree->filesDropped = [this](tree::Node *target, const QStringList &paths) { TreeViewDropFiles(target, paths); };
     m_desk = std::make_unique<Desk>(this, m_ui->Splitter1, m_ui->TreeView, m_tree->treeModel(), m_workspace);
-    m_loadFollower = std::make_unique<TreeLoadFollower>(m_workspace, *m_status, *m_desk, m_prompts);
-    m_workspace.mayTakePart = [this] {
-        return m_busy.work == BusyState::Work::None && !QApplication::activeModalWidget() && !TLoadingForm::anyUp();
-    };
+    m_loadFollower = std::make_unique<TreeLoadFollower>(m_workspace, *m_status, *m_desk, m_prompts, m_busy);
 
     store::ClientDataSet &items = m_workspace.items();
     m_binder = new RecordBinder(items, items.title, items.memo, m_ui->DBEdit1, m_ui->DBMemo1,

@@ -105,10 +105,6 @@ void TfrmMain::importFiles(const QStringList &paths, tree::Node *under)
                               .arg(outcome.done)
                               .arg(QDir::toNativeSeparators(outcome.stoppedBefore)),
                           Prompts::Icon::Information);
-    else if (!plan.renamed.isEmpty() && !Application::endRequested())
-        m_prompts.message(QStringLiteral("提示"),
-                          QStringLiteral("以下 %1 个文件名无法识别，已用替代名称导入：\n%2")
-                              .arg(plan.renamed.size())
-                              .arg(plan.renamed.mid(0, 20).join(QLatin1Char('\n'))),
-                          Prompts::Icon::Information);
+    else if (!Application::endRequested())
+        tellRenamed(m_prompts, plan.renamed);
 }

@@ -2,9 +2,13 @@
 
 #include "content/extensionmend.h"
 #include "store/databaseerror.h"
+#include "ui/busystate.h"
 #include "ui/deskstate.h"
 #include "ui/errorbox.h"
 #include "ui/statuspanels.h"
+#include "ui/tloadingform.h"
+
+#include <QApplication>
 
 namespace {
 
@@ -12,17 +16,22 @@ const QString Loading = QStringLiteral("正在载入目录");
 
 }
 
-TreeLoadFollower::TreeLoadFollower(tree::Workspace &ws, StatusPanels &status, Desk &desk, Prompts &prompts)
+TreeLoadFollower::TreeLoadFollower(tree::Workspace &ws, StatusPanels &status, Desk &desk, Prompts &prompts,
+                                   const BusyState &busy)
     : m_ws(ws)
     , m_status(status)
     , m_desk(desk)
     , m_prompts(prompts)
 {
     m_ws.addListener(this);
+    m_ws.mayTakePart = [&busy] {
+        return busy.work == BusyState::Work::None && !QApplication::activeModalWidget() && !TLoadingForm::anyUp();
+    };
 }
 
 TreeLoadFollower::~TreeLoadFollower()
 {
+    m_ws.mayTakePart = nullptr;
     m_ws.removeListener(this);
 }
 

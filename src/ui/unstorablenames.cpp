@@ -17,3 +17,14 @@ bool confirmReplacingUnstorable(Prompts &prompts, const QStringList &paths)
                                .arg(names.join(QLatin1Char('\n'))),
                            Prompts::Icon::Question);
 }
+
+void tellRenamed(Prompts &prompts, const QStringList &renamed)
+{
+    if (renamed.isEmpty())
+        return;
+    prompts.message(QStringLiteral("提示"),
+                    QStringLiteral("以下 %1 个文件名无法识别，已用替代名称导入：\n%2")
+                        .arg(renamed.size())
+                        .arg(renamed.mid(0, 20).join(QLatin1Char('\n'))),
+                    Prompts::Icon::Information);
+}
