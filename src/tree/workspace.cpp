@@ -104,7 +104,10 @@ void Workspace::load(const QString &userId, bool administrator)
     m_assembly = std::make_unique<TreeAssembly>(ClientDataSet, m_tree, NodeIndex);
     m_reader = std::make_unique<ItemReader>(std::move(query), FirstPartRows, PartRows, [this] { partReady(); });
     tell(&WorkspaceListener::loadingChanged, true);
+    // A first part that cannot be read is this call's failure, said by its caller.
+    m_firstPart = true;
     takePart(true);
+    m_firstPart = false;
     if (m_loadFailure)
         std::rethrow_exception(m_loadFailure);
     if (Node *first = m_tree.firstTopLevel())
@@ -158,7 +161,8 @@ bool Workspace::takePart(bool wait)
         // What came in stays; a step that needs the whole tree is refused from now on.
         m_loadFailure = std::current_exception();
         endLoad();
-        tell(&WorkspaceListener::loadFailed, m_loadFailure);
+        if (!m_firstPart)
+            tell(&WorkspaceListener::loadFailed, m_loadFailure);
         return true;
     }
     // The listeners are told once the part is in; one of them may load the tree anew

@@ -223,6 +223,7 @@ private:
     QObject m_relay; // where the reader's word arrives, on the window's thread
     std::atomic<bool> m_partPosted{false};
     quint64 m_loads = 0; // loads begun
+    bool m_firstPart = false;
     std::unique_ptr<ItemReader> m_reader;
     std::unique_ptr<TreeAssembly> m_assembly;
     std::exception_ptr m_loadFailure;
