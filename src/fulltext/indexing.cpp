@@ -27,7 +27,10 @@
 
 #include <csignal>
 
+#include <atomic>
+
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace fulltext {
@@ -36,6 +39,7 @@ namespace {
 
 // How long a child may read one file: longer than a conversion may take in it.
 constexpr int ExtractLimitMs = 150000; // a wait for the converter and a conversion
+std::atomic<qint64> readerMemoryLimit{2LL * 1024 * 1024 * 1024};
 
 // A file this workstation cannot read now; another may, or this one later. Its text says
 // why, to the user.
@@ -91,6 +95,11 @@ Indexing::Indexing(store::Database &db, QString extractProgram, const std::atomi
     , m_stop(stop)
     , m_skipped(skipped)
 {
+}
+
+void Indexing::setReaderMemoryLimit(qint64 bytes)
+{
+    readerMemoryLimit = bytes;
 }
 
 QString Indexing::defaultExtractProgram()
@@ -401,8 +410,11 @@ std::optional<QString> Indexing::textOf(qint64 key, const QString &ext, qint64 &
     environment.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
     child.setProcessEnvironment(environment);
     // In a group of its own (with the converter it may start), ended with this program,
-    // and behind the user's work.
-    child.setChildProcessModifier([] {
+    // behind the user's work, and with no more memory than the limit.
+    const rlim_t memory = rlim_t(readerMemoryLimit.load());
+    child.setChildProcessModifier([memory] {
+        const rlimit limit{memory, memory};
+        ::setrlimit(RLIMIT_DATA, &limit);
         ::setpgid(0, 0);
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (::nice(10) == -1) {

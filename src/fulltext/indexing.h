@@ -44,6 +44,10 @@ public:
 
     // Where the child program is: beside the program, or in the build's bin folder.
     static QString defaultExtractProgram();
+    // The most memory the reader of one risky file may take (2 GiB unless set; tests set
+    // less): a file whose content inflates without end ends its reader, and is a file
+    // without text.
+    static void setReaderMemoryLimit(qint64 bytes);
 
     // This workstation's name in the claims it makes: its host and process.
     static QString workstation();

@@ -173,6 +173,7 @@ private Q_SLOTS:
     void missingIndexesAreMade();
     void converterProfilesAreNeverShared();
     void converterLeftoversGoAtTheNextConversion();
+    void readerThatOutgrowsItsMemoryReadsNoText();
     void scannedPagesAreFoundByTheirWords();
     void scanIsRecognisedInTheBackground();
     void binnedItemsAreNotFound();
@@ -668,6 +669,35 @@ void TestFullText::copiesGoWhereTheNextStartSweeps()
     QVERIFY2(QDir(folder).dirName().startsWith(QStringLiteral("huijian-view-%1-index-").arg(QCoreApplication::applicationPid())),
              qPrintable(copy));
     QVERIFY(!QFileInfo::exists(folder));
+}
+
+// A file whose content inflates without end (a PDF's stream) takes its reader past its
+// memory limit: the reader ends, and the file counts as one without text, instead of the
+// reader taking the machine's memory. A reader within the limit reads as ever.
+void TestFullText::readerThatOutgrowsItsMemoryReadsNoText()
+{
+    Fixture f;
+    // A reader that needs about half a gigabyte before it gives the text.
+    const QString reader = f.files.filePath(QStringLiteral("greedy.sh"));
+    fixtures::writeBytes(reader, "#!/bin/sh\nexec awk 'BEGIN { s = \"x\"; for (i = 0; i < 28; i++) s = s s; "
+                                 "printf \"%s\", \"季度报告\" }'\n");
+    QFile::setPermissions(reader, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const auto restore = qScopeGuard([] { fulltext::Indexing::setReaderMemoryLimit(2LL * 1024 * 1024 * 1024); });
+    f.store(1, QStringLiteral("pdf"), pdf(QStringLiteral("甲")));
+    {
+        fulltext::Indexing indexing(f.temp.db(), reader);
+        QCOMPARE(indexing.run({}), 1);
+    }
+    QCOMPARE(f.found(QStringLiteral("季度报告")), QList<qint64>{1});
+
+    fulltext::Indexing::setReaderMemoryLimit(128LL * 1024 * 1024);
+    f.store(2, QStringLiteral("pdf"), pdf(QStringLiteral("乙")));
+    {
+        fulltext::Indexing indexing(f.temp.db(), reader);
+        QCOMPARE(indexing.run({}), 1);
+    }
+    QCOMPARE(f.state(2), QStringLiteral("2")); // read, no text
+    QCOMPARE(f.found(QStringLiteral("季度报告")), QList<qint64>{1});
 }
 
 // Without its reader program this workstation reads no PDF: it says so, and leaves the
