@@ -121,6 +121,7 @@ bool Exporting::exportSelected(const QString &path)
 {
     refuseDatabaseTarget(path);
     const tree::Node *node = m_ws.selected();
+    m_ws.checkStillAllowed(node);
     if (!node || !writeStoredFile(node, path))
         return false;
     store::record(m_ws.db(), store::Act::ExportFile, m_ws.subjectOf(node), QDir::toNativeSeparators(path));
@@ -187,6 +188,7 @@ int Exporting::exportBranch(const QString &folder)
     tree::Node *node = m_ws.selected();
     if (!node)
         return 0;
+    m_ws.checkStillAllowed(node);
     if (store::isInDatabaseFolder(m_ws.db(), QDir::cleanPath(folder) + QStringLiteral("/x")))
         throw AppError(QStringLiteral("不能导出到数据库所在的文件夹：%1").arg(QDir::toNativeSeparators(folder)));
     m_taken.clear();

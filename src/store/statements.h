@@ -67,6 +67,10 @@ inline constexpr const char SetItemPlace[] =
 inline constexpr const char MendItemExt[] =
     "update Document set Ext=:Ext where KindCode=:KindCode and Ext=:OldExt";
 // An edit starts from the stored row, locked (without waiting) until the edit ends.
+// Whether the user is still a user, and still sees the item.
+inline constexpr const char UserStillAllowed[] =
+    "select (select count(*) from MSYSUSERS where USERID = :UserID), "
+    "(select count(*) from ROLES where USERID = :UserID and KINDCODE = :KindCode and DOCROLE = 1) from RDB$DATABASE";
 inline constexpr const char LockItem[] =
     "select * from DOCUMENT where KindCode=:KindCode with lock";
 // Content search: three lines joined. The key names the items found, since titles need

@@ -78,6 +78,8 @@ std::function<void()> ItemEditing::changesToRecord()
 void ItemEditing::save(const std::function<void()> &alongWithRow, const std::function<void()> &saved)
 {
     store::ClientDataSet &items = m_ws.items();
+    // Rights withdrawn since the edit began are said now, with the edit kept on screen.
+    m_ws.checkStillAllowed(items.state() == store::CachedDataSet::State::Insert ? nullptr : m_ws.selected());
     try {
         const std::function<void()> changes = changesToRecord();
         items.post();

@@ -245,7 +245,32 @@ void Workspace::select(Node *node)
         ClientDataSet.gotoBookmark(node->bookmark);
 }
 
+void Workspace::checkStillAllowed(const Node *node)
+{
+    if (m_administrator || m_userId.isEmpty())
+        return;
+    store::Query allowed(m_db);
+    allowed.setSql(QString::fromLatin1(store::sql::UserStillAllowed));
+    allowed.bind(QStringLiteral("UserID"), m_userId);
+    allowed.bind(QStringLiteral("KindCode"),
+                 node && node != m_tree.root() ? store::toInt(ClientDataSet.valueOf(node->bookmark, ClientDataSet.kindCode)) : 0);
+    allowed.open();
+    const bool user = allowed.next() && store::toInt(allowed.value(0)) > 0;
+    const bool sees = user && store::toInt(allowed.value(1)) > 0;
+    allowed.close();
+    if (!user)
+        throw AppError(QStringLiteral("您的用户已被管理员删除，不能再修改或导出数据。请退出程序。"));
+    if (node && node != m_tree.root() && !sees)
+        throw AppError(QStringLiteral("您对该项目的权限已被管理员收回，不能再修改或导出它。"));
+}
+
 void Workspace::lock(Node *node)
+{
+    checkStillAllowed(node);
+    takeRow(node);
+}
+
+void Workspace::takeRow(Node *node)
 {
     store::Query row(m_db);
     row.setSql(QString::fromLatin1(store::sql::LockItem));
@@ -358,7 +383,7 @@ void Workspace::commit()
     m_db.commitRetaining();
     const store::CachedDataSet::State state = ClientDataSet.state();
     if ((state == store::CachedDataSet::State::Edit) && m_selected)
-        lock(m_selected);
+        takeRow(m_selected);
 }
 
 QString Workspace::keyOf(const Node *node) const

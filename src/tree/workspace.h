@@ -144,6 +144,10 @@ public:
     // the node go and this fail with store::item::Gone. The fresh values replace the
     // cached ones, unless the row is being edited. The lock lasts until the next commit.
     void lock(Node *node);
+    // Throws when the user the tree was loaded for has been removed since, or (unless he
+    // is the administrator) no longer sees the item: rights withdrawn while he works
+    // take effect at his next step, not at his next start.
+    void checkStillAllowed(const Node *node);
     // Takes a node out whose item is no longer stored, selecting the neighbour the tree
     // would choose; the viewer follows once.
     void forgetNode(Node *node);
@@ -203,6 +207,8 @@ private:
     void offerPart();
     void endLoad();
 
+    // Takes the node's row as lock() does, without asking about rights.
+    void takeRow(Node *node);
     void afterScroll();
     void beforeLeave();
     template<typename Event, typename... Args>

@@ -7,6 +7,7 @@
 #include "heldrows.h"
 #include "modalanswer.h"
 #include "storedvalues.h"
+#include "content/exporting.h"
 #include "windowfixture.h"
 #include "testmain.h"
 #include "tree/documenttree.h"
@@ -20,6 +21,7 @@
 #include "users/currentuser.h"
 
 #include <QAction>
+#include <QTemporaryDir>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -109,6 +111,8 @@ class TestItems : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void rightsWithdrawnMeanwhile_data();
+    void rightsWithdrawnMeanwhile();
     void insertion_data();
     void insertion();
     void shiftedRowsNeverFallBack();
@@ -292,6 +296,56 @@ void TestItems::keysRiseAndAreNeverReused()
     QCOMPARE(f.stored(last), QStringLiteral("<none>"));
     f.run(f.actions().ActAdd);
     QVERIFY(f.items().asInt(store::item::KindCode) > last);
+}
+
+// The administrator withdraws a user's right to an item, or removes the user, while he
+// works: his next edit, save, move or export of it is refused with a word, and nothing
+// of it is stored.
+void TestItems::rightsWithdrawnMeanwhile_data()
+{
+    QTest::addColumn<QString>("withdrawal");
+    QTest::addColumn<QString>("step"); // "edit", "save", "move", "export"
+    QTest::addColumn<QString>("said");
+    const QString right = QStringLiteral("delete from Roles where UserID='bob' and KindCode=2");
+    const QString user = QStringLiteral("delete from MSysUsers where UserID='bob'");
+    for (const char *step : {"edit", "save", "move", "export"}) {
+        QTest::newRow(qPrintable(QStringLiteral("right withdrawn, then %1").arg(QLatin1String(step))))
+            << right << QString::fromLatin1(step) << QStringLiteral("权限已被管理员收回");
+        QTest::newRow(qPrintable(QStringLiteral("user removed, then %1").arg(QLatin1String(step))))
+            << user << QString::fromLatin1(step) << QStringLiteral("用户已被管理员删除");
+    }
+}
+
+void TestItems::rightsWithdrawnMeanwhile()
+{
+    QFETCH(QString, withdrawal);
+    QFETCH(QString, step);
+    QFETCH(QString, said);
+    ItemsFixture f({"1|0|1|0|A", "2|0|1|1|B", "3|0|1|2|C"});
+    f.temp.exec(QStringLiteral("insert into MSysUsers values ('bob', '013', 'Bob', null)"));
+    f.temp.exec(QStringLiteral("insert into SaleGroup values ('导出文件', 'bob')"));
+    for (int key : {1, 2, 3})
+        f.temp.exec(QStringLiteral("insert into Roles values ('bob', %1, 1)").arg(key));
+    f.user.userId = QStringLiteral("bob");
+    f.show();
+    f.select(2);
+    if (step == QLatin1String("save")) {
+        f.run(f.actions().ActEdit);
+        f.items().setValue(store::item::Title, QStringLiteral("bob's"));
+    }
+    changeElsewhere(f.temp.path(), withdrawal);
+    if (step == QLatin1String("edit") || step == QLatin1String("save")) {
+        f.run(f.actions().ActEdit);
+        f.run(f.actions().ActPost);
+    } else if (step == QLatin1String("move")) {
+        f.run(f.actions().ActDown);
+    } else {
+        QTemporaryDir outside;
+        reportErrors(f.prompts, [&] { content::Exporting(f.window->workspace()).exportBranch(outside.path()); });
+    }
+    QVERIFY2(!f.prompts.messages().isEmpty() && f.prompts.messages().first().contains(said),
+             qPrintable(f.prompts.messages().join(QLatin1Char('|'))));
+    QCOMPARE(f.storedShape(), QStringLiteral("A,B,C"));
 }
 
 void TestItems::insertionNextToAnItemWithHiddenParent()
