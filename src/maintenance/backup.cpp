@@ -1,5 +1,6 @@
 #include "maintenance/backup.h"
 
+#include "store/afterwards.h"
 #include "store/apperror.h"
 #include "store/database.h"
 #include "store/databasefile.h"
@@ -14,12 +15,20 @@
 #include <QSettings>
 
 #include <cstdio>
+#include <vector>
 
 #include <unistd.h>
 
 namespace maintenance {
 
+const char *BackupStopped::what() const noexcept
+{
+    return "数据备份已停止。";
+}
+
 namespace {
+
+using Progress = std::function<void(qint64)>;
 
 AppError failed(const QString &target, const QString &why)
 {
@@ -80,18 +89,57 @@ bool synced(const QString &path)
     return file.open(QIODevice::ReadOnly | QIODevice::ExistingOnly) && file.size() > 0 && ::fsync(file.handle()) == 0;
 }
 
-void writeLocal(store::Database &db, const QString &partial, const std::function<void(qint64)> &progress)
+void checkStop(const std::atomic<bool> *stop)
 {
-    qint64 written = -1;
-    store::copyLocalDatabase(db.name(), partial, [&] {
-        const qint64 size = QFileInfo(partial).size();
+    if (stop && *stop)
+        throw BackupStopped();
+}
+
+// Copies the database file block by block: each block is progress, and a stop asked for
+// is heard between two.
+void copyFile(const QString &from, const QString &to, const Progress &progress, const std::atomic<bool> *stop)
+{
+    QFile source(from);
+    if (!source.open(QIODevice::ReadOnly))
+        throw AppError(source.errorString());
+    QFile copy(to);
+    if (!copy.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw AppError(copy.errorString());
+    std::vector<char> block(1 << 20);
+    qint64 written = 0;
+    for (;;) {
+        checkStop(stop);
+        const qint64 got = source.read(block.data(), qint64(block.size()));
+        if (got < 0)
+            throw AppError(source.errorString());
+        if (got == 0)
+            break;
+        if (copy.write(block.data(), got) != got)
+            throw AppError(copy.errorString());
+        written += got;
         // A copy that grows is work going on: an ending waits for it.
-        if (size > written)
-            store::reportProgress();
-        written = size;
+        store::reportProgress();
         if (progress)
-            progress(size);
-    });
+            progress(written);
+    }
+    if (!copy.flush())
+        throw AppError(copy.errorString());
+}
+
+// A database of this machine is copied the way its engine allows while it is in use:
+// locked for a backup (its changes go to a delta file meanwhile), copied as a plain file,
+// and unlocked (the delta merged back) whatever happened. The lock is taken and ended
+// on a connection of the backup's own: a commit on the window's would end the lock of an
+// item being edited.
+void writeLocal(store::Database &db, const QString &partial, const Progress &progress, const std::atomic<bool> *stop)
+{
+    {
+        store::Database locker;
+        locker.open(db.name());
+        store::beginBackup(locker);
+        store::Afterwards unlock([&locker] { store::endBackup(locker); });
+        copyFile(db.name(), partial, progress, stop);
+    }
     // The copy's header still says "locked for backup"; the engine's own tool marks it
     // a normal database (it only rewrites the header of the file it is given).
     QProcess fixup;
@@ -102,13 +150,14 @@ void writeLocal(store::Database &db, const QString &partial, const std::function
     }
 }
 
-void writeFromServer(store::Database &db, const QString &partial, const std::function<void(qint64)> &progress)
+void writeFromServer(store::Database &db, const QString &partial, const Progress &progress, const std::atomic<bool> *stop)
 {
     QFile file(partial);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw AppError(file.errorString());
     qint64 received = 0;
     store::backupServerDatabase(db.name(), file, [&](qint64 bytes) {
+        checkStop(stop);
         // Bytes arriving are work going on; a server gone quiet is not.
         if (bytes > received)
             store::reportProgress();
@@ -122,7 +171,7 @@ void writeFromServer(store::Database &db, const QString &partial, const std::fun
 
 }
 
-void backUp(store::Database &db, const QString &target, const std::function<void(qint64)> &progress)
+void backUp(store::Database &db, const QString &target, const Progress &progress, const std::atomic<bool> *stop)
 {
     // Nothing is written where the database lives.
     if (store::isDatabasePlace(db, target))
@@ -130,14 +179,20 @@ void backUp(store::Database &db, const QString &target, const std::function<void
     const QString partial = target + QStringLiteral(".part");
     UnfinishedBackups().add(partial);
     try {
-        if (db.isLocal())
-            writeLocal(db, partial, progress);
-        else
-            writeFromServer(db, partial, progress);
+        if (db.isLocal()) {
+            endLeftBackup(db.name());
+            writeLocal(db, partial, progress, stop);
+        } else {
+            writeFromServer(db, partial, progress, stop);
+        }
         if (!synced(partial))
             throw AppError(QStringLiteral("无法写入文件。"));
         if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(target).constData()) != 0)
             throw AppError(QStringLiteral("无法写入文件。"));
+    } catch (const BackupStopped &) {
+        QFile::remove(partial);
+        UnfinishedBackups().remove(partial);
+        throw;
     } catch (const std::exception &error) {
         QFile::remove(partial);
         UnfinishedBackups().remove(partial);
@@ -150,11 +205,22 @@ void tidyAfterInterruptedBackup(store::Database &db)
 {
     for (const QString &partial : UnfinishedBackups().abandoned())
         QFile::remove(partial);
-    // Only a local database, which no other program has open: on a server, another
-    // workstation's backup may be running. Locked, it writes its changes to a delta file
-    // beside it; a delta file alone (one of another database) is no lock.
-    if (db.isLocal() && QFile::exists(db.name() + QStringLiteral(".delta")) && store::lockedForBackup(db))
-        store::endBackup(db);
+    if (db.isLocal())
+        endLeftBackup(db.name());
+}
+
+void endLeftBackup(const QString &localDatabase)
+{
+    // Locked, a database writes its changes to a delta file beside it; a delta file
+    // alone (one of another database) is no lock. Looked at and ended on a connection of
+    // its own: a commit on the window's would end the lock of an item being edited.
+    if (!QFile::exists(localDatabase + QStringLiteral(".delta")))
+        return;
+    store::Database own;
+    own.open(localDatabase);
+    if (store::lockedForBackup(own))
+        store::endBackup(own);
+    own.close();
 }
 
 }

@@ -13,7 +13,7 @@ BackupRun::BackupRun(store::Database &db, const QString &target)
 {
     m_thread.reset(QThread::create([this, &db, target] {
         try {
-            backUp(db, target, [this](qint64 bytes) { m_written = bytes; });
+            backUp(db, target, [this](qint64 bytes) { m_written = bytes; }, &m_stop);
         } catch (...) {
             m_failure = std::current_exception();
         }

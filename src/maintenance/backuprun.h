@@ -32,12 +32,15 @@ public:
     // What the backup comes to, as far as known: a local database's size, or what is
     // written when that is more.
     qint64 expected() const;
-    // Once ended: its failure, if it failed.
+    // Stops the backup within a block (取消, or the program asked to end).
+    void stop() { m_stop = true; }
+    // Once ended: its failure, if it failed (BackupStopped once stopped).
     void finish();
 
 private:
     qint64 m_size = 0;
     std::atomic<qint64> m_written{0};
+    std::atomic<bool> m_stop{false};
     std::exception_ptr m_failure;
     std::unique_ptr<QThread> m_thread;
 };

@@ -1,5 +1,7 @@
 #include "maintenance/restore.h"
 
+#include "maintenance/backup.h"
+
 #include "store/actionrecord.h"
 #include "store/apperror.h"
 #include "store/database.h"
@@ -128,6 +130,10 @@ void placeRestore(store::Database &db, const QString &chosen, const QString &pro
 {
     if (!db.name().isEmpty() && !db.isLocal())
         throw AppError(QStringLiteral("正在使用的是服务器上的共享数据库，它只能在数据库服务器上恢复。这里什么也没有改变。"));
+    // The database that is kept beside the restored one keeps its changes in itself, not
+    // in a delta file a backup cut short left beside it.
+    if (db.isOpen())
+        endLeftBackup(db.name());
     // Checked as a copy beside the pending file: the chosen file is never opened by the
     // engine (which would write to it), and a pending file from before stays until a good
     // one replaces it.

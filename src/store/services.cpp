@@ -72,7 +72,7 @@ public:
         Status status;
         const unsigned char send[] = {isc_info_svc_timeout, 4, 0, 1, 0, 0, 0};
         const unsigned char receive[] = {item};
-        std::vector<unsigned char> buffer(65536 + 16);
+        std::vector<unsigned char> buffer(16384);
         try {
             m_service->query(&status, sizeof send, send, sizeof receive, receive, unsigned(buffer.size()),
                              buffer.data());
@@ -109,30 +109,6 @@ private:
     IService *m_service = nullptr;
 };
 
-}
-
-void copyLocalDatabase(const QString &databasePath, const QString &target, const std::function<void()> &waiting)
-{
-    QFile::remove(target);
-    ServiceManager manager({});
-    Status status;
-    IXpbBuilder *spb = fb::util()->getXpbBuilder(&status, IXpbBuilder::SPB_START, nullptr, 0);
-    try {
-        spb->insertTag(&status, isc_action_svc_nbak);
-        spb->insertString(&status, isc_spb_dbname, QFile::encodeName(databasePath).constData());
-        spb->insertString(&status, isc_spb_nbk_file, QFile::encodeName(target).constData());
-        spb->insertInt(&status, isc_spb_nbk_level, 0);
-        manager.start(spb, &status);
-    } catch (const FbException &error) {
-        spb->dispose();
-        fb::rethrow(error);
-    }
-    spb->dispose();
-    // Its output is empty; the service is done when no more is to come.
-    while (manager.poll(isc_info_svc_line, [](const char *, unsigned) {})) {
-        if (waiting)
-            waiting();
-    }
 }
 
 QStringList damageIn(const QString &databasePath)
@@ -198,6 +174,14 @@ bool lockedForBackup(Database &db)
     const bool locked = query.next() && query.asInt(QStringLiteral("MON$BACKUP_STATE")) != 0;
     query.close();
     return locked;
+}
+
+void beginBackup(Database &db)
+{
+    Query query(db);
+    query.setSql(QString::fromLatin1(sql::BeginBackup));
+    query.execute();
+    db.commitRetaining();
 }
 
 void endBackup(Database &db)

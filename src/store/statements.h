@@ -189,6 +189,7 @@ inline constexpr const char ReleaseSavepoint[] = "release savepoint %1 only";
 
 // A database's lock for a backup (0: none), and ending it, its delta file merged back.
 inline constexpr const char BackupState[] = "select mon$backup_state from mon$database";
+inline constexpr const char BeginBackup[] = "alter database begin backup";
 inline constexpr const char EndBackup[] = "alter database end backup";
 
 // Generator of item keys.

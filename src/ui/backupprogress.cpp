@@ -1,6 +1,8 @@
 #include "ui/backupprogress.h"
 
 #include "maintenance/backuprun.h"
+#include "maintenance/backup.h"
+#include "ui/application.h"
 #include "ui/busystate.h"
 #include "ui/tloadingform.h"
 
@@ -19,15 +21,17 @@ QString megabytes(qint64 bytes)
 
 }
 
-void waitForBackup(maintenance::BackupRun &backup, QWidget *parent, BusyState &busy)
+bool waitForBackup(maintenance::BackupRun &backup, QWidget *parent, BusyState &busy)
 {
     QElapsedTimer timer;
     timer.start();
     std::unique_ptr<TLoadingForm> popup;
     while (!backup.wait(50)) {
+        // An ending does not wait for the copy: the backup stops, unlocks and goes.
+        if (Application::endRequested() || (popup && popup->cancelled()))
+            backup.stop();
         if (!popup && timer.elapsed() > 1000) {
             popup = std::make_unique<TLoadingForm>(parent);
-            popup->setCancellable(false);
             popup->start(QStringLiteral("数据备份中..."));
             busy.popup = popup.get();
         }
@@ -39,5 +43,10 @@ void waitForBackup(maintenance::BackupRun &backup, QWidget *parent, BusyState &b
     }
     busy.popup = nullptr;
     popup.reset();
-    backup.finish();
+    try {
+        backup.finish();
+    } catch (const maintenance::BackupStopped &) {
+        return false;
+    }
+    return true;
 }

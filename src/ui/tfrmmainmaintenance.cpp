@@ -36,7 +36,8 @@ void TfrmMain::ActBackUpExecute()
 
     BusyState::Scope busy(m_busy, BusyState::Work::Backup);
     maintenance::BackupRun backup(db, path);
-    waitForBackup(backup, this, m_busy);
+    if (!waitForBackup(backup, this, m_busy))
+        return;
     store::record(db, store::Act::BackUp, {}, QDir::toNativeSeparators(path));
     // An item being edited keeps its lock.
     m_workspace.commit();

@@ -2,11 +2,14 @@
 // whatever ends it: SIGTERM, SIGINT, SIGHUP or the loss of the display. It leaves no
 // process behind and the database opens again afterwards.
 
+#include "maintenance/backup.h"
+#include "maintenance/restore.h"
 #include "realprogram.h"
 #include "serverdatabase.h"
 #include "store/database.h"
 #include "store/query.h"
 #include "store/schema.h"
+#include "store/statements.h"
 #include "storedvalues.h"
 #include "testmain.h"
 
@@ -30,6 +33,8 @@ private Q_SLOTS:
     void signalStopsAnImport_data();
     void signalStopsAnImport();
     void restoreComesBackByItself();
+    void backupEndedMidwayLosesNothing_data();
+    void backupEndedMidwayLosesNothing();
 };
 
 void TestEnding::endsLikeExit_data()
@@ -278,6 +283,93 @@ void TestEnding::restoreComesBackByItself()
                                  .entryList({QStringLiteral("NOTEPAD2*.FDB")}, QDir::Files);
     QCOMPARE(kept.size(), 1);
     QCOMPARE(titleIn(folder.bin() + QStringLiteral("/data/") + kept.first()), QStringLiteral("old"));
+}
+
+// A backup ended in the middle, while items are being saved into the locked database:
+// SIGTERM stops it and unlocks the database before the program ends; SIGKILL leaves the
+// lock, which the next start ends. Either way the start, a backup and a restore that
+// follow keep every item, those saved during the cut backup included.
+void TestEnding::backupEndedMidwayLosesNothing_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGKILL") << int(SIGKILL);
+}
+
+void TestEnding::backupEndedMidwayLosesNothing()
+{
+    QFETCH(int, signal);
+    QTemporaryDir program;
+    QVERIFY(QDir().mkpath(program.filePath(QStringLiteral("data"))));
+    QVERIFY(QDir().mkpath(program.filePath(QStringLiteral("out"))));
+    const QString database = maintenance::databaseFile(program.path());
+    const QString delta = database + QStringLiteral(".delta");
+    store::createDatabase(database);
+    putOneItem(database, QStringLiteral("before"));
+    {
+        // Forty megabytes: forty blocks of the copy, each slowed by the helper.
+        store::Database db;
+        db.open(database);
+        store::Query insert(db);
+        insert.setSql(QString::fromLatin1(store::sql::InsertFileContent));
+        for (int i = 0; i < 40; ++i) {
+            insert.bind(QStringLiteral("KindCode"), 1000 + i);
+            insert.bindBlob(QStringLiteral("Filecontent"), QByteArray(1 << 20, char('a' + i % 26)));
+            insert.execute();
+        }
+        db.close();
+    }
+    const QString target = program.filePath(QStringLiteral("out/NOTEPAD.FDB"));
+
+    QProcess helper;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    helper.setProcessEnvironment(env);
+    helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    helper.start(QStringLiteral(BACKUPEND_HELPER), {database, target});
+    QVERIFY(helper.waitForStarted());
+    QVERIFY(helper.waitForReadyRead(30000));
+    QCOMPARE(helper.readLine().trimmed(), QByteArray("backing up"));
+    while (!helper.canReadLine() && helper.waitForReadyRead(30000)) {
+    }
+    QCOMPARE(helper.readLine().trimmed(), QByteArray("saved"));
+    QVERIFY(QFile::exists(delta));
+    ::kill(pid_t(helper.processId()), signal);
+    QVERIFY2(helper.waitForFinished(30000), "the backup went on");
+    if (signal == SIGTERM) {
+        QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
+        QVERIFY(helper.readAll().contains("ended"));
+        // Stopped and unlocked before the end: nothing left behind.
+        QVERIFY(!QFile::exists(delta));
+        QVERIFY(!QFile::exists(target + QStringLiteral(".part")));
+    } else {
+        QCOMPARE(helper.exitStatus(), QProcess::CrashExit);
+        QVERIFY(QFile::exists(delta));
+    }
+    QVERIFY(!QFile::exists(target));
+
+    const QString items = QStringLiteral("select list(Title, '|') from (select Title from Document order by KindCode)");
+    const QString expected = QStringLiteral("before|saved meanwhile 100|saved meanwhile 101|saved meanwhile 102|"
+                                            "saved meanwhile 103|saved meanwhile 104");
+    {
+        // The next start, its backup and a restore of that backup.
+        store::Database db;
+        db.open(database);
+        CHECK_NO_THROW(maintenance::tidyAfterInterruptedBackup(db));
+        QVERIFY(!QFile::exists(delta));
+        QVERIFY(!QFile::exists(target + QStringLiteral(".part")));
+        QCOMPARE(storedValue(db, QStringLiteral("select mon$backup_state from mon$database")), QStringLiteral("0"));
+        QCOMPARE(storedValue(db, items), expected);
+        CHECK_NO_THROW(maintenance::backUp(db, target, {}));
+        CHECK_NO_THROW(maintenance::placeRestore(db, target, program.path()));
+        db.close();
+    }
+    QVERIFY(maintenance::applyPendingRestore(program.path(), QDate(2026, 12, 14)));
+    store::Database restored;
+    restored.open(database);
+    QCOMPARE(storedValue(restored, items), expected);
+    QCOMPARE(storedValue(restored, QStringLiteral("select count(*) from BlobFile")), QStringLiteral("40"));
+    restored.close();
 }
 
 HUIJIAN_TEST_MAIN(TestEnding)

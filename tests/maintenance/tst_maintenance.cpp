@@ -9,12 +9,14 @@
 #include "store/progress.h"
 #include "store/query.h"
 #include "store/schema.h"
+#include "store/statements.h"
 #include "storedvalues.h"
 #include "tempdatabase.h"
 #include "testmain.h"
 #include "ui/mainactions.h"
 #include "ui/tfrmabout.h"
 #include "ui/tfrmmain.h"
+#include "ui/tloadingform.h"
 #include "windowfixture.h"
 
 #include <QAction>
@@ -26,6 +28,8 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
 
 #include <atomic>
 #include <thread>
@@ -86,6 +90,7 @@ private Q_SLOTS:
     void backupCountsAsProgress();
     void interruptedBackupIsTidiedAtStart();
     void backupAndRestoreActions();
+    void cancelStopsTheBackup();
     void aboutWindowAndDemonstration();
 };
 
@@ -389,8 +394,15 @@ void TestMaintenance::interruptedBackupIsTidiedAtStart()
     record.setValue(QStringLiteral("a"), QStringList{partial, endedPid});
     record.setValue(QStringLiteral("b"), QStringList{stillWritten, QString::number(QCoreApplication::applicationPid())});
     record.sync();
-    temp.exec(QStringLiteral("alter database begin backup"));
-    temp.db().commitRetaining();
+    // Locked by a program that is gone.
+    {
+        store::Database killed;
+        killed.open(temp.path());
+        store::Query lock(killed);
+        lock.setSql(QStringLiteral("alter database begin backup"));
+        lock.execute();
+        killed.close();
+    }
     const QString state = QStringLiteral("select mon$backup_state from mon$database");
     {
         store::Database look;
@@ -489,6 +501,60 @@ void TestMaintenance::backupAndRestoreActions()
     f.temp.db().open(f.temp.path());
     QVERIFY(storedValue(f.temp.db(), QStringLiteral("select Detail from Action_Record where Act='restore-db'"))
                 .startsWith(QStringLiteral("从 ") + QDir::toNativeSeparators(target)));
+}
+
+// "取消" on the backup's popup stops the copy: no backup, no part file, the database no
+// longer locked, and no message.
+namespace {
+void slowly()
+{
+    QThread::msleep(100);
+}
+}
+
+void TestMaintenance::cancelStopsTheBackup()
+{
+    WindowFixture f;
+    insertItems(f.temp, {"1|0|1|0|A"});
+    {
+        store::Query insert(f.temp.db());
+        insert.setSql(QString::fromLatin1(store::sql::InsertFileContent));
+        for (int i = 0; i < 30; ++i) {
+            insert.bind(QStringLiteral("KindCode"), 1000 + i);
+            insert.bindBlob(QStringLiteral("Filecontent"), QByteArray(1 << 20, 'x'));
+            insert.execute();
+        }
+        f.temp.db().commitRetaining();
+    }
+    f.show();
+    QTemporaryDir out;
+    const QString target = out.filePath(QStringLiteral("copy.FDB"));
+    QString shown;
+    QTimer press;
+    QObject::connect(&press, &QTimer::timeout, [&] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            auto *popup = dynamic_cast<TLoadingForm *>(widget);
+            if (!popup || !popup->isVisible())
+                continue;
+            shown = popup->findChild<QLabel *>(QStringLiteral("EntryName"))->text();
+            if (shown.contains(QStringLiteral("MB")))
+                popup->findChild<QPushButton *>(QStringLiteral("CancelButton"))->click();
+        }
+    });
+    press.start(20);
+    store::setProgressHook(slowly);
+    f.prompts.answerFile(target);
+    f.run(f.actions().ActBackUp);
+    store::setProgressHook(nullptr);
+    press.stop();
+    QVERIFY2(shown.startsWith(QStringLiteral("已复制 ")), qPrintable(shown));
+    QCOMPARE(f.prompts.messages(), QStringList());
+    QVERIFY(!QFile::exists(target));
+    QVERIFY(!QFile::exists(target + QStringLiteral(".part")));
+    QVERIFY(!QFile::exists(f.temp.path() + QStringLiteral(".delta")));
+    store::Database look;
+    look.open(f.temp.path());
+    QCOMPARE(storedValue(look, QStringLiteral("select mon$backup_state from mon$database")), QStringLiteral("0"));
 }
 
 void TestMaintenance::aboutWindowAndDemonstration()
