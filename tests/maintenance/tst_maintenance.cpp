@@ -436,6 +436,18 @@ void TestMaintenance::serverBackupStreamsTheServersDatabase()
     CHECK_NO_THROW(maintenance::backUp(server.db(), target, [&](qint64 bytes) { heard = bytes; }));
     QVERIFY(QFileInfo(target).size() > 1000);
     QCOMPARE(heard, QFileInfo(target).size());
+    // Stopped once the stream has begun: nothing is left of it.
+    const QString stopped = dir.filePath(QStringLiteral("stopped.FBK"));
+    std::atomic<bool> stop{false};
+    bool thrown = false;
+    try {
+        maintenance::backUp(server.db(), stopped, [&](qint64) { stop = true; }, &stop);
+    } catch (const maintenance::BackupStopped &) {
+        thrown = true;
+    }
+    QVERIFY(thrown);
+    QVERIFY(!QFile::exists(stopped));
+    QVERIFY(!QFile::exists(stopped + QStringLiteral(".part")));
     // gbak takes it back into a database of its own.
     const QString restored = dir.filePath(QStringLiteral("restored.fdb"));
     QCOMPARE(QProcess::execute(QStringLiteral("gbak"), {QStringLiteral("-c"), target, restored, QStringLiteral("-user"),
