@@ -106,7 +106,11 @@ BlobInfo blobInfo(IBlob *blob)
 std::unique_ptr<QIODevice> blobDevice(IBlob *blob)
 {
     const BlobInfo info = blobInfo(blob);
-    return std::make_unique<BlobDevice>(blob, info.size, info.stream);
+    // The engine's seek compares the position with the blob's length taken as a signed
+    // 32-bit number: in a blob past 2 GiB every seek lands at its end. Such a blob is read
+    // front to back, as a segmented one is.
+    const bool seekable = info.stream && info.size <= INT_MAX;
+    return std::make_unique<BlobDevice>(blob, info.size, seekable);
 }
 
 }

@@ -44,7 +44,8 @@ struct BlobInfo
 BlobInfo blobInfo(Firebird::IBlob *blob);
 
 // Takes an open blob over: read from any position when it is a stream blob (as this
-// program writes them), front to back when it is a segmented one (as older programs did).
+// program writes them) of at most 2 GiB, front to back when it is larger or a segmented
+// one (as older programs wrote them).
 std::unique_ptr<QIODevice> blobDevice(Firebird::IBlob *blob);
 
 }

@@ -27,6 +27,9 @@
 #include <QToolButton>
 #include <QtEndian>
 
+#include <climits>
+#include <vector>
+
 using fixtures::readBytes;
 using Shown = content::DocumentViewer::Shown;
 
@@ -140,6 +143,7 @@ private Q_SLOTS:
     void summaryIsInChinese_data();
     void summaryIsInChinese();
     void layoutHoldsStillWhateverIsShown();
+    void pdfPastTwoGiBShows();
 };
 
 void TestViewer::storesAndShowsEachKind_data()
@@ -213,6 +217,57 @@ void TestViewer::storesAndShowsEachKind()
         if (containerPage >= 0)
             QCOMPARE(int(f.viewer().containerView()->page()), containerPage);
     }
+}
+
+// A PDF of 2.2 GB (sparse on disk): its page tree comes first, then a stream of 2.2
+// billion zeros, then the page's drawing and the cross-reference table, both past 2 GiB.
+// Stored, it shows from the database: its page is read from past 2 GiB and drawn.
+void TestViewer::pdfPastTwoGiBShows()
+{
+    ViewerFixture f;
+    const QString path = f.file(QStringLiteral("huge.pdf"));
+    {
+        QFile pdf(path);
+        QVERIFY(pdf.open(QIODevice::WriteOnly));
+        std::vector<qint64> offsets;
+        const auto object = [&](const QByteArray &body) {
+            offsets.push_back(pdf.pos());
+            pdf.write(QByteArray::number(qint64(offsets.size())) + " 0 obj\n" + body + "\nendobj\n");
+        };
+        pdf.write("%PDF-1.4\n");
+        object("<< /Type /Catalog /Pages 2 0 R >>");
+        object("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+        object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 5 0 R >>");
+        const qint64 gap = 2200LL * 1000 * 1000;
+        offsets.push_back(pdf.pos());
+        pdf.write("4 0 obj\n<< /Length " + QByteArray::number(gap) + " >>\nstream\n");
+        QVERIFY(pdf.seek(pdf.pos() + gap));
+        pdf.write("\nendstream\nendobj\n");
+        const QByteArray drawing = "0 0 0 rg 0 0 200 200 re f";
+        object("<< /Length " + QByteArray::number(drawing.size()) + " >>\nstream\n" + drawing + "\nendstream");
+        QVERIFY(offsets.back() > qint64(INT_MAX));
+        const qint64 table = pdf.pos();
+        pdf.write("xref\n0 6\n0000000000 65535 f \n");
+        for (const qint64 offset : offsets)
+            pdf.write(QStringLiteral("%1 00000 n \n").arg(offset, 10, 10, QLatin1Char('0')).toLatin1());
+        pdf.write("trailer\n<< /Size 6 /Root 1 0 R >>\nstartxref\n" + QByteArray::number(table) + "\n%%EOF\n");
+    }
+    f.show();
+    f.select(2);
+    f.attach(path);
+    f.run(f.actions().ActPost);
+    QVERIFY2(f.prompts.messages().isEmpty(), qPrintable(f.prompts.messages().join(QLatin1Char('\n'))));
+    QFile::remove(path);
+    f.select(1);
+    f.select(2);
+    QVERIFY(f.visible(f.viewer().pdfView()));
+    QPdfDocument *shown = f.viewer().pdfDocument();
+    QCOMPARE(shown->status(), QPdfDocument::Status::Ready);
+    QCOMPARE(shown->pageCount(), 1);
+    // The page is black: its drawing, read from past 2 GiB, was found.
+    const QImage page = shown->render(0, QSize(20, 20));
+    QVERIFY(!page.isNull());
+    QCOMPARE(qGray(page.pixel(10, 10)), 0);
 }
 
 void TestViewer::imageAfterDocumentKeepsItsObject()
