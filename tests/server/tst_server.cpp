@@ -210,6 +210,7 @@ private Q_SLOTS:
     void signalEndsDespiteTheQuestion();
     void frozenNetworkStillEnds();
     void signalDuringASave();
+    void vanishedWorkstationLetsGo_data();
     void vanishedWorkstationLetsGo();
     void failingServerNamesGiveTheMessage_data();
     void failingServerNamesGiveTheMessage();
@@ -461,27 +462,52 @@ void TestServer::signalDuringASave()
     QVERIFY2(size == QStringLiteral("<none>") || size == QString::number(100 << 20), qPrintable(size));
 }
 
-// A workstation that vanishes with its network (killed while none of its packets pass)
-// holds its row lock only until the server finds it dead: within about a minute.
+// A workstation whose network stops answering (none of its packets pass) holds its row
+// lock only until the server finds it dead: within the keepalive limit that
+// scripts/server sets (30 s of quiet, then three probes 10 s apart), whether it was quiet
+// with its edit or in the middle of sending a save.
+void TestServer::vanishedWorkstationLetsGo_data()
+{
+    QTest::addColumn<bool>("saving");
+    QTest::newRow("quiet with its edit") << false;
+    QTest::newRow("in the middle of a save") << true;
+}
+
 void TestServer::vanishedWorkstationLetsGo()
 {
+    QFETCH(bool, saving);
     if (::geteuid() != 0 || QStandardPaths::findExecutable(QStringLiteral("iptables")).isEmpty())
         QSKIP("needs root and iptables to drop a workstation's packets (scripts/test has both)");
-    QFile keepalive(QStringLiteral("/proc/sys/net/ipv4/tcp_keepalive_time"));
-    if (!keepalive.open(QIODevice::ReadOnly) || keepalive.readAll().trimmed().toInt() > 120)
+    const auto setting = [](const char *name) {
+        QFile file(QStringLiteral("/proc/sys/net/ipv4/") + QLatin1String(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toInt() : -1;
+    };
+    if (setting("tcp_keepalive_time") > 120 || setting("tcp_retries2") > 8)
         QSKIP("the server machine does not find dead clients quickly: scripts/server start configures it");
     ServerDatabase server;
     insertItems(server, {"1|0|1|0|A"});
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("large.pdf"));
+    if (saving) {
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        const QByteArray chunk(1 << 20, 'p');
+        for (int i = 0; i < 200; ++i)
+            out.write(chunk);
+    }
     Helper helper(server.name(), QStringLiteral("scripted"));
     QVERIFY(helper.waitFor("ready"));
-    helper.send("edit 1");
-    QVERIFY(helper.waitFor("done"));
+    if (saving) {
+        helper.send(("save 1 " + file).toUtf8());
+        QVERIFY(helper.waitFor("saving"));
+    } else {
+        helper.send("edit 1");
+        QVERIFY(helper.waitFor("done"));
+    }
     const int port = helper.serverConnectionPort();
     QVERIFY2(port > 0, "the workstation's connection was not found");
     DroppedPort dropped(port);
     QVERIFY2(dropped.active, "the packets could not be dropped");
-    helper.process.kill();
-    helper.process.waitForFinished();
 
     store::Query lock(server.db());
     lock.setSql(QStringLiteral("select * from Document where KindCode=1 with lock"));
@@ -499,8 +525,14 @@ void TestServer::vanishedWorkstationLetsGo()
             QTest::qWait(2000);
         }
     }
-    qInfo("the lock went %lld s after the workstation vanished", timer.elapsed() / 1000);
+    const qint64 seconds = timer.elapsed() / 1000;
+    qInfo("the lock went %lld s after the workstation's network stopped answering", seconds);
+    helper.process.kill();
+    helper.process.waitForFinished();
     QVERIFY2(free, "the vanished workstation still holds its lock");
+    // A minute, and the time to notice: far from the quarter of an hour TCP would keep
+    // sending to a peer that does not answer.
+    QVERIFY2(seconds <= 120, "the lock outlasted the keepalive limit");
 }
 
 void TestServer::failingServerNamesGiveTheMessage_data()
