@@ -28,8 +28,6 @@ const char *BackupStopped::what() const noexcept
 
 namespace {
 
-using Progress = std::function<void(qint64)>;
-
 AppError failed(const QString &target, const QString &why)
 {
     return AppError(QStringLiteral("数据备份失败：%1\n%2").arg(QDir::toNativeSeparators(target), why));
@@ -117,7 +115,7 @@ void copyFile(const QString &from, const QString &to, const Progress &progress, 
         if (copy.write(block.data(), got) != got)
             throw AppError(copy.errorString());
         written += got;
-        // A copy that grows is work going on: an ending waits for it.
+        // A copy that grows is work going on: an ending that did not stop it waits for it.
         store::reportProgress();
         if (progress)
             progress(written);
@@ -131,14 +129,14 @@ void copyFile(const QString &from, const QString &to, const Progress &progress, 
 // and unlocked (the delta merged back) whatever happened. The lock is taken and ended
 // on a connection of the backup's own: a commit on the window's would end the lock of an
 // item being edited.
-void writeLocal(store::Database &db, const QString &partial, const Progress &progress, const std::atomic<bool> *stop)
+void writeLocal(const QString &database, const QString &partial, const Progress &progress, const std::atomic<bool> *stop)
 {
     {
         store::Database locker;
-        locker.open(db.name());
+        locker.open(database);
         store::beginBackup(locker);
         store::Afterwards unlock([&locker] { store::endBackup(locker); });
-        copyFile(db.name(), partial, progress, stop);
+        copyFile(database, partial, progress, stop);
     }
     // The copy's header still says "locked for backup"; the engine's own tool marks it
     // a normal database (it only rewrites the header of the file it is given).
@@ -150,13 +148,13 @@ void writeLocal(store::Database &db, const QString &partial, const Progress &pro
     }
 }
 
-void writeFromServer(store::Database &db, const QString &partial, const Progress &progress, const std::atomic<bool> *stop)
+void writeFromServer(const QString &database, const QString &partial, const Progress &progress, const std::atomic<bool> *stop)
 {
     QFile file(partial);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw AppError(file.errorString());
     qint64 received = 0;
-    store::backupServerDatabase(db.name(), file, [&](qint64 bytes) {
+    store::backupServerDatabase(database, file, [&](qint64 bytes) {
         checkStop(stop);
         // Bytes arriving are work going on; a server gone quiet is not.
         if (bytes > received)
@@ -169,44 +167,91 @@ void writeFromServer(store::Database &db, const QString &partial, const Progress
         throw AppError(file.errorString());
 }
 
+// A copy that failed or stopped leaves no lock behind: the unlock is tried again when its
+// first try failed while the copy was failing, and when that fails too, the user is told.
+void leaveUnlocked(const BackupSource &source)
+{
+    if (!source.local)
+        return;
+    try {
+        endLeftBackup(source.name);
+    } catch (const std::exception &error) {
+        throw AppError(QStringLiteral("数据库仍处于备份锁定状态，下次启动时将自动解除：%1").arg(QString::fromUtf8(error.what())));
+    }
 }
 
-void backUp(store::Database &db, const QString &target, const Progress &progress, const std::atomic<bool> *stop)
+}
+
+BackupSource prepareBackup(store::Database &db, const QString &target)
 {
     // Nothing is written where the database lives.
     if (store::isDatabasePlace(db, target))
         throw AppError(QStringLiteral("不能备份到数据库所在的文件夹：%1").arg(QDir::toNativeSeparators(target)));
+    BackupSource source{db.name(), db.isLocal()};
+    if (source.local) {
+        // The engine names the delta file after the file it opened, links resolved.
+        const QString file = store::localDatabaseFile(db);
+        if (!file.isEmpty())
+            source.name = file;
+        endLeftBackup(source.name);
+    }
+    return source;
+}
+
+void backUp(const BackupSource &source, const QString &target, const Progress &progress, const std::atomic<bool> *stop)
+{
     const QString partial = target + QStringLiteral(".part");
     UnfinishedBackups().add(partial);
+    const auto forget = [&partial] {
+        QFile::remove(partial);
+        UnfinishedBackups().remove(partial);
+    };
     try {
-        if (db.isLocal()) {
-            endLeftBackup(db.name());
-            writeLocal(db, partial, progress, stop);
-        } else {
-            writeFromServer(db, partial, progress, stop);
-        }
+        if (source.local)
+            writeLocal(source.name, partial, progress, stop);
+        else
+            writeFromServer(source.name, partial, progress, stop);
         if (!synced(partial))
             throw AppError(QStringLiteral("无法写入文件。"));
         if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(target).constData()) != 0)
             throw AppError(QStringLiteral("无法写入文件。"));
     } catch (const BackupStopped &) {
-        QFile::remove(partial);
-        UnfinishedBackups().remove(partial);
+        forget();
+        leaveUnlocked(source);
         throw;
     } catch (const std::exception &error) {
-        QFile::remove(partial);
-        UnfinishedBackups().remove(partial);
-        throw failed(target, QString::fromUtf8(error.what()));
+        forget();
+        QString why = QString::fromUtf8(error.what());
+        try {
+            leaveUnlocked(source);
+        } catch (const std::exception &locked) {
+            why += QLatin1Char('\n') + QString::fromUtf8(locked.what());
+        }
+        throw failed(target, why);
     }
     UnfinishedBackups().remove(partial);
+}
+
+void backUp(store::Database &db, const QString &target, const Progress &progress, const std::atomic<bool> *stop)
+{
+    backUp(prepareBackup(db, target), target, progress, stop);
 }
 
 void tidyAfterInterruptedBackup(store::Database &db)
 {
     for (const QString &partial : UnfinishedBackups().abandoned())
         QFile::remove(partial);
-    if (db.isLocal())
-        endLeftBackup(db.name());
+    endLeftBackup(db);
+}
+
+void endLeftBackup(store::Database &db)
+{
+    // Only a local database, which no other program has open: on a server, another
+    // workstation's backup may be running.
+    if (!db.isLocal())
+        return;
+    const QString file = store::localDatabaseFile(db);
+    endLeftBackup(file.isEmpty() ? db.name() : file);
 }
 
 void endLeftBackup(const QString &localDatabase)

@@ -21,7 +21,20 @@ namespace maintenance {
 // far, every so often; the copy growing counts as progress for an ending (a signal)
 // waiting for it. The part file is recorded while it is written. Setting `stop` stops
 // the backup within a block: it throws BackupStopped, and leaves no part file and no lock.
-void backUp(store::Database &db, const QString &target, const std::function<void(qint64 bytes)> &progress,
+using Progress = std::function<void(qint64 bytes)>;
+void backUp(store::Database &db, const QString &target, const Progress &progress,
+            const std::atomic<bool> *stop = nullptr);
+
+// The same in two steps, so that the copy may run on a thread of its own: what the backup
+// needs of the connection, taken on the connection's thread (the target checked, a lock a
+// killed program left ended), then the copy itself.
+struct BackupSource
+{
+    QString name; // a local database's file, links resolved
+    bool local = false;
+};
+BackupSource prepareBackup(store::Database &db, const QString &target);
+void backUp(const BackupSource &source, const QString &target, const Progress &progress,
             const std::atomic<bool> *stop = nullptr);
 
 // A backup stopped on request (取消, or the program asked to end): nothing was written.
@@ -38,7 +51,9 @@ void tidyAfterInterruptedBackup(store::Database &db);
 
 // Ends the lock a backup cut short left on a database of this machine (its delta file is
 // merged back), when there is one. A backup and a restore ask first; so does a start.
-void endLeftBackup(const QString &localDatabase);
+// Nothing for a server's database, where another workstation's backup may be running.
+void endLeftBackup(store::Database &db);
+void endLeftBackup(const QString &localDatabaseFile);
 
 // The name the save dialog proposes: a local database's file name, a server's backup name.
 QString proposedBackupName(const store::Database &db);

@@ -9,11 +9,12 @@
 namespace maintenance {
 
 BackupRun::BackupRun(store::Database &db, const QString &target)
-    : m_size(db.isLocal() ? QFileInfo(db.name()).size() : 0)
+    : m_source(prepareBackup(db, target))
+    , m_size(m_source.local ? QFileInfo(m_source.name).size() : 0)
 {
-    m_thread.reset(QThread::create([this, &db, target] {
+    m_thread.reset(QThread::create([this, target] {
         try {
-            backUp(db, target, [this](qint64 bytes) { m_written = bytes; }, &m_stop);
+            backUp(m_source, target, [this](qint64 bytes) { m_written = bytes; }, &m_stop);
         } catch (...) {
             m_failure = std::current_exception();
         }

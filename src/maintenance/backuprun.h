@@ -1,5 +1,7 @@
 #pragma once
 
+#include "maintenance/backup.h"
+
 #include <QString>
 
 #include <atomic>
@@ -15,11 +17,13 @@ class Database;
 namespace maintenance {
 
 // A backup made on a thread of its own, so that its caller goes on meanwhile (a window
-// stays alive and shows the bytes copied). The connection is the backup's until it ends.
+// stays alive and shows the bytes copied). The thread uses connections of its own; what
+// it needs of the caller's is taken at the start, on the caller's thread.
 class BackupRun
 {
 public:
-    // Starts the backup of the database in use to target (see backUp).
+    // Starts the backup of the database in use to target (see backUp); a target where the
+    // database lives is refused at once.
     BackupRun(store::Database &db, const QString &target);
     // Waits for the backup to end, whatever the caller did.
     ~BackupRun();
@@ -38,6 +42,7 @@ public:
     void finish();
 
 private:
+    BackupSource m_source;
     qint64 m_size = 0;
     std::atomic<qint64> m_written{0};
     std::atomic<bool> m_stop{false};

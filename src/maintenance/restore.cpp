@@ -133,7 +133,7 @@ void placeRestore(store::Database &db, const QString &chosen, const QString &pro
     // The database that is kept beside the restored one keeps its changes in itself, not
     // in a delta file a backup cut short left beside it.
     if (db.isOpen())
-        endLeftBackup(db.name());
+        endLeftBackup(db);
     // Checked as a copy beside the pending file: the chosen file is never opened by the
     // engine (which would write to it), and a pending file from before stays until a good
     // one replaces it.

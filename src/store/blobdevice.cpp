@@ -8,16 +8,6 @@ using namespace Firebird;
 
 namespace store {
 
-std::vector<std::pair<int, int>> blobSeekSteps(qint64 position)
-{
-    std::vector<std::pair<int, int>> steps;
-    const qint64 first = qMin<qint64>(position, INT_MAX);
-    steps.push_back({0, int(first)});
-    for (qint64 left = position - first; left > 0; left -= INT_MAX)
-        steps.push_back({1, int(qMin<qint64>(left, INT_MAX))});
-    return steps;
-}
-
 namespace {
 
 class BlobDevice : public QIODevice
@@ -47,9 +37,9 @@ protected:
             return -1;
         fb::Status status;
         try {
+            // Only a blob of at most 2 GiB is read out of order (blobDevice).
             if (m_stream && m_at != pos()) {
-                for (const auto &[mode, offset] : blobSeekSteps(pos()))
-                    m_blob->seek(&status, mode, offset);
+                m_blob->seek(&status, 0, int(pos()));
                 m_at = pos();
             }
             qint64 total = 0;

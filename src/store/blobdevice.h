@@ -7,8 +7,6 @@
 #include <QIODevice>
 
 #include <memory>
-#include <utility>
-#include <vector>
 
 namespace store {
 
@@ -30,10 +28,6 @@ void closeOrRelease(Handle *&handle)
     }
     handle = nullptr;
 }
-
-// The engine's seek takes an int: a position past 2 GiB is reached from the start in
-// steps, the first from the start (mode 0), the others from where it stands (mode 1).
-std::vector<std::pair<int, int>> blobSeekSteps(qint64 position);
 
 // What the engine tells of an open blob.
 struct BlobInfo

@@ -28,7 +28,7 @@ bool waitForBackup(maintenance::BackupRun &backup, QWidget *parent, BusyState &b
     std::unique_ptr<TLoadingForm> popup;
     while (!backup.wait(50)) {
         // An ending does not wait for the copy: the backup stops, unlocks and goes.
-        if (Application::endRequested() || (popup && popup->cancelled()))
+        if (Application::endRequested() || busy.closeWhenDone || (popup && popup->cancelled()))
             backup.stop();
         if (!popup && timer.elapsed() > 1000) {
             popup = std::make_unique<TLoadingForm>(parent);

@@ -9,11 +9,10 @@ bool BusyState::allowsClosing(Prompts &prompts)
     case Work::None:
         return true;
     case Work::Backup:
-        prompts.message(QStringLiteral("提示"), QStringLiteral("正在进行数据备份，备份完成后才能退出。"),
-                        Prompts::Icon::Information);
-        return false;
     case Work::Import:
-        if (prompts.confirm(QStringLiteral("提示"), QStringLiteral("正在导入，要取消导入并退出吗？"),
+        if (prompts.confirm(QStringLiteral("提示"),
+                            work == Work::Backup ? QStringLiteral("正在进行数据备份，要停止备份并退出吗？")
+                                                 : QStringLiteral("正在导入，要取消导入并退出吗？"),
                             Prompts::Icon::Question)) {
             closeWhenDone = true;
             if (popup)

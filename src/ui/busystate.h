@@ -11,12 +11,12 @@ struct BusyState
 
     Work work = Work::None;
     TLoadingForm *popup = nullptr;
-    // Closing was asked for meanwhile (an import, which can stop): done once it has.
+    // Closing was asked for meanwhile: done once the work has stopped.
     bool closeWhenDone = false;
 
-    // Whether the window may close now. A backup cannot stop half-way: the user is told to
-    // wait. An import may: asked to, it stops after the entry at hand, and the window
-    // closes once it has (closeWhenDone).
+    // Whether the window may close now: not while work goes on. Asked to, the work stops
+    // (an import after the entry at hand, a backup after the block at hand, leaving
+    // nothing), and the window closes once it has (closeWhenDone).
     bool allowsClosing(Prompts &prompts);
 
     class Scope

@@ -34,15 +34,25 @@ void TfrmMain::ActBackUpExecute()
     m_backupPath = path;
     m_dialogFolders.chosenFile(DialogFolders::Dialog::Backup, path);
 
-    BusyState::Scope busy(m_busy, BusyState::Work::Backup);
-    maintenance::BackupRun backup(db, path);
-    if (!waitForBackup(backup, this, m_busy))
+    bool made = false;
+    bool closeAfter = false;
+    {
+        BusyState::Scope busy(m_busy, BusyState::Work::Backup);
+        maintenance::BackupRun backup(db, path);
+        made = waitForBackup(backup, this, m_busy);
+        closeAfter = m_busy.closeWhenDone;
+    }
+    if (made) {
+        store::record(db, store::Act::BackUp, {}, QDir::toNativeSeparators(path));
+        // An item being edited keeps its lock.
+        m_workspace.commit();
+    }
+    if (closeAfter) {
+        close();
         return;
-    store::record(db, store::Act::BackUp, {}, QDir::toNativeSeparators(path));
-    // An item being edited keeps its lock.
-    m_workspace.commit();
+    }
     // A program asked to end meanwhile ends without waiting for the user.
-    if (!Application::endRequested())
+    if (made && !Application::endRequested())
         m_prompts.message(QStringLiteral("提示"), QStringLiteral("数据备份完毕！"), Prompts::Icon::None);
 }
 

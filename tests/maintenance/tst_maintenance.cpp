@@ -9,6 +9,7 @@
 #include "store/progress.h"
 #include "store/query.h"
 #include "store/schema.h"
+#include "store/services.h"
 #include "store/statements.h"
 #include "storedvalues.h"
 #include "tempdatabase.h"
@@ -90,6 +91,7 @@ private Q_SLOTS:
     void backupCountsAsProgress();
     void interruptedBackupIsTidiedAtStart();
     void backupAndRestoreActions();
+    void cancelStopsTheBackup_data();
     void cancelStopsTheBackup();
     void aboutWindowAndDemonstration();
 };
@@ -312,8 +314,16 @@ void TestMaintenance::placingARestore()
     QVERIFY(!QFile::exists(older + QStringLiteral(".part")));
 }
 
-// A backup made while another connection writes opens as a database and holds every item
-// committed before it began.
+// A backup made while another connection writes, items and files, is a sound database
+// (every page checked) holding every item committed before it began, and nothing
+// committed after; what was written meanwhile stays in the database.
+namespace {
+void slowly()
+{
+    QThread::msleep(100);
+}
+}
+
 void TestMaintenance::backupIsADatabaseWhileOthersWrite()
 {
     TempDatabase temp;
@@ -321,17 +331,38 @@ void TestMaintenance::backupIsADatabaseWhileOthersWrite()
     for (int i = 1; i <= 300; ++i)
         rows << QStringLiteral("%1|0|1|%1|item %1").arg(i);
     insertItems(temp, rows);
+    {
+        // Twenty blocks of the copy, each slowed by the progress hook.
+        store::Query insert(temp.db());
+        insert.setSql(QString::fromLatin1(store::sql::InsertFileContent));
+        for (int i = 0; i < 20; ++i) {
+            insert.bind(QStringLiteral("KindCode"), i + 1);
+            insert.bindBlob(QStringLiteral("Filecontent"), QByteArray(1 << 20, char('a' + i)));
+            insert.execute();
+        }
+        temp.db().commitRetaining();
+    }
     std::atomic<bool> stop{false};
+    std::atomic<int> written{0};
     std::thread writer([&] {
+        // From the moment the database is locked for the copy.
+        while (!stop && !QFile::exists(temp.path() + QStringLiteral(".delta")))
+            QThread::msleep(5);
         store::Database other;
         other.open(temp.path());
         store::Query insert(other);
+        store::Query file(other);
         insert.setSql(QStringLiteral("insert into Document (KindCode, ParentCode, Layer, SortID, Title, Property) "
                                      "values (:K, '0', 1, :K, 'written meanwhile', 0)"));
+        file.setSql(QString::fromLatin1(store::sql::InsertFileContent));
         for (int key = 1000; !stop; ++key) {
             insert.bind(QStringLiteral("K"), key);
             insert.execute();
+            file.bind(QStringLiteral("KindCode"), key);
+            file.bindBlob(QStringLiteral("Filecontent"), QByteArray(100000, 'w'));
+            file.execute();
             other.commitRetaining();
+            ++written;
         }
         other.close();
     });
@@ -339,14 +370,25 @@ void TestMaintenance::backupIsADatabaseWhileOthersWrite()
     QDir().mkpath(temp.folder() + QStringLiteral("/backup"));
     writeBytes(target, "an older backup of that name");
     qint64 heard = 0;
+    store::setProgressHook(slowly);
     QString failure = refusal([&] { maintenance::backUp(temp.db(), target, [&](qint64 bytes) { heard = bytes; }); });
+    store::setProgressHook(nullptr);
     stop = true;
     writer.join();
     QCOMPARE(failure, QString());
+    QVERIFY2(written > 0, "nothing was written during the copy");
+    QCOMPARE(store::damageIn(target), QStringList());
     store::Database copy;
     CHECK_NO_THROW(copy.open(target));
     QCOMPARE(storedValue(copy, QStringLiteral("select count(*) from Document where Title starting with 'item '")),
              QStringLiteral("300"));
+    QCOMPARE(storedValue(copy, QStringLiteral("select count(*) from BlobFile")), QStringLiteral("20"));
+    QCOMPARE(storedValue(copy, QStringLiteral("select count(*) from Document where Title='written meanwhile'")),
+             QStringLiteral("0"));
+    copy.close();
+    QCOMPARE(storedValue(temp.db(), QStringLiteral("select count(*) from Document where Title='written meanwhile'")),
+             QString::number(written));
+    QVERIFY(!QFile::exists(temp.path() + QStringLiteral(".delta")));
     QVERIFY(!QFile::exists(target + QStringLiteral(".part")));
     // The progress heard last is the whole copy.
     QCOMPARE(heard, QFileInfo(target).size());
@@ -441,13 +483,16 @@ void TestMaintenance::serverBackupStreamsTheServersDatabase()
     std::atomic<bool> stop{false};
     bool thrown = false;
     try {
-        maintenance::backUp(server.db(), stopped, [&](qint64) { stop = true; }, &stop);
+        maintenance::backUp(server.db(), stopped, [&](qint64 bytes) { stop = bytes > 0; }, &stop);
     } catch (const maintenance::BackupStopped &) {
         thrown = true;
     }
     QVERIFY(thrown);
     QVERIFY(!QFile::exists(stopped));
     QVERIFY(!QFile::exists(stopped + QStringLiteral(".part")));
+    // The service let go, the next backup runs.
+    CHECK_NO_THROW(maintenance::backUp(server.db(), stopped, {}));
+    QVERIFY(QFileInfo(stopped).size() > 1000);
     // gbak takes it back into a database of its own.
     const QString restored = dir.filePath(QStringLiteral("restored.fdb"));
     QCOMPARE(QProcess::execute(QStringLiteral("gbak"), {QStringLiteral("-c"), target, restored, QStringLiteral("-user"),
@@ -515,17 +560,18 @@ void TestMaintenance::backupAndRestoreActions()
                 .startsWith(QStringLiteral("从 ") + QDir::toNativeSeparators(target)));
 }
 
-// "取消" on the backup's popup stops the copy: no backup, no part file, the database no
-// longer locked, and no message.
-namespace {
-void slowly()
+// "取消" on the backup's popup stops the copy, and so does closing the window once the
+// user agrees: no backup, no part file, the database no longer locked, no other message.
+void TestMaintenance::cancelStopsTheBackup_data()
 {
-    QThread::msleep(100);
-}
+    QTest::addColumn<bool>("closing");
+    QTest::newRow("取消") << false;
+    QTest::newRow("closing the window") << true;
 }
 
 void TestMaintenance::cancelStopsTheBackup()
 {
+    QFETCH(bool, closing);
     WindowFixture f;
     insertItems(f.temp, {"1|0|1|0|A"});
     {
@@ -549,8 +595,15 @@ void TestMaintenance::cancelStopsTheBackup()
             if (!popup || !popup->isVisible())
                 continue;
             shown = popup->findChild<QLabel *>(QStringLiteral("EntryName"))->text();
-            if (shown.contains(QStringLiteral("MB")))
+            if (!shown.contains(QStringLiteral("MB")))
+                continue;
+            press.stop();
+            if (closing) {
+                f.prompts.answerConfirm(true);
+                f.window->close();
+            } else {
                 popup->findChild<QPushButton *>(QStringLiteral("CancelButton"))->click();
+            }
         }
     });
     press.start(20);
@@ -561,6 +614,9 @@ void TestMaintenance::cancelStopsTheBackup()
     press.stop();
     QVERIFY2(shown.startsWith(QStringLiteral("已复制 ")), qPrintable(shown));
     QCOMPARE(f.prompts.messages(), QStringList());
+    QCOMPARE(f.window->isVisible(), !closing);
+    if (closing)
+        QCOMPARE(f.prompts.shown.last().text, QStringLiteral("正在进行数据备份，要停止备份并退出吗？"));
     QVERIFY(!QFile::exists(target));
     QVERIFY(!QFile::exists(target + QStringLiteral(".part")));
     QVERIFY(!QFile::exists(f.temp.path() + QStringLiteral(".delta")));

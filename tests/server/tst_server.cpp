@@ -463,9 +463,10 @@ void TestServer::signalDuringASave()
 }
 
 // A workstation whose network stops answering (none of its packets pass) holds its row
-// lock only until the server finds it dead: within the keepalive limit that
-// scripts/server sets (30 s of quiet, then three probes 10 s apart), whether it was quiet
-// with its edit or in the middle of sending a save.
+// lock only until the server finds it dead, within about a minute, as scripts/server sets
+// the machine: quiet with its edit, by keepalive (30 s of quiet, then three probes 10 s
+// apart); in the middle of sending a save, with an answer of the server not acknowledged,
+// by giving up resending after 7 tries (about 51 s).
 void TestServer::vanishedWorkstationLetsGo_data()
 {
     QTest::addColumn<bool>("saving");

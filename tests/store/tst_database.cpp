@@ -83,8 +83,6 @@ private Q_SLOTS:
     void eachKindOfValueReachesItsColumn_data();
     void eachKindOfValueReachesItsColumn();
     void blobsRoundTripInSegments();
-    void blobSeekReachesPastTwoGiB_data();
-    void blobSeekReachesPastTwoGiB();
     void badStatementCarriesDatabaseText();
     void secondProgramCannotOpenTheFile();
     void createRefusesExistingFile();
@@ -425,32 +423,6 @@ void TestDatabase::eachKindOfValueReachesItsColumn()
     } else {
         QCOMPARE(read.asText(field).trimmed(), stored);
     }
-}
-
-// The engine's seek takes an int: any position is reached from the start in steps that
-// each fit one, adding up to it.
-void TestDatabase::blobSeekReachesPastTwoGiB_data()
-{
-    QTest::addColumn<qint64>("position");
-    QTest::newRow("start") << qint64(0);
-    QTest::newRow("inside the first 2 GiB") << qint64(123456789);
-    QTest::newRow("the largest int") << qint64(INT_MAX);
-    QTest::newRow("one past it") << qint64(INT_MAX) + 1;
-    QTest::newRow("5 GiB") << 5LL * 1024 * 1024 * 1024;
-}
-
-void TestDatabase::blobSeekReachesPastTwoGiB()
-{
-    QFETCH(qint64, position);
-    const auto steps = store::blobSeekSteps(position);
-    QVERIFY(!steps.empty());
-    qint64 reached = 0;
-    for (size_t i = 0; i < steps.size(); ++i) {
-        QCOMPARE(steps[i].first, i == 0 ? 0 : 1);
-        QVERIFY(steps[i].second >= 0);
-        reached += steps[i].second;
-    }
-    QCOMPARE(reached, position);
 }
 
 #include "tst_database.moc"
