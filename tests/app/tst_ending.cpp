@@ -23,6 +23,30 @@
 
 #include <csignal>
 
+namespace {
+
+// A helper program of the tests, on the offscreen platform; what it prints is read line
+// by line.
+void startHelper(QProcess &helper, const QString &program, const QStringList &arguments)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    helper.setProcessEnvironment(env);
+    helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    helper.start(program, arguments);
+    helper.waitForStarted();
+}
+
+// The next line it prints, waiting up to 30 s for it; empty when none came.
+QByteArray nextLine(QProcess &helper)
+{
+    while (!helper.canReadLine() && helper.waitForReadyRead(30000)) {
+    }
+    return helper.readLine().trimmed();
+}
+
+}
+
 class TestEnding : public QObject
 {
     Q_OBJECT
@@ -122,18 +146,10 @@ void TestEnding::signalStopsAnImport()
         file.write("text " + QByteArray::number(i));
     }
     QProcess helper;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    helper.setProcessEnvironment(env);
-    helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    helper.start(QStringLiteral(IMPORTEND_HELPER), {database, folder});
-    QVERIFY(helper.waitForStarted());
-    QVERIFY(helper.waitForReadyRead(30000));
-    QCOMPARE(helper.readLine().trimmed(), QByteArray("importing"));
+    startHelper(helper, QStringLiteral(IMPORTEND_HELPER), {database, folder});
+    QCOMPARE(nextLine(helper), QByteArray("importing"));
     // Ended once a part of the import is committed, and long before the rest is.
-    while (!helper.canReadLine() && helper.waitForReadyRead(30000)) {
-    }
-    QCOMPARE(helper.readLine().trimmed(), QByteArray("committed"));
+    QCOMPARE(nextLine(helper), QByteArray("committed"));
     ::kill(pid_t(helper.processId()), signal);
     // It ends and does not hang; how fast is scripts/bench ending's figure.
     QVERIFY2(helper.waitForFinished(30000), "the import went on");
@@ -322,17 +338,9 @@ void TestEnding::backupEndedMidwayLosesNothing()
     const QString target = program.filePath(QStringLiteral("out/NOTEPAD.FDB"));
 
     QProcess helper;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    helper.setProcessEnvironment(env);
-    helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    helper.start(QStringLiteral(BACKUPEND_HELPER), {database, target});
-    QVERIFY(helper.waitForStarted());
-    QVERIFY(helper.waitForReadyRead(30000));
-    QCOMPARE(helper.readLine().trimmed(), QByteArray("backing up"));
-    while (!helper.canReadLine() && helper.waitForReadyRead(30000)) {
-    }
-    QCOMPARE(helper.readLine().trimmed(), QByteArray("saved"));
+    startHelper(helper, QStringLiteral(BACKUPEND_HELPER), {database, target});
+    QCOMPARE(nextLine(helper), QByteArray("backing up"));
+    QCOMPARE(nextLine(helper), QByteArray("saved"));
     QVERIFY(QFile::exists(delta));
     ::kill(pid_t(helper.processId()), signal);
     QVERIFY2(helper.waitForFinished(30000), "the backup went on");
