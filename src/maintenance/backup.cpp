@@ -167,6 +167,14 @@ void writeFromServer(const QString &database, const QString &partial, const Prog
         throw AppError(file.errorString());
 }
 
+// A local database's file, links resolved: the engine names the delta file after the
+// file it opened.
+QString fileOf(const store::Database &db)
+{
+    const QString file = store::localDatabaseFile(db);
+    return file.isEmpty() ? db.name() : file;
+}
+
 // A copy that failed or stopped leaves no lock behind: the unlock is tried again when its
 // first try failed while the copy was failing, and when that fails too, the user is told.
 void leaveUnlocked(const BackupSource &source)
@@ -187,14 +195,9 @@ BackupSource prepareBackup(store::Database &db, const QString &target)
     // Nothing is written where the database lives.
     if (store::isDatabasePlace(db, target))
         throw AppError(QStringLiteral("不能备份到数据库所在的文件夹：%1").arg(QDir::toNativeSeparators(target)));
-    BackupSource source{db.name(), db.isLocal()};
-    if (source.local) {
-        // The engine names the delta file after the file it opened, links resolved.
-        const QString file = store::localDatabaseFile(db);
-        if (!file.isEmpty())
-            source.name = file;
+    const BackupSource source{db.isLocal() ? fileOf(db) : db.name(), db.isLocal()};
+    if (source.local)
         endLeftBackup(source.name);
-    }
     return source;
 }
 
@@ -248,10 +251,8 @@ void endLeftBackup(store::Database &db)
 {
     // Only a local database, which no other program has open: on a server, another
     // workstation's backup may be running.
-    if (!db.isLocal())
-        return;
-    const QString file = store::localDatabaseFile(db);
-    endLeftBackup(file.isEmpty() ? db.name() : file);
+    if (db.isLocal())
+        endLeftBackup(fileOf(db));
 }
 
 void endLeftBackup(const QString &localDatabase)
