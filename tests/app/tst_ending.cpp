@@ -9,7 +9,6 @@
 #include "store/database.h"
 #include "store/query.h"
 #include "store/schema.h"
-#include "store/statements.h"
 #include "storedvalues.h"
 #include "testmain.h"
 
@@ -326,13 +325,7 @@ void TestEnding::backupEndedMidwayLosesNothing()
         // Forty megabytes: forty blocks of the copy, each slowed by the helper.
         store::Database db;
         db.open(database);
-        store::Query insert(db);
-        insert.setSql(QString::fromLatin1(store::sql::InsertFileContent));
-        for (int i = 0; i < 40; ++i) {
-            insert.bind(QStringLiteral("KindCode"), 1000 + i);
-            insert.bindBlob(QStringLiteral("Filecontent"), QByteArray(1 << 20, char('a' + i % 26)));
-            insert.execute();
-        }
+        putMegabyteFiles(db, 1000, 40);
         db.close();
     }
     const QString target = program.filePath(QStringLiteral("out/NOTEPAD.FDB"));

@@ -331,17 +331,8 @@ void TestMaintenance::backupIsADatabaseWhileOthersWrite()
     for (int i = 1; i <= 300; ++i)
         rows << QStringLiteral("%1|0|1|%1|item %1").arg(i);
     insertItems(temp, rows);
-    {
-        // Twenty blocks of the copy, each slowed by the progress hook.
-        store::Query insert(temp.db());
-        insert.setSql(QString::fromLatin1(store::sql::InsertFileContent));
-        for (int i = 0; i < 20; ++i) {
-            insert.bind(QStringLiteral("KindCode"), i + 1);
-            insert.bindBlob(QStringLiteral("Filecontent"), QByteArray(1 << 20, char('a' + i)));
-            insert.execute();
-        }
-        temp.db().commitRetaining();
-    }
+    // Twenty blocks of the copy, each slowed by the progress hook.
+    putMegabyteFiles(temp.db(), 1, 20);
     std::atomic<bool> stop{false};
     std::atomic<int> written{0};
     std::thread writer([&] {
@@ -574,16 +565,7 @@ void TestMaintenance::cancelStopsTheBackup()
     QFETCH(bool, closing);
     WindowFixture f;
     insertItems(f.temp, {"1|0|1|0|A"});
-    {
-        store::Query insert(f.temp.db());
-        insert.setSql(QString::fromLatin1(store::sql::InsertFileContent));
-        for (int i = 0; i < 30; ++i) {
-            insert.bind(QStringLiteral("KindCode"), 1000 + i);
-            insert.bindBlob(QStringLiteral("Filecontent"), QByteArray(1 << 20, 'x'));
-            insert.execute();
-        }
-        f.temp.db().commitRetaining();
-    }
+    putMegabyteFiles(f.temp.db(), 1000, 30);
     f.show();
     QTemporaryDir out;
     const QString target = out.filePath(QStringLiteral("copy.FDB"));

@@ -2,6 +2,7 @@
 
 #include "store/database.h"
 #include "store/query.h"
+#include "store/statements.h"
 
 QString storedValue(store::Database &db, const QString &sql)
 {
@@ -26,4 +27,16 @@ void putOneItem(const QString &database, const QString &title)
     insert.bind(QStringLiteral("Title"), title);
     insert.execute();
     db.close();
+}
+
+void putMegabyteFiles(store::Database &db, qint64 first, int count)
+{
+    store::Query insert(db);
+    insert.setSql(QString::fromLatin1(store::sql::InsertFileContent));
+    for (int i = 0; i < count; ++i) {
+        insert.bind(QStringLiteral("KindCode"), first + i);
+        insert.bindBlob(QStringLiteral("Filecontent"), QByteArray(1 << 20, char('a' + i % 26)));
+        insert.execute();
+    }
+    db.commitRetaining();
 }

@@ -14,3 +14,7 @@ QString storedColumn(store::Database &db, qint64 key, const QString &column);
 
 // Opens a database file and puts in one item (key 1, at the top) of this title.
 void putOneItem(const QString &database, const QString &title);
+
+// Stores count files of a megabyte each (keys first, first + 1, ...) and commits: a
+// database of that many megabytes more, for work that goes block by block.
+void putMegabyteFiles(store::Database &db, qint64 first, int count);
