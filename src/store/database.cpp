@@ -1,5 +1,6 @@
 #include "store/database.h"
 
+#include "store/afterwards.h"
 #include "store/databaseerror.h"
 #include "store/fbapi.h"
 #include "store/gb2312.h"
@@ -322,11 +323,22 @@ bool Database::isLocal() const
 void Database::commitRetaining()
 {
     endRetaining(*m_handles, true);
+    afterStep();
 }
 
 void Database::rollbackRetaining()
 {
     endRetaining(*m_handles, false);
+    afterStep();
+}
+
+void Database::afterStep()
+{
+    if (!m_afterStep || m_inAfterStep)
+        return;
+    m_inAfterStep = true;
+    Afterwards done([this] { m_inAfterStep = false; });
+    m_afterStep();
 }
 
 qint64 Database::nextValue(const QString &generator)

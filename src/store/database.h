@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -42,6 +43,10 @@ public:
 
     void commitRetaining();
     void rollbackRetaining();
+    // Run after each commitRetaining() and rollbackRetaining(), which let go of every row
+    // lock: whoever holds a lock for longer than a step (an edit of an item) takes it again
+    // here, whichever rule ended the step. Not run again from inside itself.
+    void setAfterStep(std::function<void()> afterStep) { m_afterStep = std::move(afterStep); }
 
     // A statement kept prepared for the life of the connection, for one run again and
     // again (its values bound anew each time). Made at the first call with that text.
@@ -71,7 +76,11 @@ private:
     void detach(Query *query);
 
     std::unique_ptr<Handles> m_handles;
+    void afterStep();
+
     QString m_actor;
+    std::function<void()> m_afterStep;
+    bool m_inAfterStep = false;
     std::map<QString, std::unique_ptr<Query>> m_kept;
 };
 

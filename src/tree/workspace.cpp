@@ -42,10 +42,14 @@ Workspace::Workspace(store::Database &db)
     ClientDataSet.onNewRecord = [this] { ItemEditing::startNewItem(ClientDataSet); };
     ClientDataSet.stateChanged = [this] { tell(&WorkspaceListener::stateChanged); };
     ClientDataSet.dataChanged = [this] { tell(&WorkspaceListener::valuesChanged); };
+    // Whatever ends a step on this connection (a setting changed, the record pruned, a
+    // password) lets go of the edited item's row: it is taken again at once.
+    m_db.setAfterStep([this] { keepEditLock(); });
 }
 
 Workspace::~Workspace()
 {
+    m_db.setAfterStep(nullptr);
     m_reader.reset();
     ClientDataSet.afterScroll = nullptr;
     ClientDataSet.beforeLeave = nullptr;
@@ -381,8 +385,11 @@ void Workspace::dropNewItem(Node *node, Node *selectAfter)
 void Workspace::commit()
 {
     m_db.commitRetaining();
-    const store::CachedDataSet::State state = ClientDataSet.state();
-    if ((state == store::CachedDataSet::State::Edit) && m_selected)
+}
+
+void Workspace::keepEditLock()
+{
+    if (ClientDataSet.state() == store::CachedDataSet::State::Edit && m_selected)
         takeRow(m_selected);
 }
 

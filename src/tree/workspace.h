@@ -209,6 +209,7 @@ private:
 
     // Takes the node's row as lock() does, without asking about rights.
     void takeRow(Node *node);
+    void keepEditLock();
     void afterScroll();
     void beforeLeave();
     template<typename Event, typename... Args>

@@ -116,12 +116,15 @@ void TfrmRecycleBin::btnEmptyClick()
     m_bin.empty();
 }
 
-// Fewer days remove older entries for good on every workstation: asked first.
+// Fewer days remove older entries for good on every workstation: asked first, once (the
+// box itself takes the focus from the number, which finishes its editing again).
 void TfrmRecycleBin::spnDaysChanged(int days)
 {
     const int before = tree::RecycleBin::keepDays(m_db);
-    if (!m_administrator || days == before)
+    if (!m_administrator || days == before || m_askingDays)
         return;
+    m_askingDays = true;
+    const store::Afterwards asked([this] { m_askingDays = false; });
     if (days < before
         && !m_prompts.confirm(QStringLiteral("回收站"),
                               QStringLiteral("保留天数改为 %1 天后，删除超过 %1 天的文档将被彻底删除。确定吗？").arg(days),

@@ -41,4 +41,5 @@ private:
     bool m_mayRestore;
     bool m_administrator;
     qint64 m_restoredKey = 0;
+    bool m_askingDays = false;
 };

@@ -8,6 +8,8 @@ void ScriptedPrompts::message(const QString &caption, const QString &text, Icon 
 bool ScriptedPrompts::confirm(const QString &caption, const QString &text, Icon icon)
 {
     shown.append({QStringLiteral("confirm"), caption, text, icon});
+    if (whileShown)
+        whileShown();
     if (m_confirms.empty())
         return false;
     const bool ok = m_confirms.front();

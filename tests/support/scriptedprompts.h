@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 
 // Prompts for tests: records every message and answers confirmations and dialogs
 // from queues filled by the test (a confirmation nobody scripted is answered Cancel,
@@ -33,6 +34,9 @@ public:
     void answerConfirm(bool ok) { m_confirms.push_back(ok); }
     void answerChoice(int index) { m_choices.push_back(index); }
     void answerFile(const QString &path) { m_paths.push_back(path); }
+
+    // Run while a box is up, as a real box's focus change or a timer would run the window.
+    std::function<void()> whileShown;
 
     QList<Shown> shown;
     // Texts of the message boxes, in order.

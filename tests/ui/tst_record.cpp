@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -294,17 +295,48 @@ private Q_SLOTS:
         QCOMPARE(inBranch(21), QStringLiteral("21/admin"));
     }
 
-    // A backup recorded while an item is being edited leaves the edit's lock in place:
+    // Steps that end on their own while an item is being edited (a backup, pruning the
+    // record, changing how long the bin keeps things) leave the edit's lock in place:
     // another workstation still cannot change the item.
-    void backupKeepsAnEditsLock()
+    void stepsElsewhereKeepAnEditsLock_data()
     {
+        QTest::addColumn<QString>("step");
+        QTest::newRow("backup") << "backup";
+        QTest::newRow("pruning the record") << "prune";
+        QTest::newRow("the bin's days") << "bin days";
+    }
+    void stepsElsewhereKeepAnEditsLock()
+    {
+        QFETCH(QString, step);
         RecordFixture f;
         f.select(2);
         f.run(f.actions().ActEdit);
         QTemporaryDir outside;
-        f.prompts.answerFile(outside.filePath(QStringLiteral("copy.FDB")));
-        f.run(f.actions().ActBackUp);
-        QVERIFY(recorded(f.temp.db()).last().startsWith(QStringLiteral("backup")));
+        if (step == QLatin1String("backup")) {
+            f.prompts.answerFile(outside.filePath(QStringLiteral("copy.FDB")));
+            f.run(f.actions().ActBackUp);
+        } else if (step == QLatin1String("prune")) {
+            whenModal([&](QWidget *dialog) {
+                childOf<QDateEdit>(dialog, "dtPrune")->setDate(QDate::currentDate().addDays(-1));
+                f.prompts.answerConfirm(true);
+                QTest::mouseClick(childOf<QPushButton>(dialog, "btnPrune"), Qt::LeftButton);
+                QTest::mouseClick(childOf<QPushButton>(dialog, "btnClose"), Qt::LeftButton);
+            });
+            f.run(f.actions().ActRecord);
+        } else {
+            whenModal([&](QWidget *dialog) {
+                auto *days = childOf<QSpinBox>(dialog, "spnDays");
+                days->setValue(60);
+                Q_EMIT days->editingFinished();
+                QTest::mouseClick(childOf<QPushButton>(dialog, "btnClose"), Qt::LeftButton);
+            });
+            f.run(f.actions().ActRecycleBin);
+        }
+        if (step == QLatin1String("bin days"))
+            QCOMPARE(storedValue(f.temp.db(), QStringLiteral("select INTVALUE from HJ_SETTING where NAME='BIN_DAYS'")),
+                     QStringLiteral("60"));
+        else
+            QVERIFY(recorded(f.temp.db()).last().startsWith(step));
         QVERIFY_THROWS_EXCEPTION(std::exception,
                                  HeldRows(f.temp.path(), QStringLiteral("update Document set Memo='theirs' where KindCode=2")));
         f.run(f.actions().ActCancel);

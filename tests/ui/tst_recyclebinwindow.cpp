@@ -135,13 +135,18 @@ private Q_SLOTS:
             childOf<QLineEdit>(dialog, "edtFilter")->clear();
             QCOMPARE(rowsOf(dialog).size(), 1);
             auto *days = childOf<QSpinBox>(dialog, "spnDays");
+            const qsizetype asked = admin.prompts.shown.size();
             days->setValue(14);
             admin.prompts.answerConfirm(false);
             Q_EMIT days->editingFinished();
             QCOMPARE(days->value(), 30);
             days->setValue(14);
             admin.prompts.answerConfirm(true);
+            // The box takes the focus from the number: its editing finishes again meanwhile.
+            admin.prompts.whileShown = [days] { Q_EMIT days->editingFinished(); };
             Q_EMIT days->editingFinished();
+            admin.prompts.whileShown = nullptr;
+            QCOMPARE(admin.prompts.shown.size() - asked, 2);
             admin.prompts.answerConfirm(true);
             QTest::mouseClick(childOf<QPushButton>(dialog, "btnEmpty"), Qt::LeftButton);
             QVERIFY(rowsOf(dialog).isEmpty());
