@@ -102,7 +102,7 @@ Attaching::Preview Attaching::attachAs(const QString &path, const AttachedFields
 
 // The item's row and its attached file are one step with one commit: whenever the
 // program stops, the item is either as it was or completely saved.
-void Attaching::save()
+int Attaching::save()
 {
     store::ClientDataSet &items = m_ws.items();
     const qint64 key = m_ws.currentKey();
@@ -122,6 +122,7 @@ void Attaching::save()
     // The file it replaces stays as an earlier version, under the name it had.
     const QString nameBefore = ownFile ? store::toText(attached.fileNameBefore) : QString();
     const QString extBefore = ownFile ? store::toText(attached.extBefore) : QString();
+    int dropped = 0;
     tree::ItemEditing(m_ws).save(
         [&] {
             if (!stores)
@@ -130,7 +131,7 @@ void Attaching::save()
             storeContent(m_ws.db(), key, path, savedObject.get());
             if (ownFile) {
                 stampStoredFile(m_ws.db(), key, m_ws.userId());
-                trimVersions(m_ws.db(), key);
+                dropped = trimVersions(m_ws.db(), key);
                 store::RecordSubject subject = m_ws.subjectOf(m_ws.selected());
                 subject.title = store::trimmed(items.asText(store::item::Title));
                 store::record(m_ws.db(), replaces ? store::Act::Replace : store::Act::Attach, subject,
@@ -141,6 +142,7 @@ void Attaching::save()
             if (ownFile)
                 m_ws.dropAttachedFile();
         });
+    return dropped;
 }
 
 }

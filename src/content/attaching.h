@@ -53,7 +53,8 @@ public:
     Preview attachScan(const QString &path, const QString &name);
 
     // Saves the current item with its pending file, as one step with one commit.
-    void save();
+    // Returns how many of the item's oldest versions went to keep the bound (said to the user).
+    int save();
 
 private:
     Preview attachAs(const QString &path, const AttachedFields &fields, bool keepTitle);

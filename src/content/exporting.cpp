@@ -1,6 +1,7 @@
 #include "content/exporting.h"
 
 #include "content/filebeside.h"
+#include "content/fileversions.h"
 #include "content/filenames.h"
 #include "content/filestore.h"
 #include "content/filewriterthread.h"
@@ -127,6 +128,20 @@ bool Exporting::exportSelected(const QString &path)
     store::record(m_ws.db(), store::Act::ExportFile, m_ws.subjectOf(node), QDir::toNativeSeparators(path));
     m_ws.commit();
     return true;
+}
+
+void Exporting::exportVersion(const FileVersion &version, const QString &path)
+{
+    refuseDatabaseTarget(path);
+    const tree::Node *node = m_ws.selected();
+    m_ws.checkStillAllowed(node);
+    FileBeside file(path);
+    writeVersion(m_ws.db(), version.id, file.device());
+    file.commit();
+    store::record(m_ws.db(), store::Act::ExportFile, m_ws.subjectOf(node),
+                  QStringLiteral("历史版本 %1（%2 被替换）导出到 %3")
+                      .arg(version.fileName, version.replacedAt, QDir::toNativeSeparators(path)));
+    m_ws.commit();
 }
 
 QString Exporting::unusedPath(const QString &folder, const QString &name)

@@ -31,6 +31,8 @@ QString safeFileName(const QString &name);
 // Writing stored files to disk: the selected item's file, or its whole branch as folders
 // (items with children) and files (the others). Files are read from the database and
 // written in segments, never whole in memory.
+struct FileVersion;
+
 class Exporting
 {
 public:
@@ -45,6 +47,9 @@ public:
     // it is complete; an item without a stored file writes nothing (false). The
     // database's own file and its folder are refused.
     bool exportSelected(const QString &path);
+    // Writes an earlier version of the selected item's file to path in the same way,
+    // recorded as an export of the item naming the version.
+    void exportVersion(const FileVersion &version, const QString &path);
     // Writes the selected item's branch into folder: a folder named after each item with
     // children (reused when it exists; its own stored file goes inside it), a file for
     // each other item that has a stored file (replacing one that was there before, a link

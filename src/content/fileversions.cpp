@@ -1,6 +1,7 @@
 #include "content/fileversions.h"
 
 #include "content/viewfolder.h"
+#include "store/actionrecord.h"
 #include "store/apperror.h"
 #include "store/clientdataset.h"
 #include "store/database.h"
@@ -87,13 +88,18 @@ void writeVersion(store::Database &db, qint64 versionId, QIODevice &sink)
     query.readBlob(QStringLiteral("FILECONTENT"), sink);
 }
 
-QString versionFile(store::Database &db, const FileVersion &version, ViewFolder &folder)
+QString versionFile(tree::Workspace &ws, const FileVersion &version, ViewFolder &folder)
 {
+    ws.checkStillAllowed(ws.selected());
     const QString path = folder.uniqueFile(QStringLiteral("version-"), QStringLiteral(".") + version.ext);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw AppError(QStringLiteral("无法写入文件 %1：%2").arg(path, file.errorString()));
-    writeVersion(db, version.id, file);
+    writeVersion(ws.db(), version.id, file);
+    file.close();
+    store::record(ws.db(), store::Act::View, ws.subjectOf(ws.selected()),
+                  QStringLiteral("历史版本 %1（%2 被替换）").arg(version.fileName, version.replacedAt));
+    ws.commit();
     return path;
 }
 

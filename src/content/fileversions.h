@@ -42,8 +42,9 @@ void stampStoredFile(store::Database &db, qint64 key, const QString &userId);
 std::vector<FileVersion> fileVersions(store::Database &db, qint64 key);
 // Writes a version's bytes to `sink`.
 void writeVersion(store::Database &db, qint64 versionId, QIODevice &sink);
-// A file of the view folder holding the version, for the viewer.
-QString versionFile(store::Database &db, const FileVersion &version, ViewFolder &folder);
+// A file of the view folder holding a version of the selected item's file, for the
+// viewer: refused when the user no longer sees the item, recorded as a view of it.
+QString versionFile(tree::Workspace &ws, const FileVersion &version, ViewFolder &folder);
 
 // Makes an earlier version the current item's file again, keeping the file it replaces
 // as a version: one step with one commit, the item's file name and extension with it.

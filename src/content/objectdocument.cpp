@@ -7,7 +7,9 @@
 #include "content/blobfile.h"
 #include "content/preview.h"
 #include "content/viewfolder.h"
+#include "store/apperror.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QPdfDocument>
@@ -46,12 +48,24 @@ void ObjectDocument::openStored(const BlobFile &blob, const QString &ext)
     show(m_container);
 }
 
-void ObjectDocument::openFile(const QString &, const QString &, const Container *object)
+// A packed object is shown as it is; a plain file (an earlier version of a stored one) as
+// a stored file would be.
+void ObjectDocument::openFile(const QString &path, const QString &, const Container *object)
 {
-    m_preview = {};
-    m_pdf->close();
-    if (object)
+    if (object) {
+        m_preview = {};
+        m_pdf->close();
         show(*object);
+        return;
+    }
+    close();
+    if (path.isEmpty())
+        return;
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(QIODevice::ReadOnly))
+        throw AppError(QStringLiteral("无法读取文件 %1：%2").arg(path, file->errorString()));
+    m_device = std::move(file);
+    showDevice(*m_device, QFileInfo(path).fileName());
 }
 
 void ObjectDocument::close()

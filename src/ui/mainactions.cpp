@@ -69,7 +69,7 @@ MainActions::MainActions(QMainWindow *window)
     ActImportDirectory = create("ActImportDirectory", QStringLiteral("导入目录"), QStringLiteral("actions/document-open"), true);
     ActScan = create("ActScan", QStringLiteral("扫描"), QStringLiteral("devices/camera-photo"), true);
     ActRecycleBin = create("ActRecycleBin", QStringLiteral("回收站"), QStringLiteral("places/user-trash"), true);
-    ActVersions = create("ActVersions", QStringLiteral("历史版本"), QStringLiteral("actions/edit-undo"), true);
+    ActVersions = create("ActVersions", QStringLiteral("历史版本"), QStringLiteral("actions/appointment"), true);
     ActRole = create("ActRole", QStringLiteral("权限"), QStringLiteral("emblems/emblem-readonly"), true);
     ActRecord = create("ActRecord", QStringLiteral("操作记录"), QStringLiteral("actions/document-properties"), true);
     ActItemRecord = create("ActItemRecord", QStringLiteral("查看记录"), QStringLiteral("actions/document-properties"), true);

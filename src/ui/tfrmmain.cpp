@@ -79,7 +79,7 @@ TfrmMain::TfrmMain(store::Database &db, Prompts &prompts, Shell &shell, users::C
     m_viewer = std::make_unique<ViewerPanel>(m_documents, shell, m_ui->ScrollBoxContents, m_ui->SpeedButton4,
                                              m_ui->SpeedButton5, m_ui->Label4);
     m_workspace.addListener(this);
-    m_workspace.saveOnLeave = [this] { m_attaching.save(); };
+    m_workspace.saveOnLeave = [this] { saveItem(); };
     setConnectionLostHandler([this](const QString &text) { connectionLost(text); });
     connectActions();
     m_binSweep = new BinSweep(m_workspace, m_busy, this);

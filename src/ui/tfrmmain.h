@@ -136,6 +136,7 @@ private:
     void ActRecycleBinExecute();
     void showRecord(bool onItem);
     void ActVersionsExecute();
+    void saveItem();
     void TreeViewDropFiles(tree::Node *target, const QStringList &paths);
     void importFiles(const QStringList &paths, tree::Node *under);
     bool importAllowed() const;

@@ -10,6 +10,7 @@
 #include "ui/tfrmscan.h"
 #include "ui/tfrmversions.h"
 #include "ui/viewerpanel.h"
+#include "users/currentuser.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -57,13 +58,13 @@ void TfrmMain::ActVersionsExecute()
     if (!m_attaching.canAttach())
         return;
     m_workspace.saveBeforeLeaving();
-    TfrmVersions window(m_workspace, m_prompts, m_actions->ActAdd->isVisible(), m_actions->ActExportFile->isVisible(),
-                        this);
+    TfrmVersions window(m_workspace, m_exporting, m_prompts, m_dialogFolders,
+                        {m_actions->ActAdd->isVisible(), m_actions->ActExportFile->isVisible(), m_user.isAdministrator()}, this);
     window.exec();
     const content::FileVersion &shown = window.shown();
     if (shown.id == 0)
         return;
-    m_viewer->previewFile(content::versionFile(m_workspace.db(), shown, m_viewFolder), shown.ext, nullptr);
+    m_viewer->previewFile(content::versionFile(m_workspace, shown, m_viewFolder), shown.ext, nullptr);
 }
 
 void TfrmMain::SpeedButton2Click()

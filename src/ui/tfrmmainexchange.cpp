@@ -7,6 +7,7 @@
 #include "ui/application.h"
 #include "ui/mainactions.h"
 #include "ui/prompts.h"
+#include "ui/replacequestion.h"
 #include "ui/tloadingform.h"
 #include "ui/unstorablenames.h"
 
@@ -28,10 +29,7 @@ void TfrmMain::ActExportFileExecute()
     if (path.isEmpty())
         return;
     m_dialogFolders.chosenFile(DialogFolders::Dialog::Export, path);
-    if (QFileInfo::exists(path)
-        && !m_prompts.confirm(QStringLiteral("提示"),
-                              QStringLiteral("文件“%1”已存在，要替换它吗？").arg(QDir::toNativeSeparators(path)),
-                              Prompts::Icon::Question))
+    if (!replaceAllowed(m_prompts, path))
         return;
     if (m_exporting.exportSelected(path))
         m_prompts.message(QStringLiteral("提示"), QStringLiteral("已导出到 %1").arg(QDir::toNativeSeparators(path)),

@@ -4,9 +4,11 @@
 
 #include "ui_tfrmmain.h"
 
+#include "content/fileversions.h"
 #include "ui/containerview.h"
 #include "ui/documenttreemodel.h"
 #include "ui/prompts.h"
+#include "ui/statuspanels.h"
 #include "ui/treepane.h"
 #include "ui/viewerpanel.h"
 
@@ -20,11 +22,21 @@ void TfrmMain::ActEditExecute()
 
 void TfrmMain::ActPostExecute()
 {
-    m_attaching.save();
+    saveItem();
     // Saved from the title or the remark (Enter, Ctrl+S), the arrow keys walk the tree again.
     QWidget *focus = QApplication::focusWidget();
     if (focus == m_ui->DBEdit1 || focus == m_ui->DBMemo1)
         m_ui->TreeView->setFocus(Qt::OtherFocusReason);
+}
+
+// A save that drops the item's oldest versions says so as it happens.
+void TfrmMain::saveItem()
+{
+    if (const int dropped = m_attaching.save())
+        m_status->showNote(QStringLiteral("已保存；最早的 %1 个历史版本已被删除（每个文档最多保留 %2 个）")
+                               .arg(dropped)
+                               .arg(content::versionsKept(m_workspace.db())),
+                           15000);
 }
 
 void TfrmMain::ActCancelExecute()

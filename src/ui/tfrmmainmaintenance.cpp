@@ -102,7 +102,7 @@ void TfrmMain::showRecord(bool onItem)
     const tree::Node *node = m_workspace.selected();
     if (onItem && !node)
         return;
-    TfrmRecord window(m_workspace.db(), m_prompts, node ? m_workspace.keyOf(node).toLongLong() : 0,
+    TfrmRecord window(m_workspace.db(), m_prompts, m_dialogFolders, node ? m_workspace.keyOf(node).toLongLong() : 0,
                       node ? node->text : QString(), onItem, this);
     window.exec();
 }

@@ -2,18 +2,21 @@
 
 #include "ui_tfrmrecord.h"
 
+#include "ui/dialogfolders.h"
 #include "ui/prompts.h"
+#include "ui/replacequestion.h"
 #include "ui/tloadingform.h"
 
 #include <QDate>
 #include <QHeaderView>
 
-TfrmRecord::TfrmRecord(store::Database &db, Prompts &prompts, qint64 item, const QString &itemTitle, bool onItem,
-                       QWidget *parent)
+TfrmRecord::TfrmRecord(store::Database &db, Prompts &prompts, DialogFolders &folders, qint64 item,
+                       const QString &itemTitle, bool onItem, QWidget *parent)
     : QDialog(parent)
     , m_ui(std::make_unique<Ui::TfrmRecord>())
     , m_db(db)
     , m_prompts(prompts)
+    , m_folders(folders)
     , m_item(item)
 {
     m_ui->setupUi(this);
@@ -41,7 +44,6 @@ TfrmRecord::TfrmRecord(store::Database &db, Prompts &prompts, qint64 item, const
     connect(m_ui->btnClose, &QPushButton::clicked, this, &QDialog::accept);
     m_ui->btnQuery->setDefault(true);
     query();
-    showSize();
 }
 
 TfrmRecord::~TfrmRecord() = default;
@@ -71,6 +73,7 @@ void TfrmRecord::query()
     m_filter = filter();
     m_pageStarts = {0};
     showPage();
+    showSize();
 }
 
 void TfrmRecord::showPage()
@@ -115,8 +118,13 @@ void TfrmRecord::btnPreviousClick()
 
 void TfrmRecord::btnExportClick()
 {
-    const QString path = m_prompts.saveFile(QString(), QStringLiteral("操作记录.csv"), QStringLiteral("CSV 文件 (*.csv)"));
+    const QString path =
+        m_prompts.saveFile(QString(), m_folders.folder(DialogFolders::Dialog::Export) + QStringLiteral("/操作记录.csv"),
+                           QStringLiteral("CSV 文件 (*.csv)"));
     if (path.isEmpty())
+        return;
+    m_folders.chosenFile(DialogFolders::Dialog::Export, path);
+    if (!replaceAllowed(m_prompts, path))
         return;
     TLoadingForm popup(this);
     popup.setCancellable(false);
@@ -139,10 +147,10 @@ void TfrmRecord::btnPruneClick()
     const qint64 gone = store::pruneRecords(m_db, before.startOfDay());
     m_prompts.message(QStringLiteral("提示"), QStringLiteral("已删除 %1 条记录。").arg(gone), Prompts::Icon::Information);
     query();
-    showSize();
 }
 
+// The rows the filter lets through, as the list shows them.
 void TfrmRecord::showSize()
 {
-    m_ui->lblSize->setText(QStringLiteral("共 %1 条记录").arg(store::countRecords(m_db)));
+    m_ui->lblSize->setText(QStringLiteral("共 %1 条记录").arg(store::countRecords(m_db, m_filter)));
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+class DialogFolders;
 class Prompts;
 namespace Ui {
 class TfrmRecord;
@@ -22,8 +23,8 @@ public:
 
     // `item` (0: none), named `itemTitle`, is the one the item filter offers; `onItem`
     // narrows to it from the start.
-    TfrmRecord(store::Database &db, Prompts &prompts, qint64 item, const QString &itemTitle, bool onItem,
-               QWidget *parent = nullptr);
+    TfrmRecord(store::Database &db, Prompts &prompts, DialogFolders &folders, qint64 item, const QString &itemTitle,
+               bool onItem, QWidget *parent = nullptr);
     ~TfrmRecord() override;
 
 private:
@@ -39,6 +40,7 @@ private:
     std::unique_ptr<Ui::TfrmRecord> m_ui;
     store::Database &m_db;
     Prompts &m_prompts;
+    DialogFolders &m_folders;
     qint64 m_item;
     store::RecordFilter m_filter;   // the one the pages show
     std::vector<qint64> m_pageStarts; // the row each page shown so far starts after

@@ -2,26 +2,37 @@
 
 #include "ui_tfrmversions.h"
 
+#include "content/exporting.h"
 #include "content/preview.h"
-#include "store/apperror.h"
+#include "store/afterwards.h"
 #include "tree/workspace.h"
+#include "ui/dialogfolders.h"
 #include "ui/prompts.h"
+#include "ui/replacequestion.h"
 
+#include <QDir>
 #include <QHeaderView>
-#include <QSaveFile>
 
-TfrmVersions::TfrmVersions(tree::Workspace &ws, Prompts &prompts, bool mayChange, bool mayExport, QWidget *parent)
+TfrmVersions::TfrmVersions(tree::Workspace &ws, content::Exporting &exporting, Prompts &prompts,
+                           DialogFolders &folders, Rights rights, QWidget *parent)
     : QDialog(parent)
     , m_ui(std::make_unique<Ui::TfrmVersions>())
     , m_ws(ws)
+    , m_exporting(exporting)
     , m_prompts(prompts)
-    , m_mayChange(mayChange)
-    , m_mayExport(mayExport)
+    , m_folders(folders)
+    , m_rights(rights)
 {
     m_ui->setupUi(this);
     m_ui->lstVersions->setColumnWidth(0, 220);
-    m_ui->btnCurrent->setVisible(mayChange);
-    m_ui->btnExport->setVisible(mayExport);
+    // The times whole: "yyyy-MM-dd hh:mm".
+    for (int column : {3, 4})
+        m_ui->lstVersions->resizeColumnToContents(column);
+    m_ui->btnCurrent->setVisible(rights.change);
+    m_ui->btnExport->setVisible(rights.exportFiles);
+    m_ui->spnKept->setEnabled(rights.administrator);
+    m_ui->spnKept->setValue(content::versionsKept(ws.db()));
+    connect(m_ui->spnKept, &QSpinBox::editingFinished, this, &TfrmVersions::spnKeptChanged);
     connect(m_ui->lstVersions, &QTreeWidget::itemSelectionChanged, this, &TfrmVersions::showButtons);
     connect(m_ui->lstVersions, &QTreeWidget::itemDoubleClicked, this, &TfrmVersions::btnShowClick);
     connect(m_ui->btnShow, &QPushButton::clicked, this, &TfrmVersions::btnShowClick);
@@ -45,6 +56,8 @@ void TfrmVersions::fill()
         row->setText(3, version.storedAt);
         row->setText(4, version.replacedAt);
     }
+    for (int column : {3, 4})
+        m_ui->lstVersions->resizeColumnToContents(column);
     const int kept = content::versionsKept(m_ws.db());
     QString bound = QStringLiteral("每个文档最多保留 %1 个较早的版本").arg(kept);
     if (m_dropped > 0)
@@ -68,8 +81,8 @@ void TfrmVersions::showButtons()
 {
     const bool any = chosen() != nullptr;
     m_ui->btnShow->setEnabled(any);
-    m_ui->btnExport->setEnabled(any && m_mayExport);
-    m_ui->btnCurrent->setEnabled(any && m_mayChange);
+    m_ui->btnExport->setEnabled(any && m_rights.exportFiles);
+    m_ui->btnCurrent->setEnabled(any && m_rights.change);
 }
 
 void TfrmVersions::btnShowClick()
@@ -85,17 +98,17 @@ void TfrmVersions::btnExportClick()
     const content::FileVersion *version = chosen();
     if (!version)
         return;
-    const QString path = m_prompts.saveFile(QStringLiteral("导出"), version->fileName, QString());
+    const QString path = m_prompts.saveFile(
+        QStringLiteral("导出"), m_folders.folder(DialogFolders::Dialog::Export) + QLatin1Char('/') + version->fileName,
+        QString());
     if (path.isEmpty())
         return;
-    // Written whole or not at all: a failure leaves no part of a file behind.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw AppError(QStringLiteral("无法写入文件 %1：%2").arg(path, file.errorString()));
-    content::writeVersion(m_ws.db(), version->id, file);
-    if (!file.commit())
-        throw AppError(QStringLiteral("无法写入文件 %1：%2").arg(path, file.errorString()));
-    m_prompts.message(QStringLiteral("导出"), QStringLiteral("已导出到 %1").arg(path), Prompts::Icon::Information);
+    m_folders.chosenFile(DialogFolders::Dialog::Export, path);
+    if (!replaceAllowed(m_prompts, path))
+        return;
+    m_exporting.exportVersion(*version, path);
+    m_prompts.message(QStringLiteral("导出"), QStringLiteral("已导出到 %1").arg(QDir::toNativeSeparators(path)),
+                      Prompts::Icon::Information);
 }
 
 void TfrmVersions::btnCurrentClick()
@@ -104,5 +117,26 @@ void TfrmVersions::btnCurrentClick()
     if (!version)
         return;
     m_dropped = content::makeVersionCurrent(m_ws, version->id);
+    fill();
+}
+
+// Fewer versions remove the older ones of every item at its next save: asked first, once.
+void TfrmVersions::spnKeptChanged()
+{
+    const int kept = m_ui->spnKept->value();
+    const int before = content::versionsKept(m_ws.db());
+    if (!m_rights.administrator || kept == before || m_askingKept)
+        return;
+    m_askingKept = true;
+    const store::Afterwards asked([this] { m_askingKept = false; });
+    if (kept < before
+        && !m_prompts.confirm(QStringLiteral("历史版本"),
+                              QStringLiteral("每个文档只保留 %1 个较早的版本后，更早的版本将在该文档下次存入文件时被彻底删除。确定吗？")
+                                  .arg(kept),
+                              Prompts::Icon::Question)) {
+        m_ui->spnKept->setValue(before);
+        return;
+    }
+    content::setVersionsKept(m_ws.db(), kept);
     fill();
 }

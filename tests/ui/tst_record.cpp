@@ -27,6 +27,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -480,6 +481,8 @@ private Q_SLOTS:
         fillRecord(f.temp, 450);
         const QString csv = f.temp.folder() + QStringLiteral("/记录.csv");
         QStringList pages;
+        QStringList sizes;
+        QByteArray kept;
         QString size;
         whenModal([&](QWidget *dialog) {
             auto *list = childOf<QTreeWidget>(dialog, "lstRecords");
@@ -491,10 +494,21 @@ private Q_SLOTS:
             }
             QTest::mouseClick(childOf<QPushButton>(dialog, "btnPrevious"), Qt::LeftButton);
             pages << list->topLevelItem(0)->text(5);
+            sizes << childOf<QLabel>(dialog, "lblSize")->text();
             childOf<QComboBox>(dialog, "cboUser")->setCurrentText(QStringLiteral("bob"));
             QTest::mouseClick(childOf<QPushButton>(dialog, "btnQuery"), Qt::LeftButton);
+            sizes << childOf<QLabel>(dialog, "lblSize")->text();
+            // A file there already is replaced only when the user says so.
+            fixtures::writeBytes(csv, "kept");
             f.prompts.answerFile(csv);
+            f.prompts.answerConfirm(false);
             QTest::mouseClick(childOf<QPushButton>(dialog, "btnExport"), Qt::LeftButton);
+            kept = fixtures::readBytes(csv);
+            f.prompts.answerFile(csv);
+            f.prompts.answerConfirm(true);
+            QTest::mouseClick(childOf<QPushButton>(dialog, "btnExport"), Qt::LeftButton);
+            childOf<QComboBox>(dialog, "cboUser")->setCurrentIndex(0);
+            QTest::mouseClick(childOf<QPushButton>(dialog, "btnQuery"), Qt::LeftButton);
             childOf<QDateEdit>(dialog, "dtPrune")->setDate(QDate::currentDate().addDays(1));
             f.prompts.answerConfirm(true);
             QTest::mouseClick(childOf<QPushButton>(dialog, "btnPrune"), Qt::LeftButton);
@@ -504,6 +518,17 @@ private Q_SLOTS:
         f.run(f.actions().ActRecord);
         QCOMPARE(pages, (QStringList{QStringLiteral("200"), QStringLiteral("200"), QStringLiteral("50"),
                                      QStringLiteral("合同 249")}));
+        // The count follows the filter.
+        QCOMPARE(sizes, (QStringList{QStringLiteral("共 450 条记录"), QStringLiteral("共 225 条记录")}));
+        QCOMPARE(kept, QByteArray("kept"));
+        // The export's dialog opens where the user last chose, not in the program's folder.
+        QStringList proposed;
+        for (const ScriptedPrompts::Shown &shown : f.prompts.shown)
+            if (shown.kind == QLatin1String("save"))
+                proposed << shown.text.section(QLatin1Char('|'), 0, 0);
+        QCOMPARE(proposed.size(), 2);
+        QVERIFY2(QFileInfo(proposed[0]).isAbsolute(), qPrintable(proposed[0]));
+        QCOMPARE(proposed[1], QFileInfo(csv).path() + QStringLiteral("/操作记录.csv"));
 
         QFile file(csv);
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -517,7 +542,7 @@ private Q_SLOTS:
 
         QVERIFY(f.prompts.messages().contains(QStringLiteral("已导出 225 条记录。")));
         QVERIFY(f.prompts.messages().contains(QStringLiteral("已删除 450 条记录。")));
-        QCOMPARE(size, QStringLiteral("共 1 条记录"));
+        QCOMPARE(size, QStringLiteral("共 1 条记录"));  // the prune's own row, all users shown
         QCOMPARE(recorded(f.temp.db()).size(), 1);
         QVERIFY(recorded(f.temp.db()).front().startsWith(QStringLiteral("prune  admin 删除")));
     }
