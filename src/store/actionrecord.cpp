@@ -102,4 +102,9 @@ void recordFor(Database &db, const QString &userId, Act act, const QString &deta
     append(db, userId, act, {}, detail);
 }
 
+void recordByProgram(Database &db, Act act, const RecordSubject &subject, const QString &detail)
+{
+    append(db, ProgramActor, act, subject, detail);
+}
+
 }

@@ -39,5 +39,9 @@ void ensureRecordTable(Database &db);
 void record(Database &db, Act act, const RecordSubject &subject = {}, const QString &detail = {});
 // The same for a user ID other than the connection's (a refused login).
 void recordFor(Database &db, const QString &userId, Act act, const QString &detail = {});
+// What the program does by itself, whoever is logged in (the bin's expiry): recorded
+// under this name, with the workstation that did it.
+inline const QString ProgramActor = QStringLiteral("（程序）");
+void recordByProgram(Database &db, Act act, const RecordSubject &subject, const QString &detail);
 
 }

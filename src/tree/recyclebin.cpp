@@ -1,5 +1,6 @@
 #include "tree/recyclebin.h"
 
+#include "store/afterwards.h"
 #include "store/apperror.h"
 #include "store/database.h"
 #include "store/databaseerror.h"
@@ -8,6 +9,7 @@
 #include "store/savepoint.h"
 #include "store/settings.h"
 #include "store/statements.h"
+#include "tree/storedparents.h"
 #include "tree/workspace.h"
 
 #include <QStringList>
@@ -31,6 +33,9 @@ constexpr const char ItemColumnsOfD[] = "D.KINDCODE, D.TITLE, D.PARENTCODE, D.PR
 
 const QString Separator = QStringLiteral("／");
 
+// An entry another workstation has taken (restoring it, deleting it for good).
+const QString HeldEntry = QStringLiteral("该项正由其他用户还原或删除，请稍后再试。");
+
 // A place is kept to its column, the nearest parents mattering most; a title another
 // program stored with a character this one cannot write shows "?" there.
 QString placeFor(QStringList titles)
@@ -44,7 +49,8 @@ QString placeFor(QStringList titles)
 }
 
 // store::atomically, where a row another workstation holds (an item below the one taken,
-// the parent to restore under) refuses the work at once with `refusal`.
+// the parent to restore under) refuses the work at once with `refusal`: an ordinary
+// refusal, said in words without the engine's lines.
 void atomicallyUnlessHeld(store::Database &db, const QString &name, const QString &refusal,
                           const std::function<void()> &work)
 {
@@ -53,7 +59,7 @@ void atomicallyUnlessHeld(store::Database &db, const QString &name, const QStrin
     } catch (const store::DatabaseError &error) {
         if (error.cause() != store::DatabaseError::Cause::Conflict)
             throw;
-        throw AppError(refusal + QLatin1Char('\n') + error.text());
+        throw AppError(refusal);
     }
 }
 
@@ -83,13 +89,42 @@ void forgetEntry(store::Query &query, qint64 entry)
         execute(query, QStringLiteral("delete from %1 where ENTRYID=:Entry").arg(QLatin1String(table)), entry);
 }
 
-QString placeOf(Workspace &ws, const Node *node)
+// An item's parents as stored, top first, with their titles: the same for every user,
+// whatever his tree shows of them.
+struct StoredPlace
 {
+    QStringList keys;
+    QString place; // their titles, as BinEntry::place
+};
+
+StoredPlace storedPlaceUnder(store::Database &db, qint64 parent)
+{
+    StoredPlace found;
+    if (parent <= 0)
+        return found;
+    std::vector<qint64> chain{parent};
+    for (const qint64 above : storedParents(db, parent))
+        chain.push_back(above);
     QStringList titles;
-    for (const Node *parent = node ? node->parent : nullptr; parent && parent != ws.tree().root();
-         parent = parent->parent)
-        titles.prepend(parent->text);
-    return placeFor(titles);
+    store::Query title(db);
+    title.setSql(QStringLiteral("select Title from Document where KindCode=:KindCode"));
+    for (auto key = chain.rbegin(); key != chain.rend(); ++key) {
+        title.bind(QStringLiteral("KindCode"), *key);
+        title.open();
+        if (title.next()) {
+            found.keys << QString::number(*key);
+            titles << store::trimmed(store::toText(title.value(0)));
+        }
+        title.close();
+    }
+    found.place = placeFor(titles);
+    return found;
+}
+
+StoredPlace storedPlaceOf(store::Database &db, qint64 key)
+{
+    const std::vector<qint64> parents = storedParents(db, key);
+    return storedPlaceUnder(db, parents.empty() ? 0 : parents.front());
 }
 
 }
@@ -104,9 +139,6 @@ void RecycleBin::moveToBin(Node *node)
     m_ws.awaitWholeTree();
     m_ws.lock(node);
     const qint64 key = m_ws.keyOf(node).toLongLong();
-    QStringList ancestors;
-    for (const Node *parent = node->parent; parent && parent != m_ws.tree().root(); parent = parent->parent)
-        ancestors.prepend(m_ws.keyOf(parent));
     store::Query query(m_ws.db());
     const QString refusal = QStringLiteral("该项目或其下的项目正由其他用户修改，请稍后再试。");
     atomicallyUnlessHeld(m_ws.db(), QStringLiteral("DELETE_TO_BIN"), refusal, [&] {
@@ -115,6 +147,9 @@ void RecycleBin::moveToBin(Node *node)
         query.next();
         const qint64 entry = store::toInt(query.value(0));
         query.close();
+        // Where it stood as stored, also above what this user sees.
+        const StoredPlace stood = storedPlaceOf(m_ws.db(), key);
+        QStringList ancestors = stood.keys;
         // The item and every item below it, as stored: those hidden from this user too. A
         // branch deeper than the engine's recursion bound is refused whole, never cut.
         query.setSql(QStringLiteral("insert into BIN_DOCUMENT (ENTRYID, %1) "
@@ -134,16 +169,19 @@ void RecycleBin::moveToBin(Node *node)
                                     "select :Entry, KINDCODE, TITLE, PARENTCODE, SORTID, :Ancestors, :Place, :UserID, "
                                     "current_timestamp, (select count(*) from BIN_DOCUMENT where ENTRYID=:Entry), "
                                     "(select coalesce(sum(coalesce(octet_length(B.FILECONTENT), 0) "
-                                    "+ coalesce(octet_length(B.CONTENT), 0)), 0) from BLOBFILE B where B.KINDCODE in %1) "
-                                    "from BIN_DOCUMENT where ENTRYID=:Entry and KINDCODE=:Root")
-                         .arg(QLatin1String(EntryItems)));
+                                    "+ coalesce(octet_length(B.CONTENT), 0)), 0) from BIN_DOCUMENT I "
+                                    "join BLOBFILE B on B.KINDCODE=I.KINDCODE where I.ENTRYID=:Entry) "
+                                    // The earlier versions go with the entry when it is deleted for good.
+                                    "+ (select coalesce(sum(coalesce(V.BYTES, 0) + coalesce(octet_length(V.CONTENT), 0)), 0) "
+                                    "from BIN_DOCUMENT I join FILE_VERSION V on V.KINDCODE=I.KINDCODE where I.ENTRYID=:Entry) "
+                                    "from BIN_DOCUMENT where ENTRYID=:Entry and KINDCODE=:Root"));
         query.bind(QStringLiteral("Entry"), entry);
         query.bind(QStringLiteral("Root"), key);
         // Whole keys only, the nearest kept.
         while (ancestors.join(QLatin1Char('/')).size() > 1000)
             ancestors.removeFirst();
         query.bind(QStringLiteral("Ancestors"), ancestors.join(QLatin1Char('/')));
-        query.bind(QStringLiteral("Place"), placeOf(m_ws, node));
+        query.bind(QStringLiteral("Place"), stood.place);
         query.bind(QStringLiteral("UserID"), m_ws.userId());
         query.executeOnOneRow(store::item::Gone);
         execute(query,
@@ -158,7 +196,7 @@ void RecycleBin::moveToBin(Node *node)
                                "for select KINDCODE from BIN_DOCUMENT where ENTRYID=:Entry into :K do "
                                "delete from DOCUMENT where KINDCODE=:K; end"),
                 entry);
-        store::record(m_ws.db(), store::Act::ToBin, m_ws.subjectOf(node), placeOf(m_ws, node));
+        store::record(m_ws.db(), store::Act::ToBin, m_ws.subjectOf(node), stood.place);
     });
     m_ws.commit();
     // The deletion is done; what follows shows it.
@@ -201,15 +239,40 @@ std::vector<BinEntry> RecycleBin::entries(const QString &filter) const
 
 qint64 RecycleBin::totalBytes() const
 {
-    store::Query query(m_ws.db());
-    query.setSql(QStringLiteral("select coalesce(sum(BYTES), 0) from BIN_ENTRY"));
-    query.open();
-    return query.next() ? store::toInt(query.value(0)) : 0;
+    qint64 total = 0;
+    for (const BinEntry &entry : entries())
+        total += entry.bytes;
+    return total;
+}
+
+std::vector<Restored> RecycleBin::restore(const std::vector<qint64> &entryIds)
+{
+    m_ws.awaitWholeTree();
+    std::vector<Restored> done;
+    {
+        // The restored branches are shown as a new load shows them, with the user's
+        // rights: once, after the last (or after a failure, those restored before it); the
+        // last is selected once it comes in.
+        const store::Afterwards reload([this, &done] {
+            if (done.empty())
+                return;
+            m_ws.load(m_ws.userId(), m_ws.isAdministrator());
+            if (Node *node = m_ws.nodeOf(done.back().key))
+                m_ws.select(node);
+        });
+        for (const qint64 id : entryIds)
+            done.push_back(restoreOne(id));
+    }
+    return done;
 }
 
 Restored RecycleBin::restore(qint64 entryId)
 {
-    m_ws.awaitWholeTree();
+    return restore(std::vector<qint64>{entryId}).front();
+}
+
+Restored RecycleBin::restoreOne(qint64 entryId)
+{
     store::Query query(m_ws.db());
     Restored restored;
     const QString refusal = QStringLiteral("其他用户正在还原此项或修改它要还原到的位置，请稍后再试。");
@@ -296,15 +359,10 @@ Restored RecycleBin::restore(qint64 entryId)
                                "values (:U, :K, :R) matching (USERID, KINDCODE); end"),
                 entryId);
         forgetEntry(query, entryId);
+        restored.place = storedPlaceUnder(m_ws.db(), parent.toLongLong()).place;
         store::record(m_ws.db(), store::Act::Restore, subject, restored.elsewhere ? QStringLiteral("原位置已不在") : QString());
     });
     m_ws.commit();
-    // The restored branch is shown as a new load shows it, with the user's rights.
-    m_ws.load(m_ws.userId(), m_ws.isAdministrator());
-    if (Node *node = m_ws.nodeOf(restored.key)) {
-        m_ws.select(node);
-        restored.place = placeOf(m_ws, node);
-    }
     return restored;
 }
 
@@ -317,7 +375,7 @@ bool RecycleBin::purge(qint64 entryId, const QString &why)
 {
     store::Query query(m_ws.db());
     bool there = true;
-    store::atomically(m_ws.db(), QStringLiteral("PURGE_FROM_BIN"), [&] {
+    atomicallyUnlessHeld(m_ws.db(), QStringLiteral("PURGE_FROM_BIN"), HeldEntry, [&] {
         // Taken first: an entry another workstation is restoring is not touched.
         query.setSql(QStringLiteral("select ROOTKEY, PARENTCODE, SORTID, ANCESTORS, TITLE from BIN_ENTRY "
                                     "where ENTRYID=:Entry with lock"));
@@ -339,7 +397,10 @@ bool RecycleBin::purge(qint64 entryId, const QString &why)
                                "delete from FILE_STORED where KINDCODE=:K; end end"),
                 entryId);
         forgetEntry(query, entryId);
-        store::record(m_ws.db(), store::Act::Purge, subject, why);
+        if (why.isEmpty())
+            store::record(m_ws.db(), store::Act::Purge, subject);
+        else
+            store::recordByProgram(m_ws.db(), store::Act::Purge, subject, why);
     });
     m_ws.commit();
     return there;
@@ -355,28 +416,50 @@ int RecycleBin::empty()
         while (query.next())
             all.push_back(store::toInt(query.value(0)));
     }
+    // Entries another workstation is restoring or deleting meanwhile (two emptying the bin
+    // at once) are left to it; only those still there afterwards are said.
     int removed = 0;
-    for (const qint64 entry : all)
-        removed += purge(entry) ? 1 : 0;
+    std::vector<qint64> held;
+    for (const qint64 entry : all) {
+        try {
+            removed += purge(entry) ? 1 : 0;
+        } catch (const AppError &error) {
+            if (!error.text().startsWith(HeldEntry))
+                throw;
+            held.push_back(entry);
+        }
+    }
+    store::Query query(m_ws.db());
+    query.setSql(QStringLiteral("select 1 from BIN_ENTRY where ENTRYID=:Entry"));
+    const auto stillThere = std::count_if(held.begin(), held.end(), [&query](qint64 entry) {
+        query.bind(QStringLiteral("Entry"), entry);
+        query.open();
+        const bool there = query.next();
+        query.close();
+        return there;
+    });
+    if (stillThere > 0)
+        throw AppError(QStringLiteral("回收站中有 %1 项正由其他用户还原或删除，未能删除，请稍后再试。").arg(stillThere));
     return removed;
 }
 
 int RecycleBin::purgeExpired(int atMost)
 {
     std::vector<qint64> old;
+    const int days = keepDays(m_ws.db());
     {
         store::Query query(m_ws.db());
         query.setSql(QStringLiteral("select first %1 ENTRYID from BIN_ENTRY where DELETEDAT < "
                                     "dateadd(-%2 day to current_timestamp) order by DELETEDAT")
                          .arg(atMost)
-                         .arg(keepDays(m_ws.db())));
+                         .arg(days));
         query.open();
         while (query.next())
             old.push_back(store::toInt(query.value(0)));
     }
     int removed = 0;
     for (const qint64 entry : old)
-        removed += purge(entry, QStringLiteral("超过保留天数")) ? 1 : 0;
+        removed += purge(entry, QStringLiteral("超过保留天数（%1 天）").arg(days)) ? 1 : 0;
     return removed;
 }
 

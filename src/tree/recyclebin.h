@@ -31,7 +31,7 @@ struct Restored
 {
     qint64 key = 0;
     bool elsewhere = false; // its parent was gone: under the nearest surviving one
-    QString place;          // where it went, as BinEntry::place
+    QString place;          // where it went, as BinEntry::place, read from the database
 };
 
 // Deleting to the recycle bin, and what the bin then offers: the rows of an item and its
@@ -56,9 +56,12 @@ public:
 
     // Puts an entry back under its parent at its old place among its siblings (those
     // after it move one on, as for an insertion); with its parent gone, under the nearest
-    // parent still there, or at the top. The tree is loaded again and the item selected.
-    // One step with one commit; an entry already restored or deleted by another
-    // workstation is said.
+    // parent still there as stored, or at the top. One step with one commit per entry, in
+    // the order given; an entry already restored or deleted by another workstation is
+    // said, and those before it stay restored. The tree is then loaded again, once, and
+    // the last item selected if it is in the first part (the caller selects it when it
+    // comes in otherwise).
+    std::vector<Restored> restore(const std::vector<qint64> &entryIds);
     Restored restore(qint64 entryId);
 
     // Deletes an entry for good with its stored files and their earlier versions. One
@@ -75,6 +78,7 @@ public:
     static void setKeepDays(store::Database &db, int days);
 
 private:
+    Restored restoreOne(qint64 entryId);
     // `why` goes into the record.
     bool purge(qint64 entryId, const QString &why);
 

@@ -286,8 +286,8 @@ void Workspace::takeRow(Node *node)
     } catch (const store::DatabaseError &error) {
         if (error.cause() != store::DatabaseError::Cause::Conflict)
             throw;
-        // The database's own words stay, for whoever looks after it.
-        throw AppError(QStringLiteral("该项目正由其他用户修改，请稍后再试。\n") + error.text());
+        // An ordinary refusal: said in words, without the engine's lines.
+        throw AppError(QStringLiteral("该项目正由其他用户修改，请稍后再试。"));
     }
     if (stored) {
         ClientDataSet.setStoredRow(node->bookmark, row);

@@ -11,6 +11,7 @@
 #include "tree/recyclebin.h"
 #include "ui/application.h"
 #include "ui/backupprogress.h"
+#include "ui/deskstate.h"
 #include "ui/mainactions.h"
 #include "ui/prompts.h"
 #include "ui/shell.h"
@@ -92,6 +93,9 @@ void TfrmMain::ActRecycleBinExecute()
     TfrmRecycleBin window(bin, m_workspace.db(), m_prompts, m_actions->ActDel->isVisible(), m_user.isAdministrator(),
                           this);
     window.exec();
+    // In a large tree the item restored comes in with a later part of the load.
+    if (window.restoredKey())
+        m_desk->selectWhenIn(window.restoredKey());
 }
 
 // Every row with the selected item a tick away, or (onItem) that item's rows. Pruning

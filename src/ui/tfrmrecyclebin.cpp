@@ -53,6 +53,8 @@ void TfrmRecycleBin::fill()
         row->setText(4, content::sizeText(entry.bytes));
         row->setData(0, Qt::UserRole, entry.id);
     }
+    // The times whole: "yyyy-MM-dd hh:mm".
+    m_ui->lstEntries->resizeColumnToContents(3);
     m_ui->lblSize->setText(QStringLiteral("回收站共占用 %1").arg(content::sizeText(m_bin.totalBytes())));
     showButtons();
 }
@@ -82,8 +84,7 @@ void TfrmRecycleBin::btnRestoreClick()
     // The newest deletion first: a child deleted after its parent comes back under it.
     std::vector<qint64> ids = chosen();
     std::sort(ids.begin(), ids.end(), std::greater<>());
-    for (const qint64 id : ids) {
-        const tree::Restored restored = m_bin.restore(id);
+    for (const tree::Restored &restored : m_bin.restore(ids)) {
         m_restoredKey = restored.key;
         if (restored.elsewhere)
             elsewhere << (restored.place.isEmpty() ? QStringLiteral("顶层") : restored.place);

@@ -148,15 +148,21 @@ private Q_SLOTS:
         Fixture f;
         // A file outside the bin, and an earlier version of one inside it.
         f.temp.exec(QStringLiteral("insert into BlobFile (KindCode, FileContent) values (6, 'other')"));
-        f.temp.exec(QStringLiteral("insert into FILE_VERSION (VERSIONID, KINDCODE, BYTES, REPLACEDAT) "
-                                   "values (1, 4, 0, current_timestamp)"));
+        f.temp.exec(QStringLiteral("insert into FILE_VERSION (VERSIONID, KINDCODE, BYTES, REPLACEDAT, FILECONTENT) "
+                                   "values (1, 4, 7, current_timestamp, 'version')"));
+        f.temp.exec(QStringLiteral("insert into BlobFile (KindCode, FileContent) values (2, 'bb')"));
         f.toBin(3);
         f.toBin(2);
         QCOMPARE(int(tree::RecycleBin(f.ws).entries().size()), 2);
+        // The sizes count the earlier versions a removal for good takes with the files.
+        QCOMPARE(tree::RecycleBin(f.ws).totalBytes(), qint64(13 + 7 + 2));
         f.ws.load(QStringLiteral("bob"), false);
         const std::vector<tree::BinEntry> bobs = tree::RecycleBin(f.ws).entries();
         QCOMPARE(int(bobs.size()), 1);
         QCOMPARE(bobs[0].title, QStringLiteral("C"));
+        QCOMPARE(bobs[0].bytes, qint64(13 + 7));
+        // A user's total is of what he sees.
+        QCOMPARE(tree::RecycleBin(f.ws).totalBytes(), qint64(13 + 7));
 
         f.ws.load(QStringLiteral("admin"), true);
         QCOMPARE(tree::RecycleBin(f.ws).empty(), 2);
@@ -178,6 +184,10 @@ private Q_SLOTS:
         f.toBin(2);
         f.temp.exec(QStringLiteral("update BIN_ENTRY set DeletedAt=dateadd(-31 day to current_timestamp) where RootKey=3"));
         QCOMPARE(tree::RecycleBin(f.ws).purgeExpired(10), 1);
+        // The program's own step, whoever is logged in, with the workstation that did it.
+        QCOMPARE(f.value(QStringLiteral("select trim(USERID) || '|' || DETAIL || '|' || iif(WORKSTATION > '', 'pc', '') "
+                                        "from ACTION_RECORD where ACT='purge'")),
+                 QStringLiteral("（程序）|超过保留天数（30 天）|pc"));
         QCOMPARE(f.entryOf(QStringLiteral("C")), qint64(0));
         QVERIFY(f.entryOf(QStringLiteral("B")) > 0);
         QCOMPARE(f.value(QStringLiteral("select count(*) from BlobFile where KindCode in (3, 4)")), QStringLiteral("0"));
@@ -238,6 +248,71 @@ private Q_SLOTS:
         QCOMPARE(f.value(QStringLiteral("select count(*) from Document where KindCode in (3, 4)")), QStringLiteral("0"));
         tree::RecycleBin(f.ws).restore(f.entryOf(QStringLiteral("C")));
         QCOMPARE(f.shape(), QStringLiteral("A(B,C(D),E),F"));
+    }
+
+    // A user who cannot see an item's parents deletes it: the bin keeps where it stood as
+    // stored, for everyone, and a restore whose parent is gone goes under the nearest
+    // parent still there, not to the top.
+    void placeIsTheStoredOne()
+    {
+        Fixture f;
+        // C under E, which bob does not see: A(B, E(C(D))), F.
+        f.temp.exec(QStringLiteral("update Document set ParentCode='5', Layer=3, SortID=0 where KindCode=3"));
+        f.temp.exec(QStringLiteral("update Document set Layer=4 where KindCode=4"));
+        f.ws.load(QStringLiteral("bob"), false);
+        QVERIFY(f.ws.nodeOf(3));
+        f.toBin(3);
+        const std::vector<tree::BinEntry> bobs = tree::RecycleBin(f.ws).entries();
+        QCOMPARE(int(bobs.size()), 1);
+        QCOMPARE(bobs[0].place, QStringLiteral("A／E"));
+        QCOMPARE(f.value(QStringLiteral("select trim(ANCESTORS) from BIN_ENTRY")), QStringLiteral("1/5"));
+
+        f.ws.load(QStringLiteral("admin"), true);
+        f.toBin(5);
+        tree::RecycleBin(f.ws).purge(f.entryOf(QStringLiteral("E")));
+        const tree::Restored restored = tree::RecycleBin(f.ws).restore(f.entryOf(QStringLiteral("C")));
+        QVERIFY(restored.elsewhere);
+        QCOMPARE(restored.place, QStringLiteral("A"));
+        QCOMPARE(f.shape(), QStringLiteral("A(B,C(D)),F"));
+    }
+
+    // Several entries restored at once: the tree is loaded once, each goes where it
+    // belongs and the last is selected.
+    void severalRestoredAtOnce()
+    {
+        Fixture f;
+        f.toBin(2);
+        f.toBin(4);
+        const std::vector<qint64> ids{f.entryOf(QStringLiteral("D")), f.entryOf(QStringLiteral("B"))};
+        const std::vector<tree::Restored> restored = tree::RecycleBin(f.ws).restore(ids);
+        QCOMPARE(int(restored.size()), 2);
+        QCOMPARE(restored[0].place, QStringLiteral("A／C"));
+        QCOMPARE(restored[1].place, QStringLiteral("A"));
+        QCOMPARE(f.shape(), QStringLiteral("A(B,C(D),E),F"));
+        QCOMPARE(f.ws.currentKey(), qint64(2));
+    }
+
+    // Two workstations emptying the bin at once: an entry the other has taken is left to
+    // it, and one still there afterwards is said in words, without the engine's lines.
+    void emptyingMeetsAnotherWorkstation()
+    {
+        Fixture f;
+        f.toBin(2);
+        f.toBin(3);
+        const qint64 held = f.entryOf(QStringLiteral("C"));
+        {
+            HeldRows other(f.temp.path(), QStringLiteral("update BIN_ENTRY set TITLE=TITLE where ENTRYID=%1").arg(held));
+            try {
+                tree::RecycleBin(f.ws).empty();
+                QFAIL("an entry another workstation held was said to be gone");
+            } catch (const AppError &error) {
+                QVERIFY2(error.text().contains(QStringLiteral("1 项正由其他用户还原或删除")), qPrintable(error.text()));
+                QVERIFY2(!error.text().contains(QStringLiteral("conflict"), Qt::CaseInsensitive), qPrintable(error.text()));
+            }
+            QVERIFY(!other.ranOut());
+        }
+        QCOMPARE(f.entryOf(QStringLiteral("B")), qint64(0));
+        QCOMPARE(f.entryOf(QStringLiteral("C")), held);
     }
 
     // Two workstations restoring one entry at once: one gets it, the other is told.

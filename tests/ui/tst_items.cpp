@@ -754,14 +754,14 @@ void TestItems::anotherWorkstationGotThereFirst_data()
     const QString removeParent = QStringLiteral("delete from Document where KindCode=1");
     QTest::newRow("修改 shows the title they gave it") << retitle << true << 2 << "ActEdit" << "" << "P(别名,X1),Q";
     QTest::newRow("修改 while they hold it") << hold << false << 2 << "ActEdit"
-                                              << "该项目正由其他用户修改，请稍后再试。\n" << "P(X0,X1),Q";
+                                              << "该项目正由其他用户修改，请稍后再试。" << "P(X0,X1),Q";
     QTest::newRow("增加子项目 under an item they deleted")
         << removeParent << true << 1 << "ActAdd2" << "该项目已被其他用户删除" << "Q";
     QTest::newRow("上插项目 beside an item whose parent they deleted")
         << removeParent << true << 2 << "ActUpInsert" << "该项目已被其他用户删除" << "Q";
     QTest::newRow("增加子项目 under an item they hold")
         << QStringLiteral("update Document set Memo='busy' where KindCode=1") << false << 1 << "ActAdd2"
-        << "该项目正由其他用户修改，请稍后再试。\n" << "P(X0,X1),Q";
+        << "该项目正由其他用户修改，请稍后再试。" << "P(X0,X1),Q";
 }
 
 void TestItems::anotherWorkstationGotThereFirst()
@@ -785,6 +785,9 @@ void TestItems::anotherWorkstationGotThereFirst()
     } else {
         QCOMPARE(f.prompts.messages().size(), 1);
         QVERIFY2(f.prompts.messages().first().startsWith(message), qPrintable(f.prompts.messages().first()));
+        // An ordinary refusal, in words: the engine's lines stay out of it.
+        QVERIFY2(!f.prompts.messages().first().contains(QStringLiteral("conflict"), Qt::CaseInsensitive),
+                 qPrintable(f.prompts.messages().first()));
     }
     QCOMPARE(f.treeShape(), shape);
     f.run(f.actions().ActCancel);

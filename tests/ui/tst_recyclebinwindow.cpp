@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTreeWidget>
 
@@ -85,6 +86,38 @@ private Q_SLOTS:
         QCOMPARE(f.stored(QStringLiteral("select count(*) from BlobFile where KindCode=3")), QStringLiteral("1"));
         QCOMPARE(f.stored(QStringLiteral("select count(*) from Roles where KindCode=3 and UserID='bob'")),
                  QStringLiteral("1"));
+    }
+
+    // In a tree that comes in parts, a restore whose parent is gone says where it went as
+    // stored, and the item is selected once its part is in.
+    void restoreInATreeLoadedInParts()
+    {
+        tree::Workspace::setRowsPerPart(1, 1);
+        const auto back = qScopeGuard([] { tree::Workspace::setRowsPerPart(20000, 16384); });
+        BinFixture f(QStringLiteral("admin"), {});
+        insertItems(f.temp, {"6|3|3|1|附件"});
+        f.restart();
+        QTRY_VERIFY(!f.window->workspace().loading());
+        for (qint64 key : {6, 3}) {
+            f.select(key);
+            f.prompts.answerConfirm(true);
+            f.run(f.actions().ActDel);
+        }
+        whenModal([&](QWidget *dialog) {
+            auto *list = childOf<QTreeWidget>(dialog, "lstEntries");
+            // 乙 goes for good; then 附件 comes back.
+            list->topLevelItem(0)->setSelected(true);
+            f.prompts.answerConfirm(true);
+            QTest::mouseClick(childOf<QPushButton>(dialog, "btnPurge"), Qt::LeftButton);
+            list->topLevelItem(0)->setSelected(true);
+            QTest::mouseClick(childOf<QPushButton>(dialog, "btnRestore"), Qt::LeftButton);
+            QTest::mouseClick(childOf<QPushButton>(dialog, "btnClose"), Qt::LeftButton);
+        });
+        f.run(f.actions().ActRecycleBin);
+        QCOMPARE(f.prompts.messages(), QStringList{QStringLiteral("原来的位置已不存在，已还原到：合同")});
+        QTRY_VERIFY(!f.window->workspace().loading());
+        QCOMPARE(f.window->workspace().currentKey(), qint64(6));
+        QCOMPARE(f.shownTree(), QStringLiteral("合同(甲,丙,附件),其他"));
     }
 
     // Without the delete right nothing is restored; the administrator alone deletes for
