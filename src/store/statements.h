@@ -52,9 +52,6 @@ inline constexpr const char StoredBranch[] =
     "union all "
     "select D.KindCode, B.Depth+1 from Document D join Branch B on D.ParentCode=cast(B.KindCode as varchar(20)) where B.Depth<1000) "
     "select B.KindCode, B.Depth, D.Layer from Branch B join Document D on D.KindCode=B.KindCode order by B.Depth";
-// Whether an item has children, those hidden from the user included.
-inline constexpr const char ChildCount[] =
-    "select count(*) from Document where trim(ParentCode)=:ParentCode";
 // Moves write only what they change, so that no other column of the row is written
 // back from an older copy.
 inline constexpr const char SetItemOrder[] =

@@ -364,10 +364,13 @@ void Workspace::forgetNode(Node *node)
     m_tree.remove(node);
     if (!wasSelected)
         return;
-    if (next)
+    if (next) {
         ClientDataSet.gotoBookmark(next->bookmark);
-    else
-        showCurrentItem();
+        return;
+    }
+    // Nothing left to select: the editors empty, as the viewer does.
+    showCurrentItem();
+    tell(&WorkspaceListener::valuesChanged);
 }
 
 void Workspace::dropNewItem(Node *node, Node *selectAfter)

@@ -78,7 +78,14 @@ void TfrmMain::ActDelExecute()
 {
     if (!m_removal.canRemoveSelected())
         return;
-    if (!m_prompts.confirm(QStringLiteral("提示"), QStringLiteral("确认删除此文档吗？删除的文档将放入回收站。"), Prompts::Icon::None))
+    const tree::ItemRemoval::Extent extent = m_removal.extentOfSelected();
+    const QString question =
+        extent.items > 1
+            ? QStringLiteral("确认删除此项目及其下的全部 %1 个子项目（共 %2 个文件）吗？删除的文档将放入回收站，可以整体还原。")
+                  .arg(extent.items - 1)
+                  .arg(extent.files)
+            : QStringLiteral("确认删除此文档吗？删除的文档将放入回收站。");
+    if (!m_prompts.confirm(QStringLiteral("提示"), question, Prompts::Icon::None))
         return;
     m_ui->TreeView->setFocus();
     m_removal.removeSelected();

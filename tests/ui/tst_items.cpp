@@ -12,6 +12,7 @@
 #include "testmain.h"
 #include "tree/documenttree.h"
 #include "tree/nodeindex.h"
+#include "tree/recyclebin.h"
 #include "tree/treeloader.h"
 #include "ui/documenttreemodel.h"
 #include "ui/documenttreeview.h"
@@ -125,7 +126,7 @@ private Q_SLOTS:
     void siblingsBeforeANewItemAreNotWritten();
     void nothingToEditWithoutItems();
 
-    void deleteRefusedForChildren();
+    void deleteFolderGoesWhole();
     void deleteRefusedForHiddenChildren();
     void deleteAsksAndMovesToTheBin();
     void failedDeleteKeepsTheNode();
@@ -467,29 +468,36 @@ void TestItems::nothingToEditWithoutItems()
     QVERIFY(!f.actions().ActPost->isEnabled());
 }
 
-void TestItems::deleteRefusedForChildren()
+// A folder goes to the bin whole, after a question that says how much goes with it, and
+// comes back whole; once the last item is gone the editors are empty.
+void TestItems::deleteFolderGoesWhole()
 {
     ItemsFixture f(Siblings);
+    f.temp.exec(QStringLiteral("insert into BlobFile (KindCode, FileContent) values (3, 'x1')"));
     f.show();
     f.select(1);
+    f.prompts.answerConfirm(false);
+    f.run(f.actions().ActDel);
+    QCOMPARE(f.prompts.shown.last().text,
+             QStringLiteral("确认删除此项目及其下的全部 3 个子项目（共 1 个文件）吗？删除的文档将放入回收站，可以整体还原。"));
+    QCOMPARE(f.treeShape(), QStringLiteral("P(X0,X1,X2)"));
     f.prompts.answerConfirm(true);
     f.run(f.actions().ActDel);
-    QCOMPARE(f.prompts.messages(), QStringList{QStringLiteral("含有子项，请先删除子项！")});
-    QCOMPARE(f.confirmations(), 0);
-    QCOMPARE(f.treeShape(), QStringLiteral("P(X0,X1,X2)"));
-
-    // The children first, then the item.
-    for (int key : {2, 3, 4, 1}) {
-        f.select(key);
-        f.prompts.answerConfirm(true);
-        f.run(f.actions().ActDel);
-    }
-    QCOMPARE(f.prompts.messages().size(), 1);
+    QCOMPARE(f.prompts.messages(), QStringList());
     QCOMPARE(f.treeShape(), QString());
     QCOMPARE(f.storedShape(), QString());
     QCOMPARE(f.window->workspace().index().size(), 0);
+    QCOMPARE(f.child<QLineEdit>("DBEdit1")->text(), QString());
+    QCOMPARE(storedValue(f.temp.db(), QStringLiteral("select ITEMS from BIN_ENTRY")), QStringLiteral("4"));
+
+    tree::RecycleBin bin(f.window->workspace());
+    bin.restore(bin.entries().front().id);
+    QCOMPARE(f.treeShape(), QStringLiteral("P(X0,X1,X2)"));
+    QCOMPARE(storedValue(f.temp.db(), QStringLiteral("select count(*) from BlobFile where KindCode=3")),
+             QStringLiteral("1"));
 }
 
+// A user is refused a branch holding items he cannot see: they would go without his knowing.
 void TestItems::deleteRefusedForHiddenChildren()
 {
     ItemsFixture f(Siblings);
@@ -501,7 +509,7 @@ void TestItems::deleteRefusedForHiddenChildren()
     QCOMPARE(f.treeShape(), QStringLiteral("P"));
     f.prompts.answerConfirm(true);
     f.run(f.actions().ActDel);
-    QCOMPARE(f.prompts.messages(), QStringList{QStringLiteral("含有子项，请先删除子项！")});
+    QCOMPARE(f.prompts.messages(), QStringList{QStringLiteral("该项目下有您无权查看的项目，不能删除。")});
     QCOMPARE(f.stored(1), QStringLiteral("0/1/0"));
 }
 
