@@ -33,8 +33,11 @@ QString canonical(const QString &folder)
 HomeFolder findHomeFolder(const QString &programDir, const QString &installedDir, const QString &userDataDir)
 {
     const QString program = canonical(programDir);
+    // A folder holding its own Config.ini is a portable folder, writable or not (one on a
+    // read-only share that names the office's server); an installed program's is never.
+    const bool ownConfig = QFileInfo::exists(withSeparator(program) + QStringLiteral("Config.ini"));
     const bool installed = (!installedDir.isEmpty() && program == canonical(installedDir))
-        || ::access(QFile::encodeName(program).constData(), W_OK) != 0;
+        || (!ownConfig && ::access(QFile::encodeName(program).constData(), W_OK) != 0);
     return {withSeparator(installed ? userDataDir : program), installed};
 }
 

@@ -5,6 +5,7 @@
 #include "app/homefolder.h"
 #include "maintenance/backup.h"
 #include "maintenance/restore.h"
+#include "store/apperror.h"
 #include "store/clientdataset.h"
 #include "store/database.h"
 #include "store/databaseerror.h"
@@ -34,11 +35,22 @@ bool connectDatabase(store::Database &db, Prompts &prompts, const QString &worki
                         Prompts::Icon::Information);
         return false;
     }
+    const QString name = databaseName(*config, programDir);
     try {
         db.close();
-        db.open(databaseName(*config, programDir));
-    } catch (const store::DatabaseError &) {
-        prompts.message(QStringLiteral("提示"), QStringLiteral("数据库连接失败！"), Prompts::Icon::None);
+        if (name.trimmed().isEmpty())
+            throw AppError(QStringLiteral("Config.ini 设置了 NET=1，但没有在 [DATAPATH] 中给出数据库的位置。"));
+        db.open(name);
+    } catch (const AppError &error) {
+        // The engine's client has put signal handlers of its own in place, which would
+        // keep an end asked for while the box is up from ending the program: ours
+        // replace them for as long as it is up.
+        EndOnSignals endOnSignals;
+        QString text = QStringLiteral("数据库连接失败！");
+        if (!name.trimmed().isEmpty())
+            text += QStringLiteral("\n数据库：%1").arg(QDir::toNativeSeparators(name));
+        text += QLatin1Char('\n') + error.text().trimmed();
+        prompts.message(QStringLiteral("提示"), text, Prompts::Icon::None);
         return false;
     }
     return true;

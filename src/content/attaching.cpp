@@ -7,6 +7,7 @@
 #include "content/fileversions.h"
 #include "store/gb2312.h"
 #include "tree/itemediting.h"
+#include "tree/titletext.h"
 #include "tree/workspace.h"
 
 #include <QFileInfo>
@@ -15,7 +16,7 @@ namespace content {
 
 AttachedFields fieldsFromPath(const QString &path)
 {
-    const QString name = QFileInfo(path).fileName();
+    const QString name = tree::oneLineTitle(QFileInfo(path).fileName());
     using store::ClientDataSet;
     AttachedFields fields{cutToBytes(path, ClientDataSet::textSize(store::item::FileName)),
                           cutNameToBytes(name, ClientDataSet::textSize(store::item::Title)),

@@ -6,6 +6,7 @@
 #include "content/filekind.h"
 #include "store/afterwards.h"
 #include "store/databasefile.h"
+#include "store/databaseerror.h"
 #include "content/filestore.h"
 #include "content/viewfolder.h"
 #include "store/apperror.h"
@@ -13,6 +14,7 @@
 #include "store/gb2312.h"
 #include "tree/itemcreation.h"
 #include "tree/siblingorder.h"
+#include "tree/titletext.h"
 #include "tree/workspace.h"
 
 #include <QCollator>
@@ -23,6 +25,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 #include <dirent.h>
@@ -192,12 +195,18 @@ QString storable(const QString &name)
 // one per entry would cost more than the copy itself. A group ends when a quarter of a
 // second has passed since the last commit or 32 MB wait, and at the end of the run
 // whatever ends it. Each entry is written inside its own savepoint, so a group holds
-// whole entries only; a crash loses at most the last group.
+// whole entries only; a crash loses at most the last group. Each group's commit carries
+// its own row of the record: what is recorded was stored, whatever cuts the run later.
 class GroupedCommit
 {
 public:
-    explicit GroupedCommit(tree::Workspace &ws)
+    // `record` writes the row of the entries from `first` (counted from 0) up to `end`,
+    // inside the group's step; `ending` closes the run's last row.
+    using Record = std::function<void(int first, int end, const QString &ending)>;
+
+    GroupedCommit(tree::Workspace &ws, Record record)
         : m_ws(ws)
+        , m_record(std::move(record))
     {
         m_since.start();
     }
@@ -212,19 +221,28 @@ public:
             finish();
     }
 
-    // Commits what waits: at the end of a run, whatever ends it.
-    void finish()
+    // Commits what waits; with an ending, the run's last row goes with it even when no
+    // entry waits.
+    void finish(const QString &ending = {})
     {
-        if (m_pending == 0)
+        if (m_pending == 0 && ending.isEmpty())
             return;
+        m_record(m_committed, m_committed + m_pending, ending);
         m_ws.commit();
+        m_committed += m_pending;
         m_pending = 0;
         m_bytes = 0;
         m_since.restart();
     }
 
+    // Entries stored for good so far.
+    int committed() const { return m_committed; }
+
+private:
     tree::Workspace &m_ws;
+    Record m_record;
     QElapsedTimer m_since;
+    int m_committed = 0;
     int m_pending = 0;
     qint64 m_bytes = 0;
 };
@@ -272,8 +290,9 @@ void FolderImport::importEntry(const Entry &entry, tree::Node *parent, bool repl
 {
     const QString name = replaceUnstorable ? storable(entry.name) : entry.name;
     using store::ClientDataSet;
-    const QString title = entry.folder ? cutToBytes(name, ClientDataSet::textSize(store::item::Title))
-                                       : cutNameToBytes(name, ClientDataSet::textSize(store::item::Title));
+    const QString shown = tree::oneLineTitle(name);
+    const QString title = entry.folder ? cutToBytes(shown, ClientDataSet::textSize(store::item::Title))
+                                       : cutNameToBytes(shown, ClientDataSet::textSize(store::item::Title));
     // A file whose name holds a "." stores its content, also when nothing follows the "."
     // (an empty extension is of the other kind).
     const bool stores = !entry.folder && name.contains(QLatin1Char('.'));
@@ -298,6 +317,10 @@ void FolderImport::importEntry(const Entry &entry, tree::Node *parent, bool repl
             made, tree::Commit::ByCaller);
         if (place)
             place->keepInStep();
+    } catch (const store::DatabaseError &error) {
+        // A lost connection stays what it is, so that the window offers to connect again.
+        const QString said = QStringLiteral("导入“%1”时出错：%2").arg(QDir::toNativeSeparators(entry.path), error.text());
+        throw store::DatabaseError(said, error.cause());
     } catch (const std::exception &error) {
         throw AppError(QStringLiteral("导入“%1”时出错：%2").arg(QDir::toNativeSeparators(entry.path),
                                                                 QString::fromUtf8(error.what())));
@@ -314,37 +337,52 @@ FolderImport::Outcome FolderImport::run(const Plan &plan, tree::Node *under, boo
     // Then the item selected is shown.
     const tree::Workspace::ViewerPause pause(m_ws, true);
 
-    GroupedCommit group(m_ws);
-    Outcome outcome;
-    int reached = 0;
     // Taken now: the target may leave the tree on the way (deleted elsewhere).
     const store::RecordSubject target = m_ws.subjectOf(under);
-    // What was imported is recorded with the last group, and committed with it; the
-    // entries are committed whatever becomes of the row.
-    auto recordAndFinish = [&](int done, const QString &ending) {
-        const store::Afterwards finish([&] { group.finish(); });
-        QStringList sources;
-        for (const Entry &entry : plan.entries)
-            if (entry.parent < 0)
-                sources << QDir::toNativeSeparators(entry.path);
+    QStringList sources;
+    for (const Entry &entry : plan.entries)
+        if (entry.parent < 0)
+            sources << QDir::toNativeSeparators(entry.path);
+    const int total = int(plan.entries.size());
+    GroupedCommit group(m_ws, [&](int first, int end, const QString &ending) {
+        const QString entries = end > first ? QStringLiteral("第 %1-%2 项").arg(first + 1).arg(end) : QStringLiteral("无新项");
         store::record(m_ws.db(), store::Act::Import, target,
-                      QStringLiteral("%1，%2/%3 项%4").arg(sources.join(QLatin1Char(';'))).arg(done).arg(plan.entries.size()).arg(ending));
-        group.entryDone(0);
-    };
+                      QStringLiteral("%1，%2（共 %3 项）%4").arg(sources.join(QLatin1Char(';')), entries).arg(total).arg(ending));
+    });
+    Outcome outcome;
+    int reached = 0;
     try {
         outcome = importEntries(plan, under, replaceUnstorable,
-                                [&](int done, int total, const QString &name) {
+                                [&](int done, int count, const QString &name) {
                                     reached = done;
-                                    return !progress || progress(done, total, name);
+                                    return !progress || progress(done, count, name);
                                 },
                                 group);
-    } catch (...) {
-        // The entries before the failure stay, committed before the error is shown; a
-        // failing commit is the error then.
-        recordAndFinish(reached, QStringLiteral("，未完成"));
-        throw;
+        group.finish(outcome.stopped() ? QStringLiteral("，已中止") : QStringLiteral("，已完成"));
+    } catch (const std::exception &error) {
+        // A new item whose row never got stored is not left in the cache.
+        if (m_ws.items().state() == store::CachedDataSet::State::Insert)
+            m_ws.items().cancel();
+        // The entries before the failure stay, committed before the error is shown (a
+        // failing commit, a lost connection, is the error then); the user is told how many
+        // are stored and where the run stopped.
+        try {
+            group.finish(QStringLiteral("，未完成"));
+        } catch (const std::exception &) {
+        }
+        // Nothing stored: the failure says enough.
+        if (group.committed() == 0)
+            throw;
+        const QString stopped = reached < total ? QDir::toNativeSeparators(plan.entries[size_t(reached)].path) : QString();
+        const QString said = QStringLiteral("导入没有完成：已保存 %1 项（共 %2 项）%3。\n\n%4")
+                                 .arg(group.committed())
+                                 .arg(total)
+                                 .arg(stopped.isEmpty() ? QString() : QStringLiteral("，停在“%1”").arg(stopped),
+                                      QString::fromUtf8(error.what()));
+        if (const auto *database = dynamic_cast<const store::DatabaseError *>(&error))
+            throw store::DatabaseError(said, database->cause());
+        throw AppError(said);
     }
-    recordAndFinish(outcome.done, outcome.stopped() ? QStringLiteral("，已中止") : QString());
     return outcome;
 }
 

@@ -54,7 +54,10 @@ QImage ImagePager::load(QImageReader &reader, const QSize &bound)
         const QSize decoded = scalesWhileReading
                                   ? QSize((size.width() + 7) / 8, (size.height() + 7) / 8).expandedTo(target)
                                   : size;
-        if (decodedBytes(decoded, reader.imageFormat()) > MaxDecodedBytes) {
+        // A picture decoded scaled is bound closer: what a header claims costs the window
+        // whatever an eighth of it takes, whatever the file really holds.
+        const qint64 budget = scalesWhileReading ? MaxScaledDecodeBytes : MaxDecodedBytes;
+        if (decodedBytes(decoded, reader.imageFormat()) > budget) {
             m_refusal = QStringLiteral("图片太大（%1 × %2 像素），无法显示。").arg(size.width()).arg(size.height());
             return {};
         }

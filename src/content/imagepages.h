@@ -14,6 +14,9 @@ class ImagePager
 public:
     // Decoding an image never takes more memory than this.
     static constexpr qint64 MaxDecodedBytes = 256LL * 1024 * 1024;
+    // For a format decoded scaled (JPEG, an eighth at most): a picture of about a
+    // gigapixel and more, which no document is, is refused.
+    static constexpr qint64 MaxScaledDecodeBytes = 64LL * 1024 * 1024;
 
     // The page at the page index, or the last page of a file with fewer pages; a file
     // of one page shows it whatever the index. The picture is decoded no larger than

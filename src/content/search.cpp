@@ -108,17 +108,25 @@ tree::Node *Search::next(Mode mode, const QString &text)
 {
     m_ws.awaitWholeTree();
     tree::SearchState &state = m_ws.search();
-    if (text != state.text || int(mode) != state.mode) {
-        // A new text or another mode starts from the top with a look-up of its own; one
-        // that fails leaves nothing found and is tried again at the next press.
+    const bool sameSearch = text == state.text && int(mode) == state.mode;
+    if (!sameSearch) {
+        // A new text or another mode starts from the top.
         state.text = text;
         state.mode = int(mode);
         state.lastFound = 0;
         state.found.clear();
         state.titleRowsAt = ~quint64(0);
-        if (mode == Mode::Content) {
+    }
+    // Words are looked up for a new search, and again once the index has moved on (a
+    // file stored or read since): a press goes on after the item found last with what
+    // the index says now. A look-up that fails leaves nothing found and is tried again at
+    // the next press.
+    if (mode == Mode::Content) {
+        const QString stamp = fulltext::indexStamp(m_ws.db());
+        if (!sameSearch || stamp != state.indexAt) {
             try {
                 findContent(text);
+                state.indexAt = stamp;
             } catch (...) {
                 state.mode = -1;
                 throw;

@@ -30,8 +30,9 @@ public:
     // by its stored bytes; "%" and "_" are plain characters in both),
     // and returns its node. Null when there is none: then nothing changes on screen and
     // the next press starts from the top. A new text or a change of mode starts from the
-    // top; in content mode the text is looked up in the database first, and only then. A
-    // look-up that fails (a text the database cannot take) leaves nothing found.
+    // top; in content mode the text is looked up in the database first, and again at a
+    // later press once the index has moved on (files stored or read since). A look-up
+    // that fails (a text the database cannot take) leaves nothing found.
     tree::Node *next(Mode mode, const QString &text);
 
 private:

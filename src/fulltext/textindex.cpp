@@ -188,4 +188,15 @@ std::vector<qint64> findText(store::Database &db, const QString &text)
     return found;
 }
 
+QString indexStamp(store::Database &db)
+{
+    store::Query query(db);
+    query.setSql(QStringLiteral("select gen_id(FT_SEQ, 0), gen_id(FT_TEXT_SEQ, 0), gen_id(FT_BATCH_SEQ, 0) "
+                                "from RDB$DATABASE"));
+    query.open();
+    if (!query.next())
+        return {};
+    return QStringLiteral("%1/%2/%3").arg(store::toInt(query.value(0))).arg(store::toInt(query.value(1))).arg(store::toInt(query.value(2)));
+}
+
 }

@@ -37,5 +37,8 @@ void readAgain(store::Database &db, qint64 key);
 // places of their pairs). An item whose file changed since its text was read is not
 // among them: its stored bytes are searched instead (content::Search).
 std::vector<qint64> findText(store::Database &db, const QString &text);
+// Where the index stands: changes noted, texts kept, batches built, as numbers that only
+// grow. A different stamp means a look-up may find something else now.
+QString indexStamp(store::Database &db);
 
 }

@@ -205,6 +205,11 @@ void placeRestore(store::Database &db, const QString &chosen, const QString &pro
 bool applyPendingRestore(const QString &programDir, const QDate &today)
 {
     const QString pending = pendingRestoreFile(programDir);
+    // A copy a killed program left half made (it may be as large as the database); one
+    // that another program is still making stays.
+    const QString candidate = pending + QStringLiteral(".part");
+    if (QFileInfo::exists(candidate) && !inUse(candidate))
+        QFile::remove(candidate);
     if (!QFileInfo::exists(pending))
         return false;
     const QString database = databaseFile(programDir);

@@ -30,6 +30,7 @@ void placeRestore(store::Database &db, const QString &chosen, const QString &pro
 // still has the database open, or a rename fails, nothing is swapped (what was renamed is
 // put back: the database always exists) and the error says
 // "数据库正在使用，你需要重启电脑来恢复数据"; the pending file stays for the next start.
+// The part file of a restore killed while it copied goes first, unless a program has it open.
 bool applyPendingRestore(const QString &programDir, const QDate &today);
 
 }

@@ -6,6 +6,7 @@
 #include "store/statements.h"
 #include "tree/itemcreation.h"
 #include "tree/siblingorder.h"
+#include "tree/titletext.h"
 #include "tree/workspace.h"
 
 namespace tree {
@@ -15,8 +16,13 @@ ItemEditing::ItemEditing(Workspace &ws)
 {
 }
 
-void ItemEditing::checkTitle(const store::CachedDataSet &items)
+void ItemEditing::checkTitle(store::CachedDataSet &items)
 {
+    // Whatever road the title came by, it is stored as one line without control characters.
+    const QString title = items.asText(store::item::Title);
+    const QString line = oneLineTitle(title);
+    if (line != title)
+        items.setValue(store::item::Title, line);
     if (items.asText(store::item::Title).isEmpty())
         throw AppError(QStringLiteral("标题不能为空！"));
 }

@@ -37,8 +37,9 @@ public:
     // Drops the current item's unsaved changes and its pending file.
     void cancel();
 
-    // Refuses an empty title (blanks are a title); runs before every post.
-    static void checkTitle(const store::CachedDataSet &items);
+    // Makes the title one line without control characters and refuses an empty one
+    // (blanks are a title); runs before every post.
+    static void checkTitle(store::CachedDataSet &items);
     // What a new item starts with.
     static void startNewItem(store::CachedDataSet &items);
 

@@ -4,55 +4,72 @@
 #include "store/query.h"
 
 #include <algorithm>
+#include <chrono>
 #include <limits>
 #include <unordered_set>
 
 namespace tree {
 
-ItemReader::ItemReader(Query query, int firstPart, int part, std::function<void()> arrived)
-    : m_query(std::move(query))
-    , m_firstPart(std::max(1, firstPart))
-    , m_part(std::max(1, part))
-    , m_arrived(std::move(arrived))
+ItemReader::Work::Work(Query query, int firstPart, int part, std::function<void()> arrived)
+    : query(std::move(query))
+    , firstPart(std::max(1, firstPart))
+    , part(std::max(1, part))
+    , arrived(std::move(arrived))
 {
-    m_thread = std::thread([this] { run(); });
+}
+
+ItemReader::ItemReader(Query query, int firstPart, int part, std::function<void()> arrived)
+    : m_work(std::make_shared<Work>(std::move(query), firstPart, part, std::move(arrived)))
+{
+    m_thread = std::thread([work = m_work] { work->run(); });
 }
 
 ItemReader::~ItemReader()
 {
-    m_stop = true;
-    m_thread.join();
+    std::unique_lock lock(m_work->mutex);
+    m_work->stop = true;
+    m_work->arrived = nullptr;
+    const bool ended = m_work->changed.wait_for(lock, std::chrono::milliseconds(EndingWaitMs),
+                                                [this] { return m_work->done; });
+    lock.unlock();
+    if (ended)
+        m_thread.join();
+    else
+        m_thread.detach();
 }
 
 std::optional<ItemPart> ItemReader::take(bool wait)
 {
-    std::unique_lock lock(m_mutex);
+    std::unique_lock lock(m_work->mutex);
     if (wait)
-        m_ready.wait(lock, [this] { return !m_parts.empty(); });
-    if (m_parts.empty())
+        m_work->changed.wait(lock, [this] { return !m_work->parts.empty(); });
+    if (m_work->parts.empty())
         return std::nullopt;
-    ItemPart part = std::move(m_parts.front());
-    m_parts.pop_front();
-    return part;
+    ItemPart taken = std::move(m_work->parts.front());
+    m_work->parts.pop_front();
+    return taken;
 }
 
 bool ItemReader::ready()
 {
-    const std::lock_guard lock(m_mutex);
-    return !m_parts.empty();
+    const std::lock_guard lock(m_work->mutex);
+    return !m_work->parts.empty();
 }
 
-void ItemReader::hand(ItemPart part)
+void ItemReader::Work::hand(ItemPart handed)
 {
+    std::function<void()> tell;
     {
-        const std::lock_guard lock(m_mutex);
-        m_parts.push_back(std::move(part));
+        const std::lock_guard lock(mutex);
+        parts.push_back(std::move(handed));
+        tell = arrived;
     }
-    m_ready.notify_one();
-    m_arrived();
+    changed.notify_all();
+    if (tell)
+        tell();
 }
 
-void ItemReader::run()
+void ItemReader::Work::run()
 {
     try {
         read();
@@ -62,13 +79,18 @@ void ItemReader::run()
         failed.failure = std::current_exception();
         hand(std::move(failed));
     }
+    {
+        const std::lock_guard lock(mutex);
+        done = true;
+    }
+    changed.notify_all();
 }
 
-void ItemReader::read()
+void ItemReader::Work::read()
 {
     store::Database db;
     db.readSnapshots();
-    db.open(m_query.database);
+    db.open(query.database);
     store::Query rows(db);
     std::vector<int> columns;
     int key = -1;
@@ -78,13 +100,13 @@ void ItemReader::read()
     int sortId = -1;
     auto openRows = [&](const QString &sql) {
         rows.setSql(sql);
-        if (m_query.userId)
-            rows.bind(QStringLiteral("UserID"), *m_query.userId);
+        if (query.userId)
+            rows.bind(QStringLiteral("UserID"), *query.userId);
         if (sql.contains(QLatin1String(":Rows")))
-            rows.bind(QStringLiteral("Rows"), m_firstPart);
+            rows.bind(QStringLiteral("Rows"), firstPart);
         rows.open();
         columns.clear();
-        for (const QString &field : m_query.fields)
+        for (const QString &field : query.fields)
             columns.push_back(rows.fieldIndex(field));
         key = rows.fieldIndex(QStringLiteral("KINDCODE"));
         parent = rows.fieldIndex(QStringLiteral("PARENTCODE"));
@@ -97,8 +119,8 @@ void ItemReader::read()
     ItemPart first;
     std::unordered_set<qint64> handed;
     std::unordered_set<qint64> awaited; // parents the first rows name
-    openRows(m_query.firstRows);
-    while (!m_stop && rows.next()) {
+    openRows(query.firstRows);
+    while (!stop && rows.next()) {
         first.rows.add(rows, columns);
         first.facts.push_back(factsOf(rows, key, parent, title));
         handed.insert(first.facts.back().key);
@@ -106,10 +128,10 @@ void ItemReader::read()
             awaited.insert(*first.facts.back().parent);
     }
     rows.close();
-    const bool all = first.facts.size() < size_t(m_firstPart);
+    const bool all = first.facts.size() < size_t(firstPart);
     first.last = all;
     hand(std::move(first));
-    if (all || m_stop)
+    if (all || stop)
         return;
 
     // The others as they lie, then in order: nulls first, as the engine sorts them, and
@@ -126,8 +148,8 @@ void ItemReader::read()
     auto orderOf = [](const store::Value &v) {
         return store::isNull(v) ? std::numeric_limits<qint64>::min() : store::toInt(v);
     };
-    openRows(m_query.allRows);
-    while (!m_stop && rows.next()) {
+    openRows(query.allRows);
+    while (!stop && rows.next()) {
         ItemFacts f = factsOf(rows, key, parent, title);
         if (handed.count(f.key))
             continue;
@@ -154,19 +176,19 @@ void ItemReader::read()
     std::stable_sort(places.begin(), places.end(), [](const Place &a, const Place &b) {
         return a.layer != b.layer ? a.layer < b.layer : a.sortId < b.sortId;
     });
-    const int fieldCount = int(m_query.fields.size());
-    for (size_t at = 0; at < places.size() && !m_stop;) {
-        ItemPart part;
-        const size_t end = std::min(places.size(), at + size_t(m_part));
-        part.facts.reserve(end - at);
+    const int fieldCount = int(query.fields.size());
+    for (size_t at = 0; at < places.size() && !stop;) {
+        ItemPart piece;
+        const size_t end = std::min(places.size(), at + size_t(this->part));
+        piece.facts.reserve(end - at);
         for (; at < end; ++at) {
-            part.rows.addPacked(read.row(places[at].row), fieldCount);
-            part.facts.push_back(std::move(facts[size_t(places[at].row)]));
+            piece.rows.addPacked(read.row(places[at].row), fieldCount);
+            piece.facts.push_back(std::move(facts[size_t(places[at].row)]));
         }
-        part.last = at == places.size();
-        part.neverComing = std::move(neverComing);
+        piece.last = at == places.size();
+        piece.neverComing = std::move(neverComing);
         neverComing.clear();
-        hand(std::move(part));
+        hand(std::move(piece));
     }
     if (places.empty()) {
         ItemPart none;

@@ -10,6 +10,7 @@
 #include <deque>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -37,7 +38,9 @@ struct ItemPart
 // `part` rows. The others are read as they lie and put in order here: the engine reads
 // rows as they lie at less than half the cost of reading them in an index's order, and
 // its cost per row in order grows with the table. `arrived` runs on the reader's own
-// thread whenever a part is ready. Ending the reader stops the read.
+// thread whenever a part is ready. Ending the reader stops the read; a read blocked in
+// the network (a server gone without a word) is not waited for longer than a moment: it
+// ends on its own when the connection gives up, and calls nobody back.
 class ItemReader
 {
 public:
@@ -60,19 +63,31 @@ public:
     // Whether a part waits to be taken.
     bool ready();
 
-private:
-    void run();
-    void read();
-    void hand(ItemPart part);
+    // How long ending the reader waits for its thread before letting it go.
+    static constexpr int EndingWaitMs = 2000;
 
-    const Query m_query;
-    const int m_firstPart;
-    const int m_part;
-    std::function<void()> m_arrived;
-    std::mutex m_mutex;
-    std::condition_variable m_ready;
-    std::deque<ItemPart> m_parts;
-    std::atomic<bool> m_stop{false};
+private:
+    // What the reader's thread works with: shared with it, so that a thread let go keeps
+    // what it needs until it ends.
+    struct Work
+    {
+        Work(Query query, int firstPart, int part, std::function<void()> arrived);
+        void run();
+        void read();
+        void hand(ItemPart part);
+
+        const Query query;
+        const int firstPart;
+        const int part;
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::function<void()> arrived; // null once the reader has ended
+        std::deque<ItemPart> parts;
+        std::atomic<bool> stop{false};
+        bool done = false;
+    };
+
+    std::shared_ptr<Work> m_work;
     std::thread m_thread;
 };
 

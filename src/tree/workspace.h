@@ -74,6 +74,7 @@ struct SearchState
     // now; 0 (or an item gone since) starts from the top.
     qint64 lastFound = 0;
     std::vector<qint64> found; // keys of the items whose content matched, sorted
+    QString indexAt;           // where the index stood when they were looked up
     // The rows whose titles hold the text, as the item data set stood at its change count.
     std::vector<store::CachedDataSet::Bookmark> titleRows;
     quint64 titleRowsAt = ~quint64(0);

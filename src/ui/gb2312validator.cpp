@@ -19,15 +19,21 @@ QString Gb2312Validator::tooLong() const
 
 QValidator::State Gb2312Validator::validate(QString &input, int &position) const
 {
-    // One line: a pasted break or tab is a blank (a break of two characters one blank).
+    // One line: a pasted break or tab is a blank (a break of two characters one blank);
+    // other control characters, which nothing shows and no search finds, go.
     for (qsizetype i = 0; i < input.size(); ++i) {
         if (input[i] == QLatin1Char('\r') && i + 1 < input.size() && input[i + 1] == QLatin1Char('\n')) {
             input.remove(i, 1);
             if (position > i)
                 --position;
         }
-        if (input[i] == QLatin1Char('\r') || input[i] == QLatin1Char('\n') || input[i] == QLatin1Char('\t'))
+        if (input[i] == QLatin1Char('\r') || input[i] == QLatin1Char('\n') || input[i] == QLatin1Char('\t')) {
             input[i] = QLatin1Char(' ');
+        } else if (input[i].category() == QChar::Other_Control) {
+            input.remove(i--, 1);
+            if (position > i + 1)
+                --position;
+        }
     }
     const qsizetype at = store::gb2312::firstUnencodable(input);
     if (at >= 0) {

@@ -11,8 +11,10 @@ void TfrmMain::SpeedButton3Click()
 {
     const auto mode = m_ui->RadioContent->isChecked() ? content::Search::Mode::Content : content::Search::Mode::Title;
     const QString text = m_ui->Edit1->text();
-    if (!m_search.next(mode, text))
+    if (!m_search.next(mode, text)) {
+        m_status->showNote(QStringLiteral("未找到“%1”").arg(text), 15000);
         return;
+    }
     m_ui->TreeView->setFocus();
     // A document found by its words opens where they stand.
     if (mode == content::Search::Mode::Content)

@@ -2,6 +2,7 @@
 
 #include "store/actionrecord.h"
 #include "store/database.h"
+#include "store/gb2312.h"
 #include "store/savepoint.h"
 #include "store/statements.h"
 #include "users/fielderror.h"
@@ -29,6 +30,10 @@ void PasswordChange::change(const QString &oldPassword, const QString &newPasswo
         throw FieldError(FieldError::Field::OldPassword, QStringLiteral("原密码错误！"));
     if (newPassword != confirmation)
         throw FieldError(FieldError::Field::NewPassword, QStringLiteral("密码确认错误！"));
+    // Said without the password itself, which must never be shown.
+    if (store::gb2312::byteLength(newPassword) > MaxPasswordBytes)
+        throw FieldError(FieldError::Field::NewPassword,
+                         QStringLiteral("新密码太长：最多 %1 个字节（一个汉字占两个字节）。").arg(MaxPasswordBytes));
 
     store::atomically(m_db, QStringLiteral("CHANGE_PASSWORD"), [&] {
         update.bind(QStringLiteral("PWD"), newPassword);

@@ -12,6 +12,9 @@ namespace users {
 class PasswordChange
 {
 public:
+    // What the password's column holds.
+    static constexpr int MaxPasswordBytes = 10;
+
     PasswordChange(store::Database &db, const QString &userId);
 
     // Refuses with a FieldError naming the box to type again.

@@ -53,6 +53,7 @@ class TestEnding : public QObject
 private Q_SLOTS:
     void endsLikeExit_data();
     void endsLikeExit();
+    void signalEndsAFailedStart();
     void signalStopsAnImport_data();
     void signalStopsAnImport();
     void restoreComesBackByItself();
@@ -117,6 +118,32 @@ void TestEnding::endsLikeExit()
         QVERIFY2(!databases.isEmpty(), "nothing remembered");
         QVERIFY2(!databases.contains(emptyName), qPrintable(databases.join(QLatin1Char(' '))));
     }
+}
+
+// A start whose database cannot be opened says so in a box; a signal to end the program
+// ends it while the box is up, although the engine's client has handlers of its own.
+void TestEnding::signalEndsAFailedStart()
+{
+    ProgramFolder folder;
+    QVERIFY(folder.prepare(QStringLiteral(HUIJIAN_PROGRAM), QStringLiteral("/nonexistent/NOTEPAD.FDB")));
+    OwnDisplay display;
+    QVERIFY2(display.start(), "Xvfb did not start");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display.name);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.setWorkingDirectory(folder.bin());
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(folder.bin() + QStringLiteral("/huijian"), {});
+    QVERIFY(program.waitForStarted());
+    QVERIFY2(!display.xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--name"),
+                               QStringLiteral("^提示$")})
+                  .isEmpty(),
+             "no box");
+    ::kill(pid_t(program.processId()), SIGTERM);
+    QVERIFY2(program.waitForFinished(30000), "the program went on running");
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
 }
 
 // SIGTERM in the middle of a long import stops it after the entry at hand, as "取消"

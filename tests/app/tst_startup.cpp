@@ -57,6 +57,15 @@ void TestStartup::homeFolder()
         QVERIFY(app::findHomeFolder(program.path(), QStringLiteral("/usr/lib/huijian"), userData).installed);
         QFile::setPermissions(program.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
+    // A folder with its own Config.ini is portable, writable or not (a read-only share).
+    writeConfig(program.path(), "[NET]\nNET=1\n[DATAPATH]\nDATAPATH=server:/office.fdb\n");
+    if (::geteuid() != 0)
+        QFile::setPermissions(program.path(), QFile::ReadOwner | QFile::ExeOwner);
+    const app::HomeFolder share = app::findHomeFolder(program.path(), QStringLiteral("/usr/lib/huijian"), userData);
+    QFile::setPermissions(program.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QVERIFY(!share.installed);
+    QCOMPARE(share.path, program.path() + QLatin1Char('/'));
+    QFile::remove(program.filePath(QStringLiteral("Config.ini")));
 
     app::prepareHomeFolder(installed.path);
     QFile config(installed.path + QStringLiteral("Config.ini"));
@@ -83,7 +92,7 @@ void TestStartup::connects_data()
 {
     QTest::addColumn<QByteArray>("config"); // "-" for no file; %DB% stands for the database path
     QTest::addColumn<bool>("opened");
-    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("message"); // the first line; "%DB%" in the second names the path
     QTest::addColumn<int>("icon");
 
     const int none = int(Prompts::Icon::None);
@@ -96,6 +105,7 @@ void TestStartup::connects_data()
     QTest::newRow("NET 1 without DATAPATH") << QByteArray("[NET]\nNET=1\n") << false << "数据库连接失败！" << none;
     QTest::newRow("DATAPATH naming no database")
         << QByteArray("[NET]\nNET=1\n[DATAPATH]\nDATAPATH=/nonexistent/NOTEPAD.FDB\n") << false << "数据库连接失败！" << none;
+    QTest::newRow("the local database is a folder") << QByteArray("[NET]\nNET=0\n+folder") << false << "数据库连接失败！" << none;
 }
 
 void TestStartup::connects()
@@ -110,7 +120,12 @@ void TestStartup::connects()
     QTemporaryDir workingDir;
     QVERIFY(QDir(programDir.path()).mkdir(QStringLiteral("data")));
     const QString localDb = programDir.filePath(QStringLiteral("data/NOTEPAD.FDB"));
-    store::createDatabase(localDb);
+    if (config.endsWith("+folder")) {
+        config.chop(7);
+        QVERIFY(QDir().mkpath(localDb));
+    } else {
+        store::createDatabase(localDb);
+    }
     TempDatabase server;
     server.db().close();
     if (config != "-")
@@ -128,8 +143,20 @@ void TestStartup::connects()
     } else {
         QCOMPARE(prompts.shown.size(), 1);
         QCOMPARE(prompts.shown[0].caption, QStringLiteral("提示"));
-        QCOMPARE(prompts.shown[0].text, message);
+        const QStringList lines = prompts.shown[0].text.split(QLatin1Char('\n'));
+        QCOMPARE(lines[0], message);
         QCOMPARE(int(prompts.shown[0].icon), icon);
+        if (message.startsWith(QStringLiteral("数据库连接失败"))) {
+            // Beneath it: which database, and why.
+            QVERIFY2(lines.size() >= 2, qPrintable(prompts.shown[0].text));
+            const QString text = prompts.shown[0].text;
+            if (config.contains("DATAPATH="))
+                QVERIFY2(lines[1].contains(QStringLiteral("/nonexistent/NOTEPAD.FDB")), qPrintable(text));
+            else if (config.contains("NET=1"))
+                QVERIFY2(lines[1].contains(QStringLiteral("DATAPATH")), qPrintable(text));
+            else
+                QVERIFY2(lines[1].contains(localDb) && lines.size() >= 3 && !lines[2].isEmpty(), qPrintable(text));
+        }
     }
     db.close();
 }

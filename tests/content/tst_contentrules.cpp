@@ -312,6 +312,9 @@ void TestContentRules::picturesAreDecodedAtMostAtScreenSize_data()
     QTest::newRow("JPEG claiming 30000 x 30000, decoded scaled") << fixtures::pictureClaimingSize("JPG", 30000, 30000) << "jpg"
                                                                  << QSize(600, 600);
     QTest::newRow("PNG claiming 30000 x 30000, refused") << fixtures::pictureClaimingSize("PNG", 30000, 30000) << "png" << QSize();
+    // Even an eighth of it would cost the window hundreds of megabytes.
+    QTest::newRow("JPEG claiming 65500 x 65500, refused") << fixtures::pictureClaimingSize("JPG", 65500, 65500) << "jpg"
+                                                          << QSize();
 }
 
 void TestContentRules::picturesAreDecodedAtMostAtScreenSize()
@@ -330,7 +333,8 @@ void TestContentRules::picturesAreDecodedAtMostAtScreenSize()
         QVERIFY(pager.refusal().isEmpty());
     } else {
         QVERIFY(image.isNull());
-        QCOMPARE(pager.refusal(), QStringLiteral("图片太大（30000 × 30000 像素），无法显示。"));
+        QVERIFY2(pager.refusal().startsWith(QStringLiteral("图片太大（")) && pager.refusal().endsWith(QStringLiteral("像素），无法显示。")),
+                 qPrintable(pager.refusal()));
     }
 }
 

@@ -119,6 +119,7 @@ private Q_SLOTS:
     void namesThatAreNotUtf8();
     void cancelAndFailureKeepWhatIsDone();
     void importWhoseCommitsFailReportsTheFailure();
+    void interruptedImportSaysWhatIsStored();
     void importedItemsAreGrantedToTheirUser();
     void roundTrip_data();
     void roundTrip();
@@ -681,6 +682,53 @@ void TestExchange::importWhoseCommitsFailReportsTheFailure()
     QVERIFY2(failure.contains(QStringLiteral("commit refused")), qPrintable(failure));
     QVERIFY(f.ws.viewerRefresh());
     f.temp.db().rollbackRetaining();
+}
+
+// Commits refused once a first group is stored (a server gone, a disk full): the user is
+// told how many entries are stored and where the run stopped, and the record holds the
+// stored group's row, written in its own step.
+void TestExchange::interruptedImportSaysWhatIsStored()
+{
+    Fixture f;
+    f.load();
+    const QString top = f.path(QStringLiteral("top"));
+    QDir().mkpath(top);
+    // Large enough to end a group by itself.
+    writeBytes(top + QStringLiteral("/a-large.txt"), QByteArray(17 * 1024 * 1024, 'a'));
+    writeBytes(top + QStringLiteral("/b.txt"), "b");
+    writeBytes(top + QStringLiteral("/c.txt"), "c");
+    f.temp.exec(QStringLiteral("create exception E_REFUSED 'commit refused'"));
+    f.temp.exec(QStringLiteral("create sequence G_REFUSE"));
+    f.temp.exec(QStringLiteral("create trigger T_REFUSE on transaction commit as begin "
+                               "if (gen_id(G_REFUSE, 0) > 0) then exception E_REFUSED; end"));
+    // A sequence moves outside any transaction: while it is above 0 every commit fails.
+    auto refuse = [&f](int step) {
+        store::Query move(f.temp.db());
+        move.setSql(QStringLiteral("select gen_id(G_REFUSE, %1) from RDB$DATABASE").arg(step));
+        move.open();
+        move.next();
+    };
+    const content::FolderImport::Plan plan = f.import.plan({top});
+    QString failure;
+    try {
+        f.import.run(plan, nullptr, false, [&](int done, int, const QString &) {
+            // The first group (the folder and the large file) is in: the server goes.
+            if (done == 2)
+                refuse(1);
+            return true;
+        });
+    } catch (const AppError &error) {
+        failure = error.text();
+    }
+    f.temp.db().rollbackRetaining();
+    refuse(-1);
+    QVERIFY2(failure.startsWith(QStringLiteral("导入没有完成：已保存 2 项（共 4 项）")), qPrintable(failure));
+    QVERIFY2(failure.contains(QStringLiteral("commit refused")), qPrintable(failure));
+    store::Database other;
+    other.open(f.temp.path());
+    QCOMPARE(storedValue(other, QStringLiteral("select count(*) from Document")), QStringLiteral("2"));
+    QCOMPARE(storedValue(other, QStringLiteral("select list(DETAIL, '|') from ACTION_RECORD where ACT='import'")),
+             QStringLiteral("%1，第 1-2 项（共 4 项）").arg(QDir::toNativeSeparators(top)));
 }
 
 void TestExchange::importedItemsAreGrantedToTheirUser()

@@ -78,6 +78,7 @@ private Q_SLOTS:
     void everyMatchIsReachable();
     void positionFollowsTheTree();
     void wordOfAStoredTextFile();
+    void filesStoredSinceAreFound();
 };
 
 void TestSearch::presses_data()
@@ -234,6 +235,23 @@ void TestSearch::wordOfAStoredTextFile()
     attaching.save();
     f.ws.select(f.ws.nodeOf(1));
     QCOMPARE(f.presses(Mode::Content, QStringLiteral("季度预算"), 3), (QList<qint64>{6, 0, 6}));
+}
+
+// Pressing again with the same text sees files stored or read since the last press: one
+// that found nothing finds the new file, and one in the middle of the matches goes on to
+// a file stored after it.
+void TestSearch::filesStoredSinceAreFound()
+{
+    Fixture f;
+    f.storeObject(2, QStringLiteral("季度预算"));
+    f.load();
+    QCOMPARE(f.presses(Mode::Content, QStringLiteral("人员安排"), 2), (QList<qint64>{0, 0}));
+    f.storeObject(6, QStringLiteral("人员安排"));
+    QCOMPARE(f.presses(Mode::Content, QStringLiteral("人员安排"), 1), QList<qint64>{6});
+
+    QCOMPARE(f.presses(Mode::Content, QStringLiteral("季度预算"), 1), QList<qint64>{2});
+    f.storeObject(7, QStringLiteral("季度预算"));
+    QCOMPARE(f.presses(Mode::Content, QStringLiteral("季度预算"), 3), (QList<qint64>{7, 0, 2}));
 }
 
 HUIJIAN_TEST_MAIN(TestSearch)

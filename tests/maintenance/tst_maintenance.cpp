@@ -149,8 +149,11 @@ void TestMaintenance::pendingRestoreAtStart()
         writeBytes(program.data(QStringLiteral("NOTEPAD.FDB.delta")), "changes since the lock");
     if (pending)
         writeBytes(program.data(QStringLiteral("NOTEPAD.NEW")), "the backup");
+    // What a restore killed while it copied left behind goes, with or without a pending file.
+    writeBytes(program.data(QStringLiteral("NOTEPAD.NEW.part")), "half a copy");
     const QString before = QDir::currentPath();
     QCOMPARE(maintenance::applyPendingRestore(program.path(), QDate(2024, 3, 5)), pending);
+    QVERIFY(!QFile::exists(program.data(QStringLiteral("NOTEPAD.NEW.part"))));
     if (!pending) {
         QVERIFY(readBytes(program.data(QStringLiteral("NOTEPAD.FDB"))) == "the database");
         QCOMPARE(QDir::currentPath(), before);

@@ -285,7 +285,8 @@ void TestServer::heldRowIsRefusedAtOnce()
     QVERIFY2(!held.ranOut(), "the move waited for the row");
     QCOMPARE(p1.prompts.shown.size(), 1);
     QCOMPARE(p1.prompts.shown[0].caption, applicationTitle());
-    QVERIFY2(p1.prompts.shown[0].text.contains(QLatin1String("concurrent")), qPrintable(p1.prompts.shown[0].text));
+    // In words, without the engine's lines.
+    QCOMPARE(p1.prompts.shown[0].text, QStringLiteral("该项目正由其他用户修改，请稍后再试。"));
     QCOMPARE(treeShape(p1.ws().tree().root()), QStringLiteral("A,B"));
 
     held.commit();
@@ -568,7 +569,13 @@ void TestServer::failingServerNamesGiveTheMessage()
     timer.start();
     QVERIFY(!connectAsTheProgram(dataPath, prompts, db));
     QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
-    QCOMPARE(prompts.messages(), QStringList{QStringLiteral("数据库连接失败！")});
+    // The message, then which database and the engine's reason beneath it.
+    QCOMPARE(prompts.messages().size(), 1);
+    const QStringList lines = prompts.messages().first().split(QLatin1Char('\n'));
+    QCOMPARE(lines.first(), QStringLiteral("数据库连接失败！"));
+    QVERIFY2(lines.size() >= 2 && !lines.last().trimmed().isEmpty(), qPrintable(prompts.messages().first()));
+    if (!dataPath.isEmpty())
+        QVERIFY2(lines[1].contains(dataPath), qPrintable(prompts.messages().first()));
     QVERIFY(!db.isOpen());
 }
 

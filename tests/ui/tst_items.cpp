@@ -277,6 +277,21 @@ void TestItems::titleCheck()
     QCOMPARE(f.storedTitle(3), QStringLiteral("   "));
     QCOMPARE(f.node(3)->text, QString());
     QCOMPARE(f.items().state(), State::Browse);
+
+    // Control characters, pasted or come by any road, are taken out: what is stored is
+    // what is shown and what a search finds.
+    f.run(f.actions().ActEdit);
+    auto *title = f.child<QLineEdit>("DBEdit1");
+    title->selectAll();
+    title->insert(QStringLiteral("Ab\x01\x07\x1b" "Cd\tEf"));
+    QCOMPARE(title->text(), QStringLiteral("AbCd Ef"));
+    f.run(f.actions().ActPost);
+    QCOMPARE(f.storedTitle(3), QStringLiteral("AbCd Ef"));
+    f.run(f.actions().ActEdit);
+    f.items().setValue(store::item::Title, QStringLiteral("X\x7f\x1fY\r\nZ"));
+    f.run(f.actions().ActPost);
+    QCOMPARE(f.storedTitle(3), QStringLiteral("XY Z"));
+    QCOMPARE(f.prompts.messages().size(), 1);
 }
 
 void TestItems::keysRiseAndAreNeverReused()

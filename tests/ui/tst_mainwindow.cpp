@@ -716,12 +716,16 @@ void TestMainWindow::searchWalksTheTitles()
     QCOMPARE(f.window->workspace().currentKey(), 4);
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(f.treeView()));
     QList<qint64> keys;
+    QStringList said;
     for (int i = 0; i < 3; ++i) {
         QTest::keyClick(f.treeView(), Qt::Key_F3);
         keys << f.window->workspace().currentKey();
+        said << f.window->statusPanelText(1);
     }
-    // The click found A2, under the collapsed A; then B, then nothing (B stays), then A2 again.
+    // The click found A2, under the collapsed A; then B, then nothing (B stays, and the
+    // status bar says so), then A2 again.
     QCOMPARE(keys, (QList<qint64>{2, 2, 4}));
+    QCOMPARE(said[1], QStringLiteral("未找到“合同”"));
     QVERIFY(f.prompts.shown.isEmpty());
 
     f.child<QRadioButton>("RadioContent")->click();

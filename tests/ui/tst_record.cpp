@@ -150,7 +150,7 @@ private Q_SLOTS:
         f.select(1);
         f.prompts.answerFile(source);
         f.run(f.actions().ActImportDirectory);
-        EXPECT({QStringLiteral("import 1 admin %1，2/2 项").arg(QDir::toNativeSeparators(source))});
+        EXPECT({QStringLiteral("import 1 admin %1，第 1-2 项（共 2 项），已完成").arg(QDir::toNativeSeparators(source))});
 
         f.select(3);
         f.prompts.answerConfirm(true);

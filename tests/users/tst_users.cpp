@@ -301,6 +301,10 @@ void TestUsers::passwordChange_data()
     QTest::newRow("old checked first") << "pw" << "x" << "new" << "nex" << "原密码错误！" << "[pw]";
     QTest::newRow("empty new password") << "pw" << "pw" << "" << "" << "" << "[]";
     QTest::newRow("blanks kept") << "pw" << "pw" << " a b " << " a b " << "" << "[ a b ]";
+    // Said without echoing the password or naming the column.
+    QTest::newRow("too long") << "pw" << "pw" << "档案管理系统" << "档案管理系统"
+                              << "新密码太长：最多 10 个字节（一个汉字占两个字节）。" << "[pw]";
+    QTest::newRow("as long as it may be") << "pw" << "pw" << "档案管理系" << "档案管理系" << "" << "[档案管理系]";
 }
 
 void TestUsers::passwordChange()
