@@ -4,12 +4,18 @@
 #include "windowfixture.h"
 #include "testmain.h"
 #include "tree/documenttree.h"
+#include "tree/itemreader.h"
 #include "tree/nodeicons.h"
 #include "tree/nodeindex.h"
 #include "tree/treeloader.h"
 #include "tree/workspace.h"
 
+#include <QElapsedTimer>
 #include <QScopeGuard>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -34,6 +40,7 @@ private Q_SLOTS:
     void loadInParts();
     void grantsDecideWhatOthersSee();
     void nodeImages();
+    void endingNeverWaitsForAStuckReader();
 };
 
 void TestTreeLoader::load_data()
@@ -177,6 +184,35 @@ void TestTreeLoader::nodeImages()
     documents.insert(leaf, -1, QStringLiteral("new child"), 3);
     QCOMPARE(nodeImage(*leaf), int(ClosedBook));
     QCOMPARE(selectedNodeImage(*leaf), int(Page));
+}
+
+// A reader whose thread is stuck (in the network, when a server vanished while the tree
+// loaded; here in its own call back) is let go after a moment: a reconnect or the end of
+// the program does not wait for it, and it calls nobody back once let go.
+void TestTreeLoader::endingNeverWaitsForAStuckReader()
+{
+    TempDatabase temp;
+    insertItems(temp, {"1|0|1|0|A", "2|0|1|1|B"});
+    auto stuck = std::make_shared<std::atomic<bool>>(true);
+    auto calls = std::make_shared<std::atomic<int>>(0);
+    auto reader = std::make_unique<tree::ItemReader>(
+        tree::ItemReader::Query{temp.path(), store::ClientDataSet::selectFor(true, store::ClientDataSet::Reading::FirstRows),
+                                store::ClientDataSet::selectFor(true, store::ClientDataSet::Reading::Unordered),
+                                std::nullopt, {QStringLiteral("KINDCODE")}},
+        1, 1, [stuck, calls] {
+            ++*calls;
+            while (*stuck)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        });
+    QTRY_COMPARE(calls->load(), 1);
+    QElapsedTimer ended;
+    ended.start();
+    reader.reset();
+    QVERIFY2(ended.elapsed() < tree::ItemReader::EndingWaitMs + 3000, qPrintable(QString::number(ended.elapsed())));
+    // Free again, it ends without another call.
+    *stuck = false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    QCOMPARE(calls->load(), 1);
 }
 
 HUIJIAN_TEST_MAIN(TestTreeLoader)
