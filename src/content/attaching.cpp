@@ -135,8 +135,9 @@ int Attaching::save()
                 dropped = trimVersions(m_ws.db(), key);
                 store::RecordSubject subject = m_ws.subjectOf(m_ws.selected());
                 subject.title = store::trimmed(items.asText(store::item::Title));
+                // The name the item keeps for the file, never a scratch file's (a scan's).
                 store::record(m_ws.db(), replaces ? store::Act::Replace : store::Act::Attach, subject,
-                              QFileInfo(path).fileName());
+                              QFileInfo(items.asText(store::item::FileName)).fileName());
             }
         },
         [&] {

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageWriter>
 #include <QScopeGuard>
 
@@ -80,8 +81,17 @@ void ScanRun::run(const QByteArray &name, const ScanSettings &settings, const QS
         page.thumbnail = picture.scaledToHeight(2 * ThumbnailHeight, Qt::FastTransformation)
                              .scaledToHeight(ThumbnailHeight, Qt::SmoothTransformation);
         QImageWriter writer(page.path, "png");
-        if (!writer.write(picture))
-            throw AppError(QStringLiteral("无法保存扫描的页面：%1").arg(writer.errorString()));
+        if (!writer.write(picture)) {
+            // A page that cannot be written (a full disk) ends the feed as a jam does: the
+            // pages written before it are kept, for the user to keep or drop.
+            const QString why = QStringLiteral("无法保存扫描的第 %1 页：%2").arg(pages.size() + 1).arg(writer.errorString());
+            if (!QFileInfo(page.path).isDir())
+                QFile::remove(page.path);
+            if (pages.empty())
+                throw AppError(why);
+            m_outcome.failure = why;
+            return;
+        }
         pages.push_back(std::move(page));
         if (betweenPages)
             betweenPages(scanner, int(pages.size()));

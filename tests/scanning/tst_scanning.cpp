@@ -129,6 +129,20 @@ private Q_SLOTS:
         QCOMPARE(filesIn(folder.path()).size(), 2);
     }
 
+    // A page that cannot be written (a full disk; here a folder where its file goes) ends
+    // the feed with the pages before it kept and a word, as a jam does.
+    void anUnwritablePageKeepsThePagesBeforeIt()
+    {
+        const TestScanners scanners;
+        QTemporaryDir folder;
+        QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("page-3.png")));
+        const ScanRun::Outcome outcome = scanAll({Source::Feeder, Colour::Grey, 100}, folder.path());
+        QVERIFY(!outcome.cancelled);
+        QCOMPARE(int(outcome.pages.size()), 2);
+        QVERIFY2(outcome.failure.startsWith(QStringLiteral("无法保存扫描的第 3 页")), qPrintable(outcome.failure));
+        QCOMPARE(filesIn(folder.path()).size(), 2);
+    }
+
     // Nothing scanned: the failure is the run's, in words, and no file is left.
     void aFailureBeforeThePageIsThrown()
     {

@@ -127,6 +127,10 @@ private Q_SLOTS:
         QCOMPARE(pdfPages(f.storedFile(key)), 2);
         QVERIFY(storedColumn(f.temp.db(), key, QStringLiteral("FileName")).endsWith(QStringLiteral(".pdf")));
         QCOMPARE(f.scanFolders(), 0);
+        // The record names the file as the item keeps it, not a scratch file of the scan.
+        const QString recorded = storedValue(f.temp.db(), QStringLiteral("select DETAIL from ACTION_RECORD where ACT in ('attach', 'replace')"));
+        QVERIFY2(recorded.startsWith(QStringLiteral("扫描件 ")) && recorded.endsWith(QStringLiteral(".pdf")),
+                 qPrintable(recorded));
     }
 
     // "取消" with pages scanned asks first; the item is left as it was and the pages go.
