@@ -67,8 +67,13 @@ QString recognisedPage(QPdfDocument &document, int page, std::unique_ptr<Recogni
     if (!mayHoldPrint(paperOf(document.render(page, size / 4))))
         return {};
     const QImage picture = document.render(page, size);
-    if (!recogniser)
+    // A workstation without the recognition data leaves the file to one that has it, as
+    // it does a picture: read here, the scan would be "no text" for the whole office.
+    if (!recogniser) {
         recogniser = std::make_unique<Recogniser>();
+        if (!recogniser->ready())
+            throw ReaderMissing();
+    }
     const std::optional<PageText> found = recogniser->page(picture, int(dpi));
     return found ? found->text : QString();
 }

@@ -176,6 +176,7 @@ private Q_SLOTS:
     void readerThatOutgrowsItsMemoryReadsNoText();
     void scannedPagesAreFoundByTheirWords();
     void scanIsRecognisedInTheBackground();
+    void scansAreLeftToAWorkstationThatCanRecogniseThem();
     void binnedItemsAreNotFound();
     void badInput_data();
     void badInput();
@@ -984,6 +985,33 @@ void TestFullText::badInput()
     // The cap holds the kept text to its bound.
     QVERIFY(storedValue(f.temp.db(), QStringLiteral("select octet_length(Body) from FT_TEXT where KindCode=1")).toLongLong()
             <= 2 * formats::MaxTextBytes);
+}
+
+// A workstation without the recognition data (here: the engine pointed at an empty
+// folder) leaves a scanned PDF, as a picture, to one that has it and says so, instead of
+// keeping it as a file without text for the whole office.
+void TestFullText::scansAreLeftToAWorkstationThatCanRecogniseThem()
+{
+    Fixture f(2);
+    const QImage page = scannedpages::page(QStringLiteral("请各部门负责人准时参加"));
+    f.store(1, QStringLiteral("pdf"), scannedpages::pdf({page}));
+    f.store(2, QStringLiteral("tif"), scannedpages::tiff({page}));
+    QTemporaryDir nothing;
+    const QByteArray before = qgetenv("TESSDATA_PREFIX");
+    qputenv("TESSDATA_PREFIX", QFile::encodeName(nothing.path() + QLatin1Char('/')));
+    const auto back = qScopeGuard([&before] {
+        if (before.isEmpty())
+            qunsetenv("TESSDATA_PREFIX");
+        else
+            qputenv("TESSDATA_PREFIX", before);
+    });
+    fulltext::Indexing indexing(f.temp.db(), fulltext::Indexing::defaultExtractProgram());
+    QStringList told;
+    indexing.cannotRead = [&told](const QString &why) { told << why; };
+    indexing.run({});
+    QCOMPARE(f.state(1), QStringLiteral("<none>"));
+    QCOMPARE(f.state(2), QStringLiteral("<none>"));
+    QVERIFY2(!told.isEmpty() && told.first().contains(QStringLiteral("文字识别")), qPrintable(told.join('\n')));
 }
 
 HUIJIAN_TEST_MAIN(TestFullText)
