@@ -119,7 +119,8 @@ std::optional<QString> extractPicture(const QString &path)
         return std::nullopt;
     // The engine is loaded for the first page that may hold print.
     std::unique_ptr<Recogniser> recogniser;
-    const int pages = std::clamp(reader.imageCount(), 1, MaxRecognisedPages);
+    // The whole count is told, so that the status bar can say where the reading stops.
+    const int pages = std::max(reader.imageCount(), 1);
     CappedText text;
     bool any = false;
     for (int page = 0; page < MaxRecognisedPages; ++page) {

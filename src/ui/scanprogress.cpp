@@ -45,6 +45,8 @@ scanning::ScanRun::Outcome waitForScan(scanning::ScanRun &run, QWidget *parent)
 {
     TLoadingForm popup(parent);
     popup.start(QStringLiteral("正在扫描..."));
+    // The bar is the page at hand, in percent; the page's number is written beside it.
+    popup.showPercent();
     while (!run.wait(50)) {
         if (!popup.progress(run.percent(), 100, QStringLiteral("第 %1 页").arg(run.page())))
             run.cancel();

@@ -1,5 +1,6 @@
 #include "ui/statuspanels.h"
 
+#include "formats/recognition.h"
 #include "fulltext/backgroundindexer.h"
 
 #include <QLabel>
@@ -60,7 +61,10 @@ void StatusPanels::follow(fulltext::BackgroundIndexer &indexer)
     static const QString recognising = QStringLiteral("正在识别扫描页");
     connect(&indexer, &fulltext::BackgroundIndexer::recognising, this, [this](int page, int pages) {
         if (!m_noteTimer.isActive())
-            setText(1, recognising + QStringLiteral(" %1/%2").arg(page).arg(pages));
+            setText(1, recognising + QStringLiteral(" %1/%2").arg(page).arg(pages)
+                           + (pages > formats::MaxRecognisedPages
+                                  ? QStringLiteral("（只识别前 %1 页）").arg(formats::MaxRecognisedPages)
+                                  : QString()));
     });
     // Said once per reason, for a while.
     connect(&indexer, &fulltext::BackgroundIndexer::cannotRead, this, [this](const QString &why) { showNote(why, 30000); });

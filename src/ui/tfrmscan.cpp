@@ -6,15 +6,32 @@
 #include "ui/prompts.h"
 #include "ui/scanprogress.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSettings>
 
 namespace {
 
 constexpr int GreyIndex = 1;
 constexpr int ResolutionIndex300 = 2;
+
+// What the user chose last (scanner, source, colour, resolution), kept for the next
+// opening in his configuration folder.
+QSettings remembered()
+{
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("huijian"), QStringLiteral("scan"));
+}
+
+void choose(QComboBox *box, const QVariant &index)
+{
+    bool number = false;
+    const int at = index.toInt(&number);
+    if (number && at >= 0 && at < box->count())
+        box->setCurrentIndex(at);
+}
 
 }
 
@@ -32,6 +49,13 @@ TfrmScan::TfrmScan(std::vector<scanning::ScannerInfo> scanners, Prompts &prompts
         m_ui->cmbScanner->addItem(scanner.label());
     m_ui->cmbColour->setCurrentIndex(GreyIndex);
     m_ui->cmbResolution->setCurrentIndex(ResolutionIndex300);
+    const QSettings last = remembered();
+    const int scanner = m_ui->cmbScanner->findText(last.value(QStringLiteral("scanner")).toString());
+    if (scanner >= 0)
+        m_ui->cmbScanner->setCurrentIndex(scanner);
+    choose(m_ui->cmbSource, last.value(QStringLiteral("source")));
+    choose(m_ui->cmbColour, last.value(QStringLiteral("colour")));
+    choose(m_ui->cmbResolution, last.value(QStringLiteral("resolution")));
     m_ui->buttonBox->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
     m_ui->buttonBox->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
     connect(m_ui->btnScan, &QPushButton::clicked, this, &TfrmScan::btnScanClick);
@@ -77,6 +101,13 @@ void TfrmScan::btnScanClick()
     if (!m_folder.isValid())
         throw AppError(QStringLiteral("无法建立存放扫描页面的临时文件夹"));
     const scanning::ScannerInfo &scanner = m_scanners.at(std::max(0, m_ui->cmbScanner->currentIndex()));
+    {
+        QSettings last = remembered();
+        last.setValue(QStringLiteral("scanner"), m_ui->cmbScanner->currentText());
+        last.setValue(QStringLiteral("source"), m_ui->cmbSource->currentIndex());
+        last.setValue(QStringLiteral("colour"), m_ui->cmbColour->currentIndex());
+        last.setValue(QStringLiteral("resolution"), m_ui->cmbResolution->currentIndex());
+    }
     scanning::ScanRun run(scanner.name, settings(), m_folder.path(), m_numbered + 1);
     m_scanning = true;
     const auto scanned = qScopeGuard([this] { m_scanning = false; });

@@ -79,6 +79,11 @@ bool TLoadingForm::progress(int done, int total, const QString &entry)
     return !m_cancelled && !Application::endRequested();
 }
 
+void TLoadingForm::showPercent()
+{
+    m_ui->ProgressBar1->setFormat(QStringLiteral("%p%"));
+}
+
 // Esc means "取消"; nothing closes the popup while the work goes on.
 void TLoadingForm::reject()
 {

@@ -28,6 +28,8 @@ public:
     bool cancelled() const { return m_cancelled; }
     // Work that cannot stop half-way shows no "取消".
     void setCancellable(bool cancellable);
+    // The bar tells a share ("52%") instead of counted entries ("52 / 100").
+    void showPercent();
     // Stops the work after the entry at hand, as "取消" does.
     void cancel();
 

@@ -26,15 +26,23 @@
 #include <QListWidget>
 #include <QPdfDocument>
 #include <QPushButton>
+#include <QSettings>
 #include <QTimer>
 
 namespace {
 
 // Item 1 is named, item 2 has a title of blanks.
+// Each test starts from the dialog's own defaults: what an earlier one chose is forgotten.
+void forgetScanSettings()
+{
+    QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("huijian"), QStringLiteral("scan")).clear();
+}
+
 struct ScanFixture : WindowFixture
 {
     ScanFixture()
     {
+        forgetScanSettings();
         insertItems(temp, {"1|0|1|1|会议通知", "2|0|1|2| "});
         show();
     }
@@ -131,6 +139,29 @@ private Q_SLOTS:
         const QString recorded = storedValue(f.temp.db(), QStringLiteral("select DETAIL from ACTION_RECORD where ACT in ('attach', 'replace')"));
         QVERIFY2(recorded.startsWith(QStringLiteral("扫描件 ")) && recorded.endsWith(QStringLiteral(".pdf")),
                  qPrintable(recorded));
+    }
+
+    // The scanner, source, colour and resolution chosen are there again at the next opening.
+    void choicesAreRememberedForTheNextScan()
+    {
+        const TestScanners scanners;
+        ScanFixture f;
+        f.select(1);
+        QStringList opened;
+        for (int opening = 0; opening < 2; ++opening) {
+            whenModal([&](QWidget *modal) {
+                auto *dialog = qobject_cast<QDialog *>(modal);
+                for (const char *name : {"cmbSource", "cmbColour", "cmbResolution"})
+                    opened << QString::number(childOf<QComboBox>(dialog, name)->currentIndex());
+                childOf<QComboBox>(dialog, "cmbColour")->setCurrentIndex(0);
+                childOf<QComboBox>(dialog, "cmbResolution")->setCurrentIndex(0);
+                QTest::mouseClick(childOf<QPushButton>(dialog, "btnScan"), Qt::LeftButton);
+                f.prompts.answerConfirm(true);
+                press(dialog, QDialogButtonBox::Cancel);
+            });
+            f.run(f.actions().ActScan);
+        }
+        QCOMPARE(opened, (QStringList{"0", "1", "2", "0", "0", "0"}));
     }
 
     // "取消" with pages scanned asks first; the item is left as it was and the pages go.
