@@ -33,6 +33,31 @@ using fixtures::writeBytes;
 
 namespace {
 
+// A database whose commits fail ("commit refused") while a sequence stands above 0: a
+// server that went away, a disk that filled, at the moment a test chooses. The sequence
+// moves outside any transaction.
+struct RefusedCommits
+{
+    TempDatabase &temp;
+
+    explicit RefusedCommits(TempDatabase &database)
+        : temp(database)
+    {
+        temp.exec(QStringLiteral("create exception E_REFUSED 'commit refused'"));
+        temp.exec(QStringLiteral("create sequence G_REFUSE"));
+        temp.exec(QStringLiteral("create trigger T_REFUSE on transaction commit as begin "
+                                 "if (gen_id(G_REFUSE, 0) > 0) then exception E_REFUSED; end"));
+    }
+    // 1 refuses every commit from now on; -1 lets them through again.
+    void move(int step)
+    {
+        store::Query query(temp.db());
+        query.setSql(QStringLiteral("select gen_id(G_REFUSE, %1) from RDB$DATABASE").arg(step));
+        query.open();
+        query.next();
+    }
+};
+
 struct Fixture
 {
     TempDatabase temp;
@@ -660,17 +685,8 @@ void TestExchange::importWhoseCommitsFailReportsTheFailure()
     QDir().mkpath(top);
     for (int i = 0; i < 3; ++i)
         writeBytes(top + QStringLiteral("/f%1.txt").arg(i), QByteArray(1000, char('0' + i)));
-    f.temp.exec(QStringLiteral("create exception E_REFUSED 'commit refused'"));
-    f.temp.exec(QStringLiteral("create sequence G_REFUSE"));
-    f.temp.exec(QStringLiteral("create trigger T_REFUSE on transaction commit as begin "
-                               "if (gen_id(G_REFUSE, 0) > 0) then exception E_REFUSED; end"));
-    // A sequence moves outside any transaction: from now on every commit fails.
-    auto refuse = [&f](int step) {
-        store::Query move(f.temp.db());
-        move.setSql(QStringLiteral("select gen_id(G_REFUSE, %1) from RDB$DATABASE").arg(step));
-        move.open();
-        move.next();
-    };
+    RefusedCommits refused(f.temp);
+    auto refuse = [&refused](int step) { refused.move(step); };
     refuse(1);
     QString failure;
     try {
@@ -697,17 +713,8 @@ void TestExchange::interruptedImportSaysWhatIsStored()
     writeBytes(top + QStringLiteral("/a-large.txt"), QByteArray(17 * 1024 * 1024, 'a'));
     writeBytes(top + QStringLiteral("/b.txt"), "b");
     writeBytes(top + QStringLiteral("/c.txt"), "c");
-    f.temp.exec(QStringLiteral("create exception E_REFUSED 'commit refused'"));
-    f.temp.exec(QStringLiteral("create sequence G_REFUSE"));
-    f.temp.exec(QStringLiteral("create trigger T_REFUSE on transaction commit as begin "
-                               "if (gen_id(G_REFUSE, 0) > 0) then exception E_REFUSED; end"));
-    // A sequence moves outside any transaction: while it is above 0 every commit fails.
-    auto refuse = [&f](int step) {
-        store::Query move(f.temp.db());
-        move.setSql(QStringLiteral("select gen_id(G_REFUSE, %1) from RDB$DATABASE").arg(step));
-        move.open();
-        move.next();
-    };
+    RefusedCommits refused(f.temp);
+    auto refuse = [&refused](int step) { refused.move(step); };
     const content::FolderImport::Plan plan = f.import.plan({top});
     QString failure;
     try {
