@@ -10,6 +10,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <limits>
 
 namespace fulltext {
@@ -192,12 +193,17 @@ bool Batches::tidy()
             all.push_back({int(store::toInt(query.value(0))), int(store::toInt(query.value(1))), store::toInt(query.value(2)),
                            store::toInt(query.value(3)), store::toInt(query.value(4))});
     }
-    // Batches of another format cannot be read: their texts wait for a batch again.
+    // Batches of an older format cannot be read: their texts wait for a batch again.
+    // Those of a newer one belong to a newer program sharing the database, which would
+    // build them again in turn: they are left alone, never built down.
     std::vector<int> old;
     for (const Batch &batch : all) {
-        if (batch.format != postings::FormatVersion)
+        if (batch.format < postings::FormatVersion)
             old.push_back(batch.id);
     }
+    all.erase(std::remove_if(all.begin(), all.end(),
+                             [](const Batch &batch) { return batch.format != postings::FormatVersion; }),
+              all.end());
     if (!old.empty()) {
         if (!lock())
             return false;

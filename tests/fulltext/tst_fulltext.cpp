@@ -159,6 +159,7 @@ private Q_SLOTS:
     void aFileAnotherWorkstationReadsIsLeftToIt();
     void olderTermIndexIsMovedWithoutLosingAWord();
     void batchesAreKeptFew();
+    void batchesOfANewerFormatAreLeftAlone();
     void foundDocumentOpensWhereTheWordsStand();
     void formats_data();
     void formats();
@@ -1012,6 +1013,28 @@ void TestFullText::scansAreLeftToAWorkstationThatCanRecogniseThem()
     QCOMPARE(f.state(1), QStringLiteral("<none>"));
     QCOMPARE(f.state(2), QStringLiteral("<none>"));
     QVERIFY2(!told.isEmpty() && told.first().contains(QStringLiteral("文字识别")), qPrintable(told.join('\n')));
+}
+
+// A newer program sharing the database builds batches of a newer format: this one leaves
+// them and their texts as they are, instead of building them down (the two would rebuild
+// each other's index without end).
+void TestFullText::batchesOfANewerFormatAreLeftAlone()
+{
+    Fixture f(3);
+    f.store(1, QStringLiteral("txt"), QStringLiteral("年度总结").toUtf8());
+    QCOMPARE(f.index(), 1);
+    f.temp.exec(QStringLiteral("update FT_BATCH set Format=Format+1"));
+    const QString newer = storedValue(f.temp.db(), QStringLiteral("select list(BatchId || ':' || Format) from FT_BATCH"));
+    const QString texts = storedValue(f.temp.db(), QStringLiteral("select Batch from FT_TEXT where KindCode=1"));
+    for (int key = 2; key <= 3; ++key) {
+        f.store(key, QStringLiteral("txt"), QStringLiteral("会议纪要 %1").arg(key).toUtf8());
+        f.index();
+    }
+    f.index();
+    QVERIFY2(storedValue(f.temp.db(), QStringLiteral("select list(BatchId || ':' || Format) from FT_BATCH")).contains(newer),
+             qPrintable(newer));
+    QCOMPARE(storedValue(f.temp.db(), QStringLiteral("select Batch from FT_TEXT where KindCode=1")), texts);
+    QCOMPARE(f.found(QStringLiteral("会议纪要")), (QList<qint64>{2, 3}));
 }
 
 HUIJIAN_TEST_MAIN(TestFullText)
