@@ -103,7 +103,7 @@ Attaching::Preview Attaching::attachAs(const QString &path, const AttachedFields
 
 // The item's row and its attached file are one step with one commit: whenever the
 // program stops, the item is either as it was or completely saved.
-int Attaching::save()
+QString Attaching::save()
 {
     store::ClientDataSet &items = m_ws.items();
     const qint64 key = m_ws.currentKey();
@@ -144,7 +144,11 @@ int Attaching::save()
             if (ownFile)
                 m_ws.dropAttachedFile();
         });
-    return dropped;
+    if (dropped == 0)
+        return {};
+    return QStringLiteral("已保存；最早的 %1 个历史版本已被删除（每个文档最多保留 %2 个）")
+        .arg(dropped)
+        .arg(versionsKept(m_ws.db()));
 }
 
 }

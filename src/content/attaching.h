@@ -53,8 +53,9 @@ public:
     Preview attachScan(const QString &path, const QString &name);
 
     // Saves the current item with its pending file, as one step with one commit.
-    // Returns how many of the item's oldest versions went to keep the bound (said to the user).
-    int save();
+    // Returns what the user is told of it: that the item's oldest versions went to keep
+    // the bound, or nothing.
+    QString save();
 
 private:
     Preview attachAs(const QString &path, const AttachedFields &fields, bool keepTitle);

@@ -57,6 +57,16 @@ ItemRemoval::Extent ItemRemoval::extentOfSelected()
     return node ? branchOf(node).extent : Extent{};
 }
 
+QString ItemRemoval::questionForSelected()
+{
+    const Extent extent = extentOfSelected();
+    if (extent.items <= 1)
+        return QStringLiteral("确认删除此文档吗？删除的文档将放入回收站。");
+    return QStringLiteral("确认删除此项目及其下的全部 %1 个子项目（共 %2 个文件）吗？删除的文档将放入回收站，可以整体还原。")
+        .arg(extent.items - 1)
+        .arg(extent.files);
+}
+
 void ItemRemoval::removeSelected()
 {
     m_ws.awaitWholeTree();

@@ -28,6 +28,8 @@ public:
     bool canRemoveSelected();
     // What deleting the selected item takes, for the question asked before.
     Extent extentOfSelected();
+    // The question asked before the selected item goes: how much goes with it.
+    QString questionForSelected();
     // Moves the selected item to the recycle bin as one step and commits, then takes its
     // node out and selects the neighbour the tree would choose. The viewer then shows that
     // item once; should it fail to, the error goes on but the delete stands whole. An

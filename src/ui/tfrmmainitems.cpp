@@ -4,7 +4,6 @@
 
 #include "ui_tfrmmain.h"
 
-#include "content/fileversions.h"
 #include "ui/containerview.h"
 #include "ui/documenttreemodel.h"
 #include "ui/prompts.h"
@@ -32,11 +31,8 @@ void TfrmMain::ActPostExecute()
 // A save that drops the item's oldest versions says so as it happens.
 void TfrmMain::saveItem()
 {
-    if (const int dropped = m_attaching.save())
-        m_status->showNote(QStringLiteral("已保存；最早的 %1 个历史版本已被删除（每个文档最多保留 %2 个）")
-                               .arg(dropped)
-                               .arg(content::versionsKept(m_workspace.db())),
-                           15000);
+    if (const QString note = m_attaching.save(); !note.isEmpty())
+        m_status->showNote(note, 15000);
 }
 
 void TfrmMain::ActCancelExecute()
@@ -76,16 +72,8 @@ void TfrmMain::insertItem(tree::ItemEditing::Insertion insertion)
 
 void TfrmMain::ActDelExecute()
 {
-    if (!m_removal.canRemoveSelected())
-        return;
-    const tree::ItemRemoval::Extent extent = m_removal.extentOfSelected();
-    const QString question =
-        extent.items > 1
-            ? QStringLiteral("确认删除此项目及其下的全部 %1 个子项目（共 %2 个文件）吗？删除的文档将放入回收站，可以整体还原。")
-                  .arg(extent.items - 1)
-                  .arg(extent.files)
-            : QStringLiteral("确认删除此文档吗？删除的文档将放入回收站。");
-    if (!m_prompts.confirm(QStringLiteral("提示"), question, Prompts::Icon::None))
+    if (!m_removal.canRemoveSelected()
+        || !m_prompts.confirm(QStringLiteral("提示"), m_removal.questionForSelected(), Prompts::Icon::None))
         return;
     m_ui->TreeView->setFocus();
     m_removal.removeSelected();

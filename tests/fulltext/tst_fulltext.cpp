@@ -770,15 +770,17 @@ void TestFullText::olderDatabaseIsIndexedInTheBackground()
     f.temp.db().commitRetaining();
 
     f.show();
-    // The tables are there once the indexer has made them.
+    // The tables are there once the indexer has made them. A text kept is found once its
+    // batch is committed, a step after the text itself: the state waited for is both.
     auto state = [&f]() -> QString {
         try {
-            return storedValue(f.temp.db(), QStringLiteral("select State from FT_TEXT where KindCode=1"));
+            return storedValue(f.temp.db(), QStringLiteral("select State || '/' || iif(Batch is null, 'waiting', 'batched') "
+                                                           "from FT_TEXT where KindCode=1"));
         } catch (const std::exception &) {
             return {};
         }
     };
-    QTRY_COMPARE_WITH_TIMEOUT(state(), QStringLiteral("1"), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(state(), QStringLiteral("1/batched"), 30000);
     QTRY_COMPARE(f.window->statusPanelText(1), QString());
     content::Search search(f.window->workspace());
     QVERIFY(search.next(Mode::Content, QStringLiteral("总结")));
